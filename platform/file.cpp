@@ -1,0 +1,132 @@
+#include "file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+int flagsFor(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::ReadOnly: return O_RDONLY;
+    case OpenMode::ReadWrite: return O_RDWR;
+    case OpenMode::WriteTruncate: return O_WRONLY | O_CREAT | O_TRUNC;
+    case OpenMode::ReadWriteTruncate: return O_RDWR | O_CREAT | O_TRUNC;
+    case OpenMode::WriteCreate: return O_WRONLY | O_CREAT;
+    case OpenMode::ReadWriteCreate: return O_RDWR | O_CREAT;
+    case OpenMode::CreateExclusive: return O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
+  }
+  return O_RDONLY;
+}
+
+}  // namespace
+
+int openFile(const std::string& path, OpenMode mode, int permissions) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flagsFor(mode) | O_CLOEXEC, permissions);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    return -1;
+  }
+  return fd;
+}
+
+int closeFile(int fd) {
+  // A close interrupted by a signal has still released the descriptor on Linux: never retry it.
+  return ::close(fd) == 0 || errno == EINTR ? 0 : -1;
+}
+
+int64_t readFully(int fd, void* buffer, size_t count) {
+  auto* out = static_cast<char*>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::read(fd, out + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<int64_t>(done);
+}
+
+int64_t readFullyAt(int fd, void* buffer, size_t count, int64_t position) {
+  auto* out = static_cast<char*>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::pread(fd, out + done, count - done, static_cast<off_t>(position + static_cast<int64_t>(done)));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<int64_t>(done);
+}
+
+bool writeFully(int fd, const void* buffer, size_t count) {
+  const auto* in = static_cast<const char*>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::write(fd, in + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+int64_t seekFile(int fd, int64_t offset, SeekFrom from) {
+  const int whence = from == SeekFrom::Current ? SEEK_CUR : from == SeekFrom::End ? SEEK_END : SEEK_SET;
+  const off_t position = ::lseek(fd, static_cast<off_t>(offset), whence);
+  return position < 0 ? -1 : static_cast<int64_t>(position);
+}
+
+int64_t tellFile(int fd) { return seekFile(fd, 0, SeekFrom::Current); }
+
+int64_t sizeOfFile(int fd) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0) return -1;
+  return static_cast<int64_t>(info.st_size);
+}
+
+bool isRegularOrDeviceFile(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+int64_t sizeOfPath(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return -1;
+  return static_cast<int64_t>(info.st_size);
+}
+
+int removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : -1; }
+
+int renameFile(const std::string& from, const std::string& to) {
+  return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : -1;
+}
+
+}  // namespace platform
