@@ -25,3 +25,14 @@ function(pemu_shared_entry target entry)
     VISIBILITY_INLINES_HIDDEN ON)
   target_link_options(${target} PRIVATE -Wl,--version-script=${script} -Wl,--no-undefined)
 endfunction()
+
+# pemu_subsystem_library(<name> [LIBS ...]): the static library of one subsystem folder, made of every .cpp file
+# in that folder and its subfolders (except tests), so that adding a file needs no edit here.
+function(pemu_subsystem_library name)
+  cmake_parse_arguments(L "" "" "LIBS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${L_LIBS})
+  pemu_warnings(${name})
+endfunction()
