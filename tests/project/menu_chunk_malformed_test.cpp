@@ -31,7 +31,8 @@ Bytes truncated(Bytes bytes, size_t cut) {
 
 TEST(MenuChunk, MalformedChunksEndInMenuException) {
   const Bytes menuFields = Fields().u64(0).i32(1).i32(-1).text(u"").bytes;
-  const Bytes goodTrack = record("MEDT", Fields().i32(1).i32(2).code4("01wb").i32(0).i32(0).text(u"").i32(-1).text(u""));
+  const Bytes goodTrack =
+      record("MEDT", Fields().i32(1).i32(2).code4("01wb").i32(0).i32(0).text(u"").i32(-1).text(u""));
   struct Case {
     const char* what;
     Bytes bytes;
@@ -47,12 +48,13 @@ TEST(MenuChunk, MalformedChunksEndInMenuException) {
       {"fields running past the record's size", recordWithSize("MENU", 10, menuFields),
        "MenuChunkUtility::parseChunk field past the end of the chunk, chunk fourcc : MENU\n"},
       {"a child past the end of its parent",
-       recordWithSize("MENU", 20 + 12, [&] {
-         Bytes body = menuFields;
-         const Bytes child = recordWithSize("MDIA", 8, Fields().i32(2).u32(0).bytes);
-         body.insert(body.end(), child.begin(), child.end());
-         return body;
-       }()),
+       recordWithSize("MENU", 20 + 12,
+                      [&] {
+                        Bytes body = menuFields;
+                        const Bytes child = recordWithSize("MDIA", 8, Fields().i32(2).u32(0).bytes);
+                        body.insert(body.end(), child.begin(), child.end());
+                        return body;
+                      }()),
        "MenuChunkUtility::parseChunk chunk size past the end of its parent, chunk fourcc : MDIA\n"},
       {"a text length past the record", record("TRAN", Fields().i32(1).u32(0x100).raw({'a', 0})),
        "MenuChunkUtility::parseChunk field past the end of the chunk, chunk fourcc : TRAN\n"},
@@ -63,7 +65,8 @@ TEST(MenuChunk, MalformedChunksEndInMenuException) {
        "MenuChunkUtility::parseChunk chunk header past the end of its parent\n"},
       {"surplus bytes that are no record", record("MDIA", Fields().i32(2).raw({'X', 'X', 'X', 'X', 0, 0, 0, 0})),
        "MenuChunkUtility::parseChunk Unhandled chunk type : XXXX\n"},
-      {"an unknown FourCC", record("XXXX", Fields().i32(2)), "MenuChunkUtility::parseChunk Unhandled chunk type : XXXX\n"},
+      {"an unknown FourCC", record("XXXX", Fields().i32(2)),
+       "MenuChunkUtility::parseChunk Unhandled chunk type : XXXX\n"},
       {"a FourCC that differs only in case", record("mdia", Fields().i32(2)), ""},
       {"an unknown FourCC with a zero byte", record(std::string_view("AB\0D", 4), Fields()),
        "MenuChunkUtility::parseChunk Unhandled chunk type : AB\n"},

@@ -29,12 +29,30 @@ public:
 
 private:
   // The kinds with a record, and a few metadata kinds that the writer leaves out with their subtrees.
-  static constexpr std::u16string_view kKinds[] = {
-      u"PemuMediaManager", u"LanguageMenus", u"PemuMediaMenu", u"ButtonMenu", u"MenuRectangle", u"PlayAction",
-      u"PlayFromCurrentOffsetAction", u"MenuTransitionAction", u"ButtonTransitionAction", u"Media", u"MediaSource",
-      u"MediaTrack", u"Action", u"SubtitleSelectAction", u"AudioSelectAction", u"MenuTracks", u"Title", u"Chapter",
-      u"TranslationTable", u"TranslationLookup", u"Translation", u"MetaData", u"TitleMetaData",
-      u"CreatorToolMetaData"};
+  static constexpr std::u16string_view kKinds[] = {u"PemuMediaManager",
+                                                   u"LanguageMenus",
+                                                   u"PemuMediaMenu",
+                                                   u"ButtonMenu",
+                                                   u"MenuRectangle",
+                                                   u"PlayAction",
+                                                   u"PlayFromCurrentOffsetAction",
+                                                   u"MenuTransitionAction",
+                                                   u"ButtonTransitionAction",
+                                                   u"Media",
+                                                   u"MediaSource",
+                                                   u"MediaTrack",
+                                                   u"Action",
+                                                   u"SubtitleSelectAction",
+                                                   u"AudioSelectAction",
+                                                   u"MenuTracks",
+                                                   u"Title",
+                                                   u"Chapter",
+                                                   u"TranslationTable",
+                                                   u"TranslationLookup",
+                                                   u"Translation",
+                                                   u"MetaData",
+                                                   u"TitleMetaData",
+                                                   u"CreatorToolMetaData"};
 
   uint32_t below(uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(rng); }
 
@@ -50,9 +68,12 @@ private:
 
   int32_t integer() {
     switch (below(4)) {
-      case 0: return -1;
-      case 1: return static_cast<int32_t>(below(100));
-      default: return static_cast<int32_t>(rng());
+      case 0:
+        return -1;
+      case 1:
+        return static_cast<int32_t>(below(100));
+      default:
+        return static_cast<int32_t>(rng());
     }
   }
 
@@ -62,9 +83,15 @@ private:
     std::u16string value(below(7), u'\0');
     for (char16_t& unit : value) {
       switch (below(4)) {
-        case 0: unit = static_cast<char16_t>(u'a' + below(26)); break;
-        case 1: unit = static_cast<char16_t>(0xD800 + below(0x800)); break;  // lone and paired surrogates
-        default: unit = static_cast<char16_t>(rng()); break;                 // zero units included
+        case 0:
+          unit = static_cast<char16_t>(u'a' + below(26));
+          break;
+        case 1:
+          unit = static_cast<char16_t>(0xD800 + below(0x800));
+          break;  // lone and paired surrogates
+        default:
+          unit = static_cast<char16_t>(rng());
+          break;  // zero units included
       }
     }
     return value;
@@ -77,10 +104,14 @@ private:
 
   double seconds() {
     switch (below(6)) {
-      case 0: return std::numeric_limits<double>::quiet_NaN();
-      case 1: return below(2) ? std::numeric_limits<double>::infinity() : -1e300;
-      case 2: return static_cast<double>(static_cast<int32_t>(rng())) * 0.001;
-      default: return std::uniform_real_distribution<double>(-1e7, 1e7)(rng);
+      case 0:
+        return std::numeric_limits<double>::quiet_NaN();
+      case 1:
+        return below(2) ? std::numeric_limits<double>::infinity() : -1e300;
+      case 2:
+        return static_cast<double>(static_cast<int32_t>(rng())) * 0.001;
+      default:
+        return std::uniform_real_distribution<double>(-1e7, 1e7)(rng);
     }
   }
 

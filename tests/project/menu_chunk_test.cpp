@@ -51,14 +51,13 @@ TEST(MenuChunk, GoldenBytesOfTheSmallestTrees) {
 
   PemuMediaManager root;
   root.setObjectID(1);
-  const Bytes alone{'M', 'E', 'N', 'U', 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                    1,   0,   0,   0,   0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
+  const Bytes alone{'M', 'E', 'N', 'U', 20, 0, 0,    0,    0,    0,    0, 0, 0, 0,
+                    0,   0,   1,   0,   0,  0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
   EXPECT_EQ(serialized(root), alone);
 
   hang<Media>(root)->setObjectID(2);
-  const Bytes withMedia{'M', 'E', 'N', 'U', 32,   0,   0,   0,   0,   0,   0,   0,   0,   0,
-                        0,   0,   1,   0,   0,    0,   0xFF, 0xFF, 0xFF, 0xFF, 0,   0,   0,   0,
-                        'M', 'D', 'I', 'A', 4,    0,   0,   0,   2,   0,   0,   0};
+  const Bytes withMedia{'M',  'E',  'N',  'U',  32, 0, 0, 0, 0,   0,   0,   0,   0, 0, 0, 0, 1, 0, 0, 0,
+                        0xFF, 0xFF, 0xFF, 0xFF, 0,  0, 0, 0, 'M', 'D', 'I', 'A', 4, 0, 0, 0, 2, 0, 0, 0};
   EXPECT_EQ(serialized(root), withMedia);
 
   Bytes gapped(12, 0);
@@ -276,8 +275,8 @@ TEST(MenuChunk, ValuesAsTheyReadBack) {
   EXPECT_EQ(dynamic_cast<MediaSource&>(*source).getSize(), 5u);
   EXPECT_EQ(dynamic_cast<MediaSource&>(*source).getOffset(), 0xFFFFFFFF00000001u);
 
-  const auto audio = parsed(record("MEDT", Fields().i32(1).i32(2).code4("01wb").i32(1500).i32(2000).text(u"en")
-                                               .i32(-1).text(u"audio")));
+  const auto audio = parsed(
+      record("MEDT", Fields().i32(1).i32(2).code4("01wb").i32(1500).i32(2000).text(u"en").i32(-1).text(u"audio")));
   const auto& track = dynamic_cast<MediaTrack&>(*audio);
   EXPECT_EQ(track.getStartTime(), 1.5);
   EXPECT_EQ(track.getEndTime(), 2.0);
@@ -285,8 +284,8 @@ TEST(MenuChunk, ValuesAsTheyReadBack) {
   EXPECT_EQ(track.getEndFrame(), -1);
   EXPECT_EQ(track.getSourceTrackID(), u"none");
 
-  const auto shortId = parsed(record("MEDT", Fields().i32(1).i32(2).code4("ab").i32(-500).i32(0).text(u"")
-                                                 .i32(-1).text(u"")));
+  const auto shortId =
+      parsed(record("MEDT", Fields().i32(1).i32(2).code4("ab").i32(-500).i32(0).text(u"").i32(-1).text(u"")));
   EXPECT_EQ(dynamic_cast<MediaTrack&>(*shortId).getTrackID(), u"ab");
   EXPECT_EQ(dynamic_cast<MediaTrack&>(*shortId).getStartTime(), -0.5);
 
@@ -326,7 +325,8 @@ TEST(MenuChunk, MetadataSubtreesAreLeftOut) {
   hang<CodecInfoMetaData>(*metaData);  // not writable on its own, but never visited under MetaData
   hang<Media>(root)->setObjectID(2);
   hang<CreatorToolMetaData>(root);
-  EXPECT_EQ(serialized(root), record("MENU", Fields().u64(0).i32(1).i32(-1).text(u""), {record("MDIA", Fields().i32(2))}));
+  EXPECT_EQ(serialized(root),
+            record("MENU", Fields().u64(0).i32(1).i32(-1).text(u""), {record("MDIA", Fields().i32(2))}));
 }
 
 TEST(MenuChunk, NodesWithoutARecordAreRefusedAndLeaveTheBufferAlone) {
@@ -381,8 +381,8 @@ TEST(MenuChunk, TellsWhetherAParsedTreeSerialisesBackExactly) {
        record("MENU", Fields().u64(0).i32(1).i32(-1).text(u"en"), {record("MDIA", Fields().i32(2))}), true},
       {"times that only read back exactly with care",
        record("MEDT", Fields().i32(1).i32(2).code4("01wb").i32(4007).i32(-4007).text(u"").raw(track)), true},
-      {"extreme times", record("MEDT", Fields().i32(1).i32(2).code4("").i32(INT32_MIN).i32(INT32_MAX).text(u"").raw(track)),
-       true},
+      {"extreme times",
+       record("MEDT", Fields().i32(1).i32(2).code4("").i32(INT32_MIN).i32(INT32_MAX).text(u"").raw(track)), true},
       {"a menu link", record("MENU", Fields().u64(1).i32(1).i32(-1).text(u"")), false},
       // The single byte of the language code is read again as the first byte of the value's length (0).
       {"an odd text length", record("TRAN", Fields().i32(1).u32(1).raw({0, 0, 0, 0})), false},
@@ -410,20 +410,19 @@ TEST(MenuChunk, SecondsToMillisecondsIsDefinedForEveryDouble) {
       {1.5, 1500},
       {2.0006, 2000},
       {-0.5, -500},
-      {-0.0009, 0},                                       // toward zero
-      {2147483.647, 2147483647},                          // the largest positive count
-      {2147483.648, INT32_MIN},                           // past it, the low 32 bits
-      {4294967.296, 0},                                   // 2^32 ms
-      {-2147483.649, 2147483647},                         // below the smallest count, wrapped
-      {9.0e15, static_cast<int32_t>(0xE2840000u)},        // 9e18 ms, within 64 bits
+      {-0.0009, 0},                                 // toward zero
+      {2147483.647, 2147483647},                    // the largest positive count
+      {2147483.648, INT32_MIN},                     // past it, the low 32 bits
+      {4294967.296, 0},                             // 2^32 ms
+      {-2147483.649, 2147483647},                   // below the smallest count, wrapped
+      {9.0e15, static_cast<int32_t>(0xE2840000u)},  // 9e18 ms, within 64 bits
       {std::nan(""), 0},
       {inf, 0},
       {-inf, 0},
       {1e300, 0},
       {-1e300, 0},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(menu_chunk::secondsToMilliseconds(c.seconds), c.milliseconds) << c.seconds;
+  for (const Case& c : cases) EXPECT_EQ(menu_chunk::secondsToMilliseconds(c.seconds), c.milliseconds) << c.seconds;
 }
 
 TEST(MenuChunk, MillisecondsReadBackToTheSameCount) {

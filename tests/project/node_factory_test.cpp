@@ -91,7 +91,8 @@ TEST(NodeFactory, UnknownNamesMakeNothingAndLeaveTheParentAlone) {
   MenuGeneratorFactory factory;
   PemuMediaManager root;
   MenuNode* media = factory.create(u"Media", &root);
-  const std::u16string_view unknown[] = {u"title", u"TITLE", u"Foo", u"", u"Title ", u" Title",
+  const std::u16string_view unknown[] = {u"title",    u"TITLE",     u"Foo",
+                                         u"",         u"Title ",    u" Title",
                                          u"Metadata", u"PlayActio", std::u16string_view(u"Title\0", 6)};
   for (std::u16string_view name : unknown) {
     EXPECT_EQ(factory.create(name, &root), nullptr) << toNarrow(name);
