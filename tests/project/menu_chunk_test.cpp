@@ -51,13 +51,22 @@ TEST(MenuChunk, GoldenBytesOfTheSmallestTrees) {
 
   PemuMediaManager root;
   root.setObjectID(1);
-  const Bytes alone{'M', 'E', 'N', 'U', 20, 0, 0,    0,    0,    0,    0, 0, 0, 0,
-                    0,   0,   1,   0,   0,  0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
+  // clang-format off
+  const Bytes alone{'M', 'E', 'N', 'U', 20, 0, 0, 0,
+                    0, 0, 0, 0, 0, 0, 0, 0,  // menu link
+                    1, 0, 0, 0,              // objectID
+                    0xFF, 0xFF, 0xFF, 0xFF,  // startingMenuID
+                    0, 0, 0, 0};             // defaultMenuLanguage, empty
   EXPECT_EQ(serialized(root), alone);
 
   hang<Media>(root)->setObjectID(2);
-  const Bytes withMedia{'M',  'E',  'N',  'U',  32, 0, 0, 0, 0,   0,   0,   0,   0, 0, 0, 0, 1, 0, 0, 0,
-                        0xFF, 0xFF, 0xFF, 0xFF, 0,  0, 0, 0, 'M', 'D', 'I', 'A', 4, 0, 0, 0, 2, 0, 0, 0};
+  const Bytes withMedia{'M', 'E', 'N', 'U', 32, 0, 0, 0,
+                        0, 0, 0, 0, 0, 0, 0, 0,
+                        1, 0, 0, 0,
+                        0xFF, 0xFF, 0xFF, 0xFF,
+                        0, 0, 0, 0,
+                        'M', 'D', 'I', 'A', 4, 0, 0, 0, 2, 0, 0, 0};
+  // clang-format on
   EXPECT_EQ(serialized(root), withMedia);
 
   Bytes gapped(12, 0);
