@@ -44,6 +44,6 @@ uint64_t fileSize(std::u16string_view path);
 std::unique_ptr<uint8_t[]> fileReadAt(std::u16string_view path, uint64_t offset, uint64_t length);
 // 0 when the name was removed, -1 otherwise.
 int32_t fileDelete(std::u16string_view path);
-// Creates a new empty file "aax<unique part>.TMP" in the temporary folder ($TMPDIR or /tmp), exclusively, and returns its
-// path; the caller deletes it. An empty text when no file could be made.
+// Creates a new empty file "aax<unique part>.TMP" in the temporary folder ($TMPDIR or /tmp), exclusively, and
+// returns its path; the caller deletes it. An empty text when no file could be made.
 std::u16string fileTempName();

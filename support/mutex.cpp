@@ -49,10 +49,20 @@ timespec deadlineAfter(clockid_t clock, uint32_t milliseconds) {
 
 int lockWithin(pthread_mutex_t* mutex, uint32_t milliseconds) {
 #ifdef __SANITIZE_THREAD__
-  // The thread sanitizer does not see locks taken with pthread_mutex_clocklock, so under it the wall clock
-  // deadline form is used; its only drawback is that a change of the system time lengthens or cuts the wait.
-  const timespec deadline = deadlineAfter(CLOCK_REALTIME, milliseconds);
-  return pthread_mutex_timedlock(mutex, &deadline);
+  // The thread sanitizer sees neither locks taken by pthread_mutex_clocklock nor mutexes taken over by
+  // pthread_mutex_timedlock from an ended owner, so under it the timed wait tries the lock until the deadline.
+  const timespec deadline = deadlineAfter(CLOCK_MONOTONIC, milliseconds);
+  for (;;) {
+    const int error = pthread_mutex_trylock(mutex);
+    if (error != EBUSY) return error;
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (now.tv_sec > deadline.tv_sec || (now.tv_sec == deadline.tv_sec && now.tv_nsec >= deadline.tv_nsec)) {
+      return ETIMEDOUT;
+    }
+    const timespec pause = {0, 200000};
+    nanosleep(&pause, nullptr);
+  }
 #else
   const timespec deadline = deadlineAfter(CLOCK_MONOTONIC, milliseconds);
   return pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline);

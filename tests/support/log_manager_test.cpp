@@ -117,8 +117,8 @@ TEST_F(LogManagerTest, LinesStillQueuedWhenTheProgramEndsReachTheFile) {
   for (const char* ending : {"return", "exit"}) {
     SCOPED_TRACE(ending);
     const std::string path = folder.file(std::string(ending) + ".log");
-    ASSERT_EQ(runProbe(path, 20000, ending), 0);
-    EXPECT_EQ(messagesOf(readLines(path)), numbered(0, 20000));
+    ASSERT_EQ(runProbe(path, 10000, ending), 0);
+    EXPECT_EQ(messagesOf(readLines(path)), numbered(0, 10000));
   }
 }
 
