@@ -53,7 +53,7 @@ TEST_F(LogManagerTest, ToggleOffWritesEveryQueuedLine) {
   const std::string path = folder.file("toggle.log");
   manager.toggleLogger();
   manager.setLogFileName(path);
-  for (int i = 0; i < 3000; ++i) manager.log("line " + std::to_string(i), GENERAL_ENTRY_TYPE);
+  logNumbered(manager, 0, 3000);
   manager.toggleLogger();
   EXPECT_EQ(messagesOf(readLines(path)), numbered(0, 3000));
 }
@@ -77,13 +77,13 @@ TEST_F(LogManagerTest, FlushAndCloseLeaveEverythingInTheFile) {
   const std::string path = folder.file("flush.log");
   manager.toggleLogger();
   manager.setLogFileName(path);
-  for (int i = 0; i < 500; ++i) manager.log("line " + std::to_string(i), GENERAL_ENTRY_TYPE);
+  logNumbered(manager, 0, 500);
   manager.flush();
   EXPECT_EQ(messagesOf(readLines(path)), numbered(0, 500));
-  for (int i = 500; i < 600; ++i) manager.log("line " + std::to_string(i), GENERAL_ENTRY_TYPE);
+  logNumbered(manager, 500, 100);
   manager.close();
   EXPECT_EQ(messagesOf(readLines(path)), numbered(0, 600));
-  manager.log("line 600", GENERAL_ENTRY_TYPE);
+  logNumbered(manager, 600, 1);
   manager.flush();
   EXPECT_EQ(messagesOf(readLines(path)), numbered(0, 601));
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Reading log files back in the logger tests.
 
+#include "support/log_entry_types.h"
+
 #include <fstream>
 #include <string>
 #include <vector>
@@ -24,6 +26,13 @@ inline std::vector<std::string> messagesOf(const std::vector<std::string>& lines
   return messages;
 }
 
+// Logs "line <first>" up to "line <first + count - 1>" as general entries, through a logger or the manager.
+template <class Sink>
+void logNumbered(Sink& sink, int first, int count) {
+  for (int i = first; i < first + count; ++i) sink.log("line " + std::to_string(i), GENERAL_ENTRY_TYPE);
+}
+
+// The texts logNumbered logs.
 inline std::vector<std::string> numbered(int first, int count) {
   std::vector<std::string> texts;
   for (int i = first; i < first + count; ++i) texts.push_back("line " + std::to_string(i));

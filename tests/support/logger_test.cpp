@@ -78,12 +78,10 @@ TEST(Logger, TenThousandLinesInBurstsEachOnceInOrder) {
   {
     Logger logger;
     logger.setFileName(path);
-    int next = 0;
     for (int burst = 0; burst < 10; ++burst) {
-      for (int i = 0; i < 1000; ++i) {
-        logger.log("line " + std::to_string(next++), GENERAL_ENTRY_TYPE);
-        if (burst % 3 == 1 && i == 500) logger.flush();
-      }
+      logNumbered(logger, burst * 1000, 500);
+      if (burst % 3 == 1) logger.flush();
+      logNumbered(logger, burst * 1000 + 500, 500);
       if (burst % 2 == 0) sleepMs(5);
     }
   }
@@ -106,7 +104,8 @@ TEST(Logger, WriterLeavesNoLineBehind) {
   logger.setFileName(path);
   int next = 0;
   for (int burst = 0; burst < 200; ++burst) {
-    for (int i = 0; i < 1 + burst % 7; ++i) logger.log("line " + std::to_string(next++), GENERAL_ENTRY_TYPE);
+    logNumbered(logger, next, 1 + burst % 7);
+    next += 1 + burst % 7;
     if (burst % 10 == 0) sleepMs(1);
   }
   // Generous: the writer needs a few milliseconds; the wait only ends early.
@@ -157,10 +156,10 @@ TEST(Logger, CloseKeepsTheLinesAlreadyWritten) {
   {
     Logger logger;
     logger.setFileName(path);
-    for (int i = 0; i < 50; ++i) logger.log("line " + std::to_string(i), GENERAL_ENTRY_TYPE);
+    logNumbered(logger, 0, 50);
     logger.close();
     EXPECT_EQ(messagesOf(readLines(path)), numbered(0, 50));
-    for (int i = 50; i < 60; ++i) logger.log("line " + std::to_string(i), GENERAL_ENTRY_TYPE);
+    logNumbered(logger, 50, 10);
   }
   EXPECT_EQ(messagesOf(readLines(path)), numbered(0, 60));
 }
