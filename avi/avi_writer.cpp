@@ -39,7 +39,8 @@ int64_t riffSizeWith(const AviWriter& writer, int64_t position, uint32_t size) {
 
 void growStream(AviWriterStream& stream, uint32_t flags, uint32_t size) {
   AviStreamHeader& h = stream.header;
-  if (!(flags & kAviChunkDd)) h.length += h.sampleSize == 0 ? 1 : (size + h.sampleSize - 1) / h.sampleSize;
+  if (!(flags & kAviChunkDd))
+    h.length += h.sampleSize == 0 ? 1 : static_cast<uint32_t>((uint64_t(size) + h.sampleSize - 1) / h.sampleSize);
   if (static_cast<int32_t>(size) > static_cast<int32_t>(h.suggestedBufferSize)) h.suggestedBufferSize = size;
 }
 
@@ -51,7 +52,8 @@ uint32_t finishFile(AviWriter& writer) {
   writeIdx1(file, writer.index.data(), writer.index.size(), writer.moviSizePosition, &err);
   writer.endPosition = aviFileTell(file);
   if (writer.endPosition < 0) err |= 1;
-  err |= aviFileSeek(file, writer.startPosition, 0);
+  // The final header lists go over the first ones, never anywhere else.
+  if (aviFileSeek(file, writer.startPosition, 0) != 0) return 1;
   writeHeaderLists(writer);
   err |= aviFileSeek(file, writer.endPosition, 0);
   patchChunkSize(writer.riffSizePosition, file, &err);

@@ -25,6 +25,20 @@ AviStreamDescription subtitleDescription(uint32_t width, uint32_t height, const 
   return d;
 }
 
+// A writer with one stream of the description, its number in *stream; null (with a failure noted) when either
+// step fails.
+AviWriter* createWithStream(const std::string& path, const AviStreamDescription& description, int32_t* stream,
+                            int append = 0) {
+  AviWriter* writer = AviWriterCreate(path, 0, append);
+  EXPECT_NE(writer, nullptr) << path;
+  if (writer && AviWriterAddSubtitleStream(writer, stream, &description) != 0) {
+    ADD_FAILURE() << "stream refused";
+    AviWriterClose(writer);
+    return nullptr;
+  }
+  return writer;
+}
+
 std::string fourccAt(const Bytes& bytes, size_t offset) {
   return std::string(bytes.begin() + static_cast<long>(offset), bytes.begin() + static_cast<long>(offset) + 4);
 }
@@ -84,11 +98,10 @@ TEST(AviWriter, OneSubtitleStreamWithAnOddChunkGivesTheExpectedBytes) {
   AviScratch scratch;
   const std::string path = scratch.file("sub.quib");
   const std::vector<Bytes> chunks = {Bytes(6, 0x11), Bytes{1, 2, 3, 4, 5}, Bytes(10, 0x33)};
-  AviWriter* writer = AviWriterCreate(path, 0, 0);
-  ASSERT_NE(writer, nullptr);
   const AviStreamDescription description = subtitleDescription(720, 576, "sub");
   int32_t stream = -5;
-  ASSERT_EQ(AviWriterAddSubtitleStream(writer, &stream, &description), 0);
+  AviWriter* writer = createWithStream(path, description, &stream);
+  ASSERT_NE(writer, nullptr);
   EXPECT_EQ(stream, 0);
   writeChunks(writer, stream, chunks);
   ASSERT_EQ(AviWriterClose(writer), 0);
@@ -222,11 +235,10 @@ TEST(AviWriter, StreamsKeepTheirOrderAndTheThirteenthDescriptionIsRefused) {
 TEST(AviWriter, AFileClosedWithoutChunksStillOpensInTheReader) {
   AviScratch scratch;
   const std::string path = scratch.file("empty.quib");
-  AviWriter* writer = AviWriterCreate(path, 0, 0);
-  ASSERT_NE(writer, nullptr);
   const AviStreamDescription d = subtitleDescription(720, 576, "sub");
   int32_t stream;
-  ASSERT_EQ(AviWriterAddSubtitleStream(writer, &stream, &d), 0);
+  AviWriter* writer = createWithStream(path, d, &stream);
+  ASSERT_NE(writer, nullptr);
   ASSERT_EQ(AviWriterClose(writer), 0);
   // Headers, an empty movi list and an empty idx1.
   const Bytes bytes = avitest::readFile(path);
@@ -249,11 +261,9 @@ TEST(AviWriter, AppendingStartsANewRiffListAtTheEndAndAlignsMovieDataToTheFile) 
     const std::string path = scratch.file("joined.avi");
     const Bytes old(existing, 0x5A);
     ASSERT_TRUE(avitest::writeFile(path, old));
-    AviWriter* writer = AviWriterCreate(path, 0, 1);
-    ASSERT_NE(writer, nullptr);
-    const AviStreamDescription d = subtitleDescription(720, 576, "sub");
     int32_t stream;
-    ASSERT_EQ(AviWriterAddSubtitleStream(writer, &stream, &d), 0);
+    AviWriter* writer = createWithStream(path, subtitleDescription(720, 576, "sub"), &stream, 1);
+    ASSERT_NE(writer, nullptr);
     writeChunks(writer, stream, {Bytes(9, 1)});
     ASSERT_EQ(AviWriterClose(writer), 0);
 
@@ -275,11 +285,10 @@ TEST(AviWriter, AppendingStartsANewRiffListAtTheEndAndAlignsMovieDataToTheFile) 
 TEST(AviWriter, AChunkThatWouldTakeTheFilePast32BitSizesIsRefused) {
   AviScratch scratch;
   const std::string path = scratch.file("big.avi");
-  AviWriter* writer = AviWriterCreate(path, 0, 0);
-  ASSERT_NE(writer, nullptr);
   const AviStreamDescription d = subtitleDescription(16, 16, "sub");
   int32_t stream;
-  ASSERT_EQ(AviWriterAddSubtitleStream(writer, &stream, &d), 0);
+  AviWriter* writer = createWithStream(path, d, &stream);
+  ASSERT_NE(writer, nullptr);
   const char small[4] = {};
   // Refused before a byte of the data is looked at, so a short buffer is enough to show it.
   EXPECT_EQ(AviWriterWriteChunk(writer, stream, 0, small, 0xFFFFFFF0), 1);
@@ -293,11 +302,10 @@ TEST(AviWriter, AChunkThatWouldTakeTheFilePast32BitSizesIsRefused) {
 
 TEST(AviWriter, WritesThatCannotReachTheDiskMakeTheCallsFail) {
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-  AviWriter* writer = AviWriterCreate("/dev/full", 0, 1);
-  ASSERT_NE(writer, nullptr);
   const AviStreamDescription d = subtitleDescription(16, 16, "sub");
   int32_t stream;
-  ASSERT_EQ(AviWriterAddSubtitleStream(writer, &stream, &d), 0);
+  AviWriter* writer = createWithStream("/dev/full", d, &stream, 1);
+  ASSERT_NE(writer, nullptr);
   testing::internal::CaptureStdout();
   // The header lists cannot be written: the first chunk reports it, and so does the close.
   EXPECT_EQ(AviWriterWriteChunk(writer, stream, 0, "abc", 3), 1);
@@ -308,11 +316,10 @@ TEST(AviWriter, WritesThatCannotReachTheDiskMakeTheCallsFail) {
 TEST(AviWriter, TheIndexCapRefusesFurtherChunks) {
   AviScratch scratch;
   const std::string path = scratch.file("cap.avi");
-  AviWriter* writer = AviWriterCreate(path, 0, 0);
-  ASSERT_NE(writer, nullptr);
   const AviStreamDescription d = subtitleDescription(16, 16, "sub");
   int32_t stream;
-  ASSERT_EQ(AviWriterAddSubtitleStream(writer, &stream, &d), 0);
+  AviWriter* writer = createWithStream(path, d, &stream);
+  ASSERT_NE(writer, nullptr);
   int failures = 0;
   for (uint32_t i = 0; i < kAviWriterMaxIndexEntries; ++i) failures += AviWriterWriteChunk(writer, stream, 0, "", 0);
   EXPECT_EQ(failures, 0);
@@ -333,14 +340,13 @@ TEST(AviWriter, TheIndexCapRefusesFurtherChunks) {
 TEST(AviWriter, WhatTheWriterWritesTheReaderReadsBack) {
   AviScratch scratch;
   const std::string path = scratch.file("round.quib");
-  AviWriter* writer = AviWriterCreate(path, 0, 0);
-  ASSERT_NE(writer, nullptr);
   AviStreamDescription d = subtitleDescription(720, 576, "sub");
   d.rate = 30000;
   d.scale = 1001;
   d.quality = 7;
   int32_t stream;
-  ASSERT_EQ(AviWriterAddSubtitleStream(writer, &stream, &d), 0);
+  AviWriter* writer = createWithStream(path, d, &stream);
+  ASSERT_NE(writer, nullptr);
   const std::vector<Bytes> chunks = {Bytes(53, 1), Bytes(120, 2), Bytes(54, 3), Bytes(1, 4)};
   writeChunks(writer, stream, chunks);
   ASSERT_EQ(AviWriterClose(writer), 0);
