@@ -1,6 +1,6 @@
 // Any bytes opened as an AVI file: the reader refuses them or reads them, and every getter stays within what it
-// read. Seeds in fuzz/corpus/avi_reader:
-//   build-fuzz/fuzz/fuzz_avi_reader -max_total_time=60 fuzz/corpus/avi_reader
+// read. Seeds in fuzz/corpus/fuzz_avi_reader:
+//   build-fuzz/fuzz/fuzz_avi_reader -max_total_time=60 fuzz/corpus/fuzz_avi_reader
 #include "avi/avi_reader.h"
 
 #include <sys/mman.h>
