@@ -31,7 +31,7 @@ SampleFile sampleFile() {
   mark("avih");
   b.chunk("avih", avitest::avihBytes({}));
   mark("strl");
-  const avitest::StreamSpec video = avitest::videoStream();
+  const avitest::StreamLayout video = avitest::videoStream();
   b.list("strl");
   mark("strh");
   b.chunk("strh", avitest::strhBytes(video.header));
@@ -43,13 +43,13 @@ SampleFile sampleFile() {
   mark("strn");
   b.chunk("strn", "video");
   b.end();
-  const avitest::StreamSpec audio = avitest::audioStream();
+  const avitest::StreamLayout audio = avitest::audioStream();
   b.list("strl").chunk("strh", avitest::strhBytes(audio.header));
   mark("wave strf");
   b.chunk("strf", audio.format);
   mark("audio strn");
   b.chunk("strn", "English").end();
-  const avitest::StreamSpec text = avitest::textStream("Subtitle track");
+  const avitest::StreamLayout text = avitest::textStream("Subtitle track");
   b.list("strl").chunk("strh", avitest::strhBytes(text.header));
   mark("text strf");
   b.chunk("strf", text.format);

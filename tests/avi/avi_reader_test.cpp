@@ -6,23 +6,25 @@
 #include <cstring>
 #include <string>
 
-using avitest::AviSpec;
+using avitest::AviLayout;
 using avitest::Bytes;
 using avitest::RiffBuilder;
-using avitest::StreamSpec;
+using avitest::StreamLayout;
 
 namespace {
 
 const avitest::MovieChunk kOneChunk = {"00dc", Bytes(6, 0x42), 0x10};
 
-AviSpec specWith(std::vector<StreamSpec> streams) {
-  AviSpec spec;
-  spec.streams = std::move(streams);
-  spec.chunks = {kOneChunk};
-  return spec;
+AviLayout layoutWith(std::vector<StreamLayout> streams) {
+  AviLayout layout;
+  layout.streams = std::move(streams);
+  layout.chunks = {kOneChunk};
+  return layout;
 }
 
-std::vector<StreamSpec> repeated(const StreamSpec& stream, int count) { return std::vector<StreamSpec>(count, stream); }
+std::vector<StreamLayout> repeated(const StreamLayout& stream, int count) {
+  return std::vector<StreamLayout>(count, stream);
+}
 
 int32_t trackType(AviReader* reader, int32_t n) {
   int32_t type = -1;
@@ -46,16 +48,16 @@ TEST(AviReader, AcceptsRiffAndMrifListsOfFormAviOnly) {
       {"RIFF", "WAVE", false}, {"LIST", "AVI ", false}, {"RIFX", "AVI ", false}, {"riff", "AVI ", false},
   };
   for (const Case& c : cases) {
-    AviSpec spec = specWith({avitest::videoStream()});
-    spec.riffId = c.id;
-    spec.form = c.form;
-    ReaderPtr reader = openBytes(avitest::buildAvi(spec));
+    AviLayout layout = layoutWith({avitest::videoStream()});
+    layout.riffId = c.id;
+    layout.form = c.form;
+    ReaderPtr reader = openBytes(avitest::buildAvi(layout));
     EXPECT_EQ(reader != nullptr, c.opens) << c.id << " " << c.form;
   }
 }
 
 TEST(AviReader, AfterOpeningTheMovieListIsCurrentAndTheFileRestsOnItsFirstChunk) {
-  const Bytes bytes = avitest::buildAvi(specWith({avitest::videoStream()}));
+  const Bytes bytes = avitest::buildAvi(layoutWith({avitest::videoStream()}));
   ReaderPtr reader = openBytes(bytes);
   ASSERT_TRUE(reader);
   ASSERT_NE(reader->context, nullptr);
@@ -68,16 +70,16 @@ TEST(AviReader, AfterOpeningTheMovieListIsCurrentAndTheFileRestsOnItsFirstChunk)
 }
 
 TEST(AviReader, StreamAndPerKindLimits) {
-  StreamSpec audio = avitest::audioStream();
-  StreamSpec other = avitest::videoStream();
+  StreamLayout audio = avitest::audioStream();
+  StreamLayout other = avitest::videoStream();
   other.header.type = "mids";  // a stream of no known kind still takes a place in the stream table
-  std::vector<StreamSpec> nineteen = repeated(audio, 12);
+  std::vector<StreamLayout> nineteen = repeated(audio, 12);
   for (int i = 0; i < 7; ++i) nineteen.push_back(other);
-  std::vector<StreamSpec> twenty = nineteen;
+  std::vector<StreamLayout> twenty = nineteen;
   twenty.push_back(other);
   struct Case {
     const char* what;
-    std::vector<StreamSpec> streams;
+    std::vector<StreamLayout> streams;
     bool opens;
   } cases[] = {
       {"19 streams", nineteen, true},
@@ -93,7 +95,7 @@ TEST(AviReader, StreamAndPerKindLimits) {
       {"13 unnamed text streams", repeated(avitest::textStream("Captions"), 13), true},
   };
   for (const Case& c : cases) {
-    ReaderPtr reader = openBytes(avitest::buildAvi(specWith(c.streams)));
+    ReaderPtr reader = openBytes(avitest::buildAvi(layoutWith(c.streams)));
     ASSERT_EQ(reader != nullptr, c.opens) << c.what;
     if (!reader) continue;
     int32_t count = 0, withData = 0;
@@ -114,20 +116,20 @@ TEST(AviReader, TextStreamsAreKnownByTheStartOfTheirName) {
       {"subtitles", kChunkKindUnknown},
   };
   for (const Case& c : cases) {
-    ReaderPtr reader = openBytes(avitest::buildAvi(specWith({avitest::textStream(c.name, 1, 2, 3, 4)})));
+    ReaderPtr reader = openBytes(avitest::buildAvi(layoutWith({avitest::textStream(c.name, 1, 2, 3, 4)})));
     ASSERT_TRUE(reader) << c.name;
     EXPECT_EQ(trackType(reader.get(), 0), c.type) << c.name;
   }
   // A text stream without a name is of no known kind either.
-  StreamSpec nameless = avitest::textStream("");
+  StreamLayout nameless = avitest::textStream("");
   nameless.name.reset();
-  ReaderPtr reader = openBytes(avitest::buildAvi(specWith({nameless})));
+  ReaderPtr reader = openBytes(avitest::buildAvi(layoutWith({nameless})));
   ASSERT_TRUE(reader);
   EXPECT_EQ(trackType(reader.get(), 0), kChunkKindUnknown);
 }
 
 TEST(AviReader, TextAndChapterRecordsTakeTheirPositionFromTheFormatValues) {
-  ReaderPtr reader = openBytes(avitest::buildAvi(specWith({
+  ReaderPtr reader = openBytes(avitest::buildAvi(layoutWith({
       avitest::textStream("Subtitle English", 0x1111, 0x2222, 0x3333, 0x4444),
       avitest::textStream("Chapter list", 5, 0, 0, 0),
   })));
@@ -142,18 +144,18 @@ TEST(AviReader, TextAndChapterRecordsTakeTheirPositionFromTheFormatValues) {
 }
 
 TEST(AviReader, VideoStreamsAndBitmapSubtitleStreams) {
-  StreamSpec video = avitest::videoStream("PEMU", "PM50", 352, 288, 30);
+  StreamLayout video = avitest::videoStream("PEMU", "PM50", 352, 288, 30);
   video.header.rate = 25;
   video.header.scale = 1;
   video.header.quality = 9000;
   video.streamData = avitest::streamDataBytes(0xDEADBEEF, avitest::bytesOf("secret"));
   video.name = avitest::bytesOf("Main video");
   video.moreChunks = {{"indx", Bytes(24, 0)}};
-  StreamSpec subtitle = avitest::bitmapSubtitleStream(720, 480, "pmsb");
+  StreamLayout subtitle = avitest::bitmapSubtitleStream(720, 480, "pmsb");
   subtitle.name = avitest::bytesOf("sub");
   subtitle.header.length = 4;
-  StreamSpec plain = avitest::videoStream("XVID", "XVID", 176, 144, 10);
-  ReaderPtr reader = openBytes(avitest::buildAvi(specWith({video, subtitle, plain})));
+  StreamLayout plain = avitest::videoStream("XVID", "XVID", 176, 144, 10);
+  ReaderPtr reader = openBytes(avitest::buildAvi(layoutWith({video, subtitle, plain})));
   ASSERT_TRUE(reader);
   int32_t count = 0, withData = 0;
   ASSERT_EQ(aviin_get_summary(reader.get(), &count, &withData), 0);
@@ -200,12 +202,12 @@ TEST(AviReader, AVideoFormatMustGiveItsOwnSize) {
     bool opens;
   } cases[] = {{40, 40, true}, {40, 44, false}, {44, 40, false}, {44, 44, true}};
   for (const Case& c : cases) {
-    StreamSpec video = avitest::videoStream();
+    StreamLayout video = avitest::videoStream();
     avitest::BitmapInfoFields format;
     format.headerSize = c.headerSize;
     video.format = avitest::bitmapInfoBytes(format);
     video.format.resize(c.chunkSize, 0);
-    ReaderPtr reader = openBytes(avitest::buildAvi(specWith({video})));
+    ReaderPtr reader = openBytes(avitest::buildAvi(layoutWith({video})));
     EXPECT_EQ(reader != nullptr, c.opens) << c.headerSize << "/" << c.chunkSize;
   }
 }
@@ -233,14 +235,14 @@ TEST(AviReader, AudioFormatsOfEveryLengthLeaveTheFollowingChunksInReach) {
       {"extra size past the chunk", claimsMore, 22, {9, 9, 9, 9}},
   };
   for (const Case& c : cases) {
-    StreamSpec audio = avitest::audioStream(c.wave, 77);
+    StreamLayout audio = avitest::audioStream(c.wave, 77);
     audio.header.scale = 32;
     audio.header.rate = 1225;
     audio.header.start = 3;
     audio.header.sampleSize = 0;
     audio.header.initialFrames = 1;
     audio.name = avitest::bytesOf("English");
-    ReaderPtr reader = openBytes(avitest::buildAvi(specWith({avitest::videoStream(), audio})));
+    ReaderPtr reader = openBytes(avitest::buildAvi(layoutWith({avitest::videoStream(), audio})));
     ASSERT_TRUE(reader) << c.what;
     EXPECT_EQ(trackType(reader.get(), 1), kChunkKindAudio);
     AviAudioFormat format;
@@ -265,12 +267,12 @@ TEST(AviReader, AudioFormatsOfEveryLengthLeaveTheFollowingChunksInReach) {
 
 TEST(AviReader, ChunksOfAStreamListAreLookedForInTheirOrder) {
   // "strn" before "strd": once the name is passed, the stream data is not looked for.
-  StreamSpec video = avitest::videoStream();
+  StreamLayout video = avitest::videoStream();
   video.moreChunks = {{"strn", avitest::bytesOf("first")}, {"strd", avitest::streamDataBytes(1, Bytes(4, 0))}};
   // Unknown chunks after the format hide what follows them.
-  StreamSpec hidden = avitest::videoStream();
+  StreamLayout hidden = avitest::videoStream();
   hidden.moreChunks = {{"JUNK", Bytes(10, 0)}, {"strn", avitest::bytesOf("hidden")}};
-  ReaderPtr reader = openBytes(avitest::buildAvi(specWith({video, hidden})));
+  ReaderPtr reader = openBytes(avitest::buildAvi(layoutWith({video, hidden})));
   ASSERT_TRUE(reader);
   AviVideoFormat format;
   uint32_t length;
@@ -282,14 +284,14 @@ TEST(AviReader, ChunksOfAStreamListAreLookedForInTheirOrder) {
 }
 
 TEST(AviReader, MainHeaderOpenDmlCountAndTheLastMetadataChunk) {
-  AviSpec spec = specWith({avitest::videoStream()});
-  spec.mainHeader.microSecondsPerFrame = 66666;
-  spec.mainHeader.totalFrames = 15;
-  spec.mainHeader.width = 176;
-  spec.mainHeader.height = 144;
-  spec.openDmlTotalFrames = 30;
-  spec.metadata = {avitest::bytesOf("first"), avitest::bytesOf("second!")};
-  ReaderPtr reader = openBytes(avitest::buildAvi(spec));
+  AviLayout layout = layoutWith({avitest::videoStream()});
+  layout.mainHeader.microSecondsPerFrame = 66666;
+  layout.mainHeader.totalFrames = 15;
+  layout.mainHeader.width = 176;
+  layout.mainHeader.height = 144;
+  layout.openDmlTotalFrames = 30;
+  layout.metadata = {avitest::bytesOf("first"), avitest::bytesOf("second!")};
+  ReaderPtr reader = openBytes(avitest::buildAvi(layout));
   ASSERT_TRUE(reader);
   EXPECT_EQ(reader->mainHeader.microSecondsPerFrame, 66666u);
   EXPECT_EQ(reader->mainHeader.totalFrames, 15u);
@@ -303,13 +305,13 @@ TEST(AviReader, MainHeaderOpenDmlCountAndTheLastMetadataChunk) {
 }
 
 TEST(AviReader, ALongerMainHeaderAndOtherListsAreSteppedOver) {
-  AviSpec spec = specWith({avitest::audioStream()});
+  AviLayout layout = layoutWith({avitest::audioStream()});
   RiffBuilder b;
   b.riff("AVI ").list("hdrl");
   Bytes avih = avitest::avihBytes({});
   avih.resize(64, 0xEE);
   b.chunk("avih", avih).chunk("JUNK", "abc");
-  b.list("strl").chunk("strh", avitest::strhBytes(spec.streams[0].header)).chunk("strf", spec.streams[0].format);
+  b.list("strl").chunk("strh", avitest::strhBytes(layout.streams[0].header)).chunk("strf", layout.streams[0].format);
   b.end().end();
   b.list("PMNU").chunk("MENU", Bytes(20, 1)).end().chunk("JUNK", Bytes(100, 0));
   b.list("movi").chunk("00wb", "abcd").end().end();
@@ -333,21 +335,21 @@ TEST(AviReader, AMovieListWithoutChunksOpensOnlyInAFinishedFile) {
       {"one one-byte chunk, no idx1", {{"00dc", {1}, 0}}, false, true},
   };
   for (const Case& c : cases) {
-    AviSpec spec = specWith({avitest::videoStream()});
-    spec.chunks = c.chunks;
-    spec.withIdx1 = c.withIdx1;
-    ReaderPtr reader = openBytes(avitest::buildAvi(spec));
+    AviLayout layout = layoutWith({avitest::videoStream()});
+    layout.chunks = c.chunks;
+    layout.withIdx1 = c.withIdx1;
+    ReaderPtr reader = openBytes(avitest::buildAvi(layout));
     EXPECT_EQ(reader != nullptr, c.opens) << c.what;
   }
   RiffBuilder noMovie;
   noMovie.riff("AVI ");
-  avitest::appendHeaderList(noMovie, specWith({avitest::videoStream()}));
+  avitest::appendHeaderList(noMovie, layoutWith({avitest::videoStream()}));
   noMovie.chunk("idx1", Bytes{}).end();
   EXPECT_FALSE(openBytes(noMovie.bytes()));
 }
 
 TEST(AviReader, GettersRefuseStreamNumbersOutOfRangeAndZeroRecordsOfOtherKinds) {
-  ReaderPtr reader = openBytes(avitest::buildAvi(specWith({avitest::videoStream(), avitest::audioStream()})));
+  ReaderPtr reader = openBytes(avitest::buildAvi(layoutWith({avitest::videoStream(), avitest::audioStream()})));
   ASSERT_TRUE(reader);
   int32_t type = 77;
   AviVideoFormat video;

@@ -22,7 +22,7 @@ int entry(AviReader* reader, int32_t n, Entry* e) {
 
 TEST(AviIndex, EntriesAreReadWithoutMovingTheFile) {
   ReaderPtr reader = openBytes(avitest::buildAvi(
-      videoSpec({{"00dc", Bytes(7, 1), 0x10}, {"01wb", Bytes(4, 2), 0}, {"02dc", Bytes(3, 3), 0x10}})));
+      videoLayout({{"00dc", Bytes(7, 1), 0x10}, {"01wb", Bytes(4, 2), 0}, {"02dc", Bytes(3, 3), 0x10}})));
   ASSERT_TRUE(reader);
   const int64_t position = aviFileTell(reader->file);
   struct Expected {
@@ -47,7 +47,7 @@ TEST(AviIndex, EntriesAreReadWithoutMovingTheFile) {
 }
 
 TEST(AviIndex, SwappedIdsAreReadOnlyWhenTheReaderWasAskedTo) {
-  const Bytes bytes = avitest::buildAvi(videoSpec({{"sb00", Bytes(2, 0), 0}, {"wb01", Bytes(2, 0), 0x10}}));
+  const Bytes bytes = avitest::buildAvi(videoLayout({{"sb00", Bytes(2, 0), 0}, {"wb01", Bytes(2, 0), 0x10}}));
   struct Case {
     int swapped;
     int32_t stream0, kind0, stream1, kind1;
@@ -67,9 +67,9 @@ TEST(AviIndex, SwappedIdsAreReadOnlyWhenTheReaderWasAskedTo) {
 }
 
 TEST(AviIndex, AFileWithoutIdx1HasNoEntries) {
-  avitest::AviSpec spec = videoSpec({{"00dc", Bytes(8, 0), 0x10}});
-  spec.withIdx1 = false;
-  ReaderPtr reader = openBytes(avitest::buildAvi(spec));
+  avitest::AviLayout layout = videoLayout({{"00dc", Bytes(8, 0), 0x10}});
+  layout.withIdx1 = false;
+  ReaderPtr reader = openBytes(avitest::buildAvi(layout));
   ASSERT_TRUE(reader);
   EXPECT_EQ(reader->idx1Position, 0);
   Entry e;
@@ -79,7 +79,7 @@ TEST(AviIndex, AFileWithoutIdx1HasNoEntries) {
 TEST(AviIndex, TheFirstIdx1OfTheOuterListCountsWhateverItsCase) {
   RiffBuilder b;
   b.riff("AVI ");
-  avitest::appendHeaderList(b, videoSpec({}));
+  avitest::appendHeaderList(b, videoLayout({}));
   b.list("movi").chunk("00dc", "ab").end();
   const size_t first = b.position();
   b.chunk("IDX1", avitest::idx1Bytes({{"00dc", 0x10, 4, 2}}));
@@ -113,7 +113,7 @@ TEST(AviIndex, OnlyEntriesWhollyInsideTheChunkListAndFileExist) {
   for (const Case& c : cases) {
     RiffBuilder b;
     b.riff("AVI ");
-    avitest::appendHeaderList(b, videoSpec({}));
+    avitest::appendHeaderList(b, videoLayout({}));
     b.list("movi").chunk("00dc", "a").end();
     b.chunkWithSize("idx1", c.declaredSize, Bytes(three.begin(), three.begin() + c.bytesPresent));
     if (c.closeOuter) b.endWithSize(static_cast<uint32_t>(b.position() - 8 - c.outerCut));

@@ -35,9 +35,9 @@ inline ReaderPtr openBytes(const avitest::Bytes& bytes, int swapped = 0) {
 }
 
 // A one-video-stream file with the given chunks.
-inline avitest::AviSpec videoSpec(std::vector<avitest::MovieChunk> chunks) {
-  avitest::AviSpec spec;
-  spec.streams.push_back(avitest::videoStream());
-  spec.chunks = std::move(chunks);
-  return spec;
+inline avitest::AviLayout videoLayout(std::vector<avitest::MovieChunk> chunks) {
+  avitest::AviLayout layout;
+  layout.streams.push_back(avitest::videoStream());
+  layout.chunks = std::move(chunks);
+  return layout;
 }

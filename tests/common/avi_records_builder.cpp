@@ -76,9 +76,9 @@ Bytes idx1Bytes(const std::vector<Idx1Entry>& entries) {
   return out;
 }
 
-StreamSpec videoStream(const std::string& handler, const std::string& compression, uint32_t width, uint32_t height,
-                       uint32_t length) {
-  StreamSpec s;
+StreamLayout videoStream(const std::string& handler, const std::string& compression, uint32_t width, uint32_t height,
+                         uint32_t length) {
+  StreamLayout s;
   s.header.type = "vids";
   s.header.handler = handler;
   s.header.length = length;
@@ -92,8 +92,8 @@ StreamSpec videoStream(const std::string& handler, const std::string& compressio
   return s;
 }
 
-StreamSpec audioStream(const WaveFormatFields& wave, uint32_t length) {
-  StreamSpec s;
+StreamLayout audioStream(const WaveFormatFields& wave, uint32_t length) {
+  StreamLayout s;
   s.header.type = "auds";
   s.header.handler = std::string(4, '\0');
   s.header.scale = 1152;
@@ -103,8 +103,8 @@ StreamSpec audioStream(const WaveFormatFields& wave, uint32_t length) {
   return s;
 }
 
-StreamSpec bitmapSubtitleStream(uint32_t width, uint32_t height, const std::string& compression) {
-  StreamSpec s = videoStream("pemu", compression, width, height);
+StreamLayout bitmapSubtitleStream(uint32_t width, uint32_t height, const std::string& compression) {
+  StreamLayout s = videoStream("pemu", compression, width, height);
   BitmapInfoFields format;
   format.width = width;
   format.height = height;
@@ -117,8 +117,8 @@ StreamSpec bitmapSubtitleStream(uint32_t width, uint32_t height, const std::stri
   return s;
 }
 
-StreamSpec textStream(const std::string& name, uint16_t v0, uint16_t v1, uint16_t v2, uint16_t v3) {
-  StreamSpec s;
+StreamLayout textStream(const std::string& name, uint16_t v0, uint16_t v1, uint16_t v2, uint16_t v3) {
+  StreamLayout s;
   s.header.type = "txts";
   s.header.handler = std::string(4, '\0');
   s.format = textFormatBytes(v0, v1, v2, v3);
@@ -126,45 +126,45 @@ StreamSpec textStream(const std::string& name, uint16_t v0, uint16_t v1, uint16_
   return s;
 }
 
-void appendHeaderList(RiffBuilder& b, const AviSpec& spec) {
-  MainHeaderFields main = spec.mainHeader;
-  if (main.streams == 0) main.streams = static_cast<uint32_t>(spec.streams.size());
+void appendHeaderList(RiffBuilder& b, const AviLayout& layout) {
+  MainHeaderFields main = layout.mainHeader;
+  if (main.streams == 0) main.streams = static_cast<uint32_t>(layout.streams.size());
   b.list("hdrl").chunk("avih", avihBytes(main));
-  for (const StreamSpec& s : spec.streams) {
+  for (const StreamLayout& s : layout.streams) {
     b.list("strl").chunk("strh", strhBytes(s.header)).chunk("strf", s.format);
     if (s.streamData) b.chunk("strd", *s.streamData);
     if (s.name) b.chunk("strn", *s.name);
     for (const auto& [id, data] : s.moreChunks) b.chunk(id, data);
     b.end();
   }
-  if (spec.openDmlTotalFrames) {
+  if (layout.openDmlTotalFrames) {
     Bytes dmlh;
-    appendLe32(dmlh, *spec.openDmlTotalFrames);
+    appendLe32(dmlh, *layout.openDmlTotalFrames);
     dmlh.resize(244, 0);
     b.list("odml").chunk("dmlh", dmlh).end();
   }
   b.end();
 }
 
-Bytes buildAvi(const AviSpec& spec) {
+Bytes buildAvi(const AviLayout& layout) {
   RiffBuilder b;
-  b.riff(spec.form, spec.riffId);
-  appendHeaderList(b, spec);
-  if (!spec.metadata.empty()) {
+  b.riff(layout.form, layout.riffId);
+  appendHeaderList(b, layout);
+  if (!layout.metadata.empty()) {
     b.list("PMDT");
-    for (const Bytes& m : spec.metadata) b.chunk("MTDA", m);
+    for (const Bytes& m : layout.metadata) b.chunk("MTDA", m);
     b.end();
   }
   b.list("movi");
   const size_t moviFourcc = b.position() - 4;
   std::vector<Idx1Entry> entries;
-  for (const MovieChunk& c : spec.chunks) {
+  for (const MovieChunk& c : layout.chunks) {
     entries.push_back(
         {c.id, c.indexFlags, static_cast<uint32_t>(b.position() - moviFourcc), static_cast<uint32_t>(c.data.size())});
     b.chunk(c.id, c.data);
   }
   b.end();
-  if (spec.withIdx1) b.chunk("idx1", idx1Bytes(entries));
+  if (layout.withIdx1) b.chunk("idx1", idx1Bytes(entries));
   b.end();
   return b.bytes();
 }

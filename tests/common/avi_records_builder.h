@@ -82,18 +82,18 @@ struct Idx1Entry {
 Bytes idx1Bytes(const std::vector<Idx1Entry>& entries);
 
 // One stream list: strh, strf, then the optional strd and strn, then any further chunks.
-struct StreamSpec {
+struct StreamLayout {
   StreamHeaderFields header;
   Bytes format;
   std::optional<Bytes> streamData;
   std::optional<Bytes> name;
   std::vector<std::pair<std::string, Bytes>> moreChunks;
 };
-StreamSpec videoStream(const std::string& handler = "PEMU", const std::string& compression = "PM50",
-                       uint32_t width = 176, uint32_t height = 144, uint32_t length = 0);
-StreamSpec audioStream(const WaveFormatFields& wave = {}, uint32_t length = 0);
-StreamSpec bitmapSubtitleStream(uint32_t width = 720, uint32_t height = 576, const std::string& compression = "PMSB");
-StreamSpec textStream(const std::string& name, uint16_t v0 = 0, uint16_t v1 = 0, uint16_t v2 = 0, uint16_t v3 = 0);
+StreamLayout videoStream(const std::string& handler = "PEMU", const std::string& compression = "PM50",
+                         uint32_t width = 176, uint32_t height = 144, uint32_t length = 0);
+StreamLayout audioStream(const WaveFormatFields& wave = {}, uint32_t length = 0);
+StreamLayout bitmapSubtitleStream(uint32_t width = 720, uint32_t height = 576, const std::string& compression = "PMSB");
+StreamLayout textStream(const std::string& name, uint16_t v0 = 0, uint16_t v1 = 0, uint16_t v2 = 0, uint16_t v3 = 0);
 
 struct MovieChunk {
   std::string id;
@@ -101,11 +101,11 @@ struct MovieChunk {
   uint32_t indexFlags = 0;
 };
 
-struct AviSpec {
+struct AviLayout {
   std::string riffId = "RIFF";
   std::string form = "AVI ";
   MainHeaderFields mainHeader;  // streams is set to the number of streams when left 0
-  std::vector<StreamSpec> streams;
+  std::vector<StreamLayout> streams;
   std::optional<uint32_t> openDmlTotalFrames;  // a LIST "odml" with a dmlh chunk
   std::vector<Bytes> metadata;                 // MTDA chunks of one LIST "PMDT" before movi
   std::vector<MovieChunk> chunks;
@@ -113,8 +113,8 @@ struct AviSpec {
 };
 
 // RIFF form [hdrl [avih] [strl...] [odml]] [PMDT [MTDA...]] [movi [chunks]] [idx1].
-Bytes buildAvi(const AviSpec& spec);
-// Appends the hdrl list of the spec to a builder (for files assembled by hand).
-void appendHeaderList(RiffBuilder& builder, const AviSpec& spec);
+Bytes buildAvi(const AviLayout& layout);
+// Appends the hdrl list of the layout to a builder (for files assembled by hand).
+void appendHeaderList(RiffBuilder& builder, const AviLayout& layout);
 
 }  // namespace avitest
