@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -106,6 +107,11 @@ void writeChunkFile(MenuNode& root, std::u16string_view chunkPath, bool& created
   for (const MediaSource* video : videos) copyMenuVideo(chunk.get(), path, *video, buffer, log);
 }
 
+bool isPlainFile(std::u16string_view path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(std::filesystem::symlink_status(locationToSystem(path), error));
+}
+
 }  // namespace
 
 void writeMenuChunk(MenuNode& root, std::u16string_view chunkPath, const GeneratorLogSink& log) {
@@ -116,8 +122,9 @@ void writeMenuChunk(MenuNode& root, std::u16string_view chunkPath, const Generat
     std::printf("PemuMediaGenerator::writeMenuChunk failed: %s\n", e.getMessage().c_str());
     std::fflush(stdout);
     logTo(log, e.getMessage());
-    // An unfinished chunk file must not be appended to an output as if it were whole.
-    if (created) fileDelete(chunkPath);
+    // An unfinished chunk file must not be appended to an output as if it were whole. Only a plain file made
+    // here goes; a device or link given as the chunk path stays.
+    if (created && isPlainFile(chunkPath)) fileDelete(chunkPath);
     throw;
   }
 }

@@ -73,8 +73,8 @@ void setMediaOffsets(MenuNode& tree, uint64_t position, const std::vector<uint64
   tree.collectDescendantsByType(Title::kTypeName, titles);
   for (size_t j = 0; j < titles.size(); ++j) {
     if (j >= titlePositions.size()) {
-      logTo(log, "Title " + std::to_string(j) + " of the menu tree" + where(position, path) +
-                     " has no title position; its media offsets are left as they are");
+      logTo(log, "Title " + std::to_string(j) + " has no title position, its media offsets stay, in the menu tree" +
+                     where(position, path));
       continue;
     }
     for (MediaSource* source : sourcesBelow(*titles[j])) source->setOffset(titlePositions[j]);

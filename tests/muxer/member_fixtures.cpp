@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdio>
 
 namespace membertest {
@@ -45,6 +48,12 @@ std::string writeClip(const AviScratch& scratch, const std::string& name, const 
   const std::string path = scratch.file(name);
   EXPECT_TRUE(avitest::writeFile(path, avitest::buildAvi(clipLayout(clip))));
   return path;
+}
+
+void limitFileSize(uint64_t bytes) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit{bytes, bytes};
+  setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 std::u16string wide(const std::string& text) { return decodeUtf8String(text).value_or(u""); }

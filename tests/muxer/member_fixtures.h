@@ -45,6 +45,10 @@ MediaTrack* addTrack(MenuNode& parent, const MediaSource& source, std::u16string
 
 std::u16string wide(const std::string& text);
 
+// For a child process of a death test: writes past `bytes` in any file fail (with EFBIG, not a signal), so a
+// write can be made to come out short.
+void limitFileSize(uint64_t bytes);
+
 // Everything logged through a sink.
 struct LogLines {
   std::vector<std::string> lines;
