@@ -93,6 +93,32 @@ bool writeFully(int fd, const void* buffer, size_t count) {
   return true;
 }
 
+bool writeFullyAt(int fd, const void* buffer, size_t count, int64_t position) {
+  const auto* in = static_cast<const char*>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::pwrite(fd, in + done, count - done, static_cast<off_t>(position + static_cast<int64_t>(done)));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+int truncateFile(int fd, int64_t size) {
+  int result;
+  do {
+    result = ::ftruncate(fd, static_cast<off_t>(size));
+  } while (result != 0 && errno == EINTR);
+  return result == 0 ? 0 : -1;
+}
+
 int64_t seekFile(int fd, int64_t offset, SeekFrom from) {
   const int whence = from == SeekFrom::Current ? SEEK_CUR : from == SeekFrom::End ? SEEK_END : SEEK_SET;
   const off_t position = ::lseek(fd, static_cast<off_t>(offset), whence);
