@@ -15,6 +15,8 @@ namespace joindle {
 namespace {
 
 constexpr uint64_t kRiffSizeLimit = 0xFFFFFFFFull;
+// The metadata list and the menu chunk file sit in the first RIFF part, whose offsets are 32-bit.
+constexpr uint64_t kLargestHeaderChunk = 0x7FFFFFFFull;
 constexpr uint32_t kStandardIndexHeader = 32;  // chunk header and index header
 constexpr uint32_t kStandardIndexEntry = 8;
 constexpr uint32_t kIdx1Entry = 16;
@@ -130,7 +132,7 @@ void AviWriter::writeMetadataList(const std::vector<std::string>& files) {
     sizes.push_back(size);
     listSize += 8 + padded(static_cast<uint64_t>(size));
   }
-  if (listSize > layout_.partSizeLimit) throw JoindleError("The metadata files are too large");
+  if (listSize > kLargestHeaderChunk) throw JoindleError("The metadata files are too large");
   writeFourcc(file_, "LIST");
   writeLe32(file_, static_cast<uint32_t>(listSize));
   writeFourcc(file_, "PMDT");
@@ -155,7 +157,7 @@ void AviWriter::copyHeaderChunk(const std::string& path) {
       uint64_t{readLe32(header + 4)} + 8 != static_cast<uint64_t>(size)) {
     throw JoindleError("The header chunk file is not one LIST chunk : " + path);
   }
-  if (static_cast<uint64_t>(size) > layout_.partSizeLimit) throw JoindleError("The header chunk file is too large");
+  if (static_cast<uint64_t>(size) > kLargestHeaderChunk) throw JoindleError("The header chunk file is too large : " + path);
   file_.copyFrom(fd.get(), 0, static_cast<uint64_t>(size), path);
   if (size & 1) file_.zeros(1);
 }
