@@ -14,9 +14,21 @@ namespace joindle {
 class ChunkBuilder {
 public:
   void u8(uint8_t v) { bytes_.push_back(v); }
-  void u16(uint16_t v) { append(2, [&](uint8_t* p) { putLe16(p, v); }); }
-  void u32(uint32_t v) { append(4, [&](uint8_t* p) { putLe32(p, v); }); }
-  void u64(uint64_t v) { append(8, [&](uint8_t* p) { putLe64(p, v); }); }
+  void u16(uint16_t v) {
+    uint8_t b[2];
+    putLe16(b, v);
+    raw(b, sizeof b);
+  }
+  void u32(uint32_t v) {
+    uint8_t b[4];
+    putLe32(b, v);
+    raw(b, sizeof b);
+  }
+  void u64(uint64_t v) {
+    uint8_t b[8];
+    putLe64(b, v);
+    raw(b, sizeof b);
+  }
   void tag(std::string_view fourChars) { bytes_.insert(bytes_.end(), fourChars.begin(), fourChars.begin() + 4); }
   void raw(const uint8_t* data, size_t size) { bytes_.insert(bytes_.end(), data, data + size); }
   void raw(const std::vector<uint8_t>& data) { raw(data.data(), data.size()); }
@@ -47,12 +59,6 @@ public:
   std::vector<uint8_t>& bytes() { return bytes_; }
 
 private:
-  template <typename Put>
-  void append(size_t count, Put put) {
-    bytes_.resize(bytes_.size() + count);
-    put(bytes_.data() + bytes_.size() - count);
-  }
-
   std::vector<uint8_t> bytes_;
 };
 
