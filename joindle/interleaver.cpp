@@ -186,6 +186,7 @@ void interleave(MuxPlan& plan, AviWriter& writer, OutputFile& file, const Interl
     framesBefore += frames;
   }
   const uint64_t totalFrames = framesBefore;
+  if (totalFrames == 0) throw JoindleError("The video stream has no frames : " + plan.streams[0].segments[0]->path());
 
   std::vector<StreamFeed> feeds;
   for (OutputStreamPlan& stream : plan.streams) feeds.emplace_back(stream, groupStart, checkerFps);

@@ -126,7 +126,8 @@ void AviSourceFile::readStructure(int fd) {
     const uint32_t size = readLe32(chunk + 4);
     if (hasFourcc(chunk, "LIST") && got == 12) {
       if (hasFourcc(chunk + 8, "hdrl") && !headersSeen) {
-        readHeaderList(fd, pos + 12, size < 4 ? 0 : std::min<uint64_t>(size - 4, riffEnd - pos - 12));
+        const uint64_t room = riffEnd > pos + 12 ? riffEnd - pos - 12 : 0;
+        readHeaderList(fd, pos + 12, static_cast<uint32_t>(size < 4 ? 0 : std::min<uint64_t>(size - 4, room)));
         headersSeen = true;
       } else if (hasFourcc(chunk + 8, "movi") && movies_.empty()) {
         movies_.push_back({pos + 8, std::min(pos + 8 + size, riffEnd)});

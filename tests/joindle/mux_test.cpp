@@ -374,4 +374,34 @@ TEST_F(JoindleMux, ProgressRisesToItsTotalOnce) {
   EXPECT_TRUE(run.errors.empty());
 }
 
+TEST_F(JoindleMux, PlainAviWithoutOpenDml) {
+  const std::string out = folder.file("plain.avi");
+  ASSERT_EQ(mux({"-o", out, "-W", "0", "-v", dataFile("avi/audio_mp3_cbr.avi"), "-a", dataFile("audio/tone.mp2")})
+                .result,
+            0);
+  const MuxedFile m = readMuxed(out);
+  EXPECT_FALSE(m.file->streams()[0].superIndex.has_value());
+  std::vector<std::string> lists;
+  for (const TopChunk& c : m.firstPart) lists.push_back(c.id + "/" + c.type);
+  EXPECT_EQ(lists, (std::vector<std::string>{"LIST/hdrl", "LIST/movi", "idx1/"}));
+  EXPECT_EQ(m.ofStream(1).size(), 105u);
+  ASSERT_EQ(m.idx1.size(), m.chunks.size());
+  EXPECT_EQ(interleaveProblem(m), "");
+}
+
+TEST_F(JoindleMux, JoinedFormatsMustAgreeUnlessAllowedToDiffer) {
+  const std::string out = folder.file("joined.pemu");
+  const std::string small = dataFile("avi/video_only.avi");
+  const std::string large = dataFile("avi/d1_pal.avi");
+  const MuxRun refused = mux({"-o", out, "-W", "1", "-v", small, "-v", large});
+  EXPECT_NE(refused.result, 0);
+  ASSERT_EQ(refused.errors.size(), 1u);
+  EXPECT_NE(refused.errors[0].find("-U 1"), std::string::npos);
+
+  ASSERT_EQ(mux({"-o", out, "-W", "1", "-v", small, "-v", large, "-U", "1"}).result, 0);
+  const MuxedFile m = readMuxed(out);
+  EXPECT_EQ(m.ofStream(0).size(), 40u);
+  EXPECT_EQ(readLe32(m.streams[0].format.data() + 4), 176u);  // the first group's header is kept
+}
+
 }  // namespace
