@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <cstring>
 #include <set>
@@ -50,18 +48,6 @@ MuxRun mux(std::vector<std::string> words, uint64_t partLimit = 1ull << 30) {
   settings.partSizeLimit = partLimit;
   run.result = joindle::runJoindle(static_cast<int>(words.size()), argv.data(), record, &run, settings);
   return run;
-}
-
-std::set<std::string> folderEntries(const std::string& folder) {
-  std::set<std::string> names;
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.insert(name);
-    }
-    closedir(dir);
-  }
-  return names;
 }
 
 std::vector<uint8_t> slice(const std::vector<uint8_t>& bytes, uint64_t from, uint64_t size) {
@@ -345,7 +331,7 @@ TEST_F(JoindleMux, FailuresLeaveNothingBehind) {
       {"-o", folder.path(), "-W", "1", "-v", avi},
       {"-o", out, "-W", "0", "-v", avi, "-a", dataFile("audio/tone.mp2")},  // larger than one part may be
   };
-  const std::set<std::string> entries = folderEntries(folder.path());
+  const std::set<std::string> entries = folder.names();
   for (const auto& words : failing) {
     std::string line;
     for (const std::string& w : words) line += w + " ";
@@ -354,7 +340,7 @@ TEST_F(JoindleMux, FailuresLeaveNothingBehind) {
     EXPECT_NE(run.result, 0);
     ASSERT_EQ(run.errors.size(), 1u);
     EXPECT_FALSE(run.errors[0].empty());
-    EXPECT_EQ(folderEntries(folder.path()), entries);
+    EXPECT_EQ(folder.names(), entries);
   }
 
   // An appended title that fails once its bytes have begun leaves the file as it was.
