@@ -1,5 +1,6 @@
 #include "avi/odml_index.h"
 
+#include "avi/avi_file.h"
 #include "platform/file.h"
 
 #include <algorithm>
@@ -9,11 +10,7 @@ namespace avi {
 
 namespace {
 
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t le32(const uint8_t* p) {
-  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
-uint64_t le64(const uint8_t* p) { return uint64_t{le32(p)} | (uint64_t{le32(p + 4)} << 32); }
+uint64_t le64(const uint8_t* p) { return uint64_t{getLe32(p)} | (uint64_t{getLe32(p + 4)} << 32); }
 
 constexpr size_t kIndexHeaderBytes = 24;     // after the chunk header, before the entries
 constexpr size_t kEntriesPerBlock = 8192;
@@ -25,9 +22,9 @@ bool parseSuperIndex(const uint8_t* data, size_t size, SuperIndex& index, std::s
     error = "the stream's super index is too short";
     return false;
   }
-  const uint16_t longsPerEntry = le16(data);
+  const uint16_t longsPerEntry = getLe16(data);
   const uint8_t indexType = data[3];
-  const uint32_t entriesInUse = le32(data + 4);
+  const uint32_t entriesInUse = getLe32(data + 4);
   if (indexType != kIndexOfIndexes || longsPerEntry != 4) {
     error = "the stream's super index is not an index of indexes";
     return false;
@@ -36,12 +33,12 @@ bool parseSuperIndex(const uint8_t* data, size_t size, SuperIndex& index, std::s
     error = "the stream's super index holds more entries than its chunk";
     return false;
   }
-  index.chunkId = le32(data + 8);
+  index.chunkId = getLe32(data + 8);
   index.entries.clear();
   index.entries.reserve(entriesInUse);
   for (uint32_t i = 0; i < entriesInUse; ++i) {
     const uint8_t* entry = data + kIndexHeaderBytes + size_t{i} * 16;
-    index.entries.push_back({le64(entry), le32(entry + 8), le32(entry + 12)});
+    index.entries.push_back({le64(entry), getLe32(entry + 8), getLe32(entry + 12)});
   }
   return true;
 }
@@ -62,10 +59,10 @@ bool StandardIndexWalker::openStandardIndex() {
           static_cast<int64_t>(sizeof header)) {
     return fail("a standard index lies outside the file");
   }
-  const uint32_t chunkSize = le32(header + 4);
-  const uint16_t longsPerEntry = le16(header + 8);
+  const uint32_t chunkSize = getLe32(header + 4);
+  const uint16_t longsPerEntry = getLe16(header + 8);
   const uint8_t indexType = header[11];
-  const uint32_t entriesInUse = le32(header + 12);
+  const uint32_t entriesInUse = getLe32(header + 12);
   if (header[0] != 'i' || header[1] != 'x' || indexType != kIndexOfChunks ||
       (longsPerEntry != 2 && longsPerEntry != 3)) {
     return fail("the super index points at something that is not a standard index");
@@ -108,8 +105,8 @@ int StandardIndexWalker::next(IndexedChunk& chunk) {
   }
   const uint8_t* entry = block_.data() + blockUsed_;
   blockUsed_ += entryBytes_;
-  const uint32_t sizeField = le32(entry + 4);
-  chunk.dataPosition = baseOffset_ + le32(entry);
+  const uint32_t sizeField = getLe32(entry + 4);
+  chunk.dataPosition = baseOffset_ + getLe32(entry);
   chunk.size = sizeField & ~kIndexNotKeyFrame;
   chunk.keyFrame = (sizeField & kIndexNotKeyFrame) == 0;
   return 1;

@@ -163,7 +163,7 @@ private:
     if (!chunkIdMatches(header, number, kind, suffix)) {
       throw JoindleError("The index does not match the chunks of file : " + source.path());
     }
-    size = readLe32(header + 4);
+    size = getLe32(header + 4);
   }
 
   AviWriter& writer_;

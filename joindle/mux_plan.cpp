@@ -112,10 +112,10 @@ std::vector<Group> groupSources(const std::vector<SourceArgument>& sources) {
 }
 
 uint32_t formatWord(const std::vector<uint8_t>& format, size_t offset) {
-  return format.size() >= offset + 4 ? readLe32(format.data() + offset) : 0;
+  return format.size() >= offset + 4 ? getLe32(format.data() + offset) : 0;
 }
 uint16_t formatHalf(const std::vector<uint8_t>& format, size_t offset) {
-  return format.size() >= offset + 2 ? readLe16(format.data() + offset) : 0;
+  return format.size() >= offset + 2 ? getLe16(format.data() + offset) : 0;
 }
 
 // What must agree for the chunks of a joined stream to continue the first group's stream.

@@ -92,8 +92,8 @@ MainHeader AviWriter::mainHeader() const {
         static_cast<uint32_t>(std::llround(1e6 * video.header.scale / static_cast<double>(video.header.rate)));
   }
   if (video.format.size() >= 12) {
-    main.width = readLe32(video.format.data() + 4);
-    main.height = static_cast<uint32_t>(std::abs(static_cast<int32_t>(readLe32(video.format.data() + 8))));
+    main.width = getLe32(video.format.data() + 4);
+    main.height = static_cast<uint32_t>(std::abs(static_cast<int32_t>(getLe32(video.format.data() + 8))));
   }
   uint64_t bytes = 0;
   for (const StreamTotals& t : totals_) {
@@ -154,7 +154,7 @@ void AviWriter::copyHeaderChunk(const std::string& path) {
   // one whole LIST chunk, or the chunks after it would be misread.
   uint8_t header[12];
   if (size < 12 || platform::readFullyAt(fd.get(), header, 12, 0) != 12 || !hasFourcc(header, "LIST") ||
-      uint64_t{readLe32(header + 4)} + 8 != static_cast<uint64_t>(size)) {
+      uint64_t{getLe32(header + 4)} + 8 != static_cast<uint64_t>(size)) {
     throw JoindleError("The header chunk file is not one LIST chunk : " + path);
   }
   if (static_cast<uint64_t>(size) > kLargestHeaderChunk) throw JoindleError("The header chunk file is too large : " + path);

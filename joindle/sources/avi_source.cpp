@@ -32,21 +32,21 @@ platform::UniqueFd openSourceFile(const std::string& path) {
 
 StreamHeader parseStreamHeader(const uint8_t* p, size_t size) {
   StreamHeader h;
-  h.type = readLe32(p);
-  h.handler = readLe32(p + 4);
-  h.flags = readLe32(p + 8);
-  h.priority = readLe16(p + 12);
-  h.language = readLe16(p + 14);
-  h.initialFrames = readLe32(p + 16);
-  h.scale = readLe32(p + 20);
-  h.rate = readLe32(p + 24);
-  h.start = readLe32(p + 28);
-  h.length = readLe32(p + 32);
-  h.suggestedBufferSize = readLe32(p + 36);
-  h.quality = readLe32(p + 40);
-  h.sampleSize = readLe32(p + 44);
+  h.type = getLe32(p);
+  h.handler = getLe32(p + 4);
+  h.flags = getLe32(p + 8);
+  h.priority = getLe16(p + 12);
+  h.language = getLe16(p + 14);
+  h.initialFrames = getLe32(p + 16);
+  h.scale = getLe32(p + 20);
+  h.rate = getLe32(p + 24);
+  h.start = getLe32(p + 28);
+  h.length = getLe32(p + 32);
+  h.suggestedBufferSize = getLe32(p + 36);
+  h.quality = getLe32(p + 40);
+  h.sampleSize = getLe32(p + 44);
   if (size >= 56) {
-    for (int i = 0; i < 4; ++i) h.frame[i] = static_cast<int16_t>(readLe16(p + 48 + 2 * i));
+    for (int i = 0; i < 4; ++i) h.frame[i] = static_cast<int16_t>(getLe16(p + 48 + 2 * i));
   }
   return h;
 }
@@ -84,7 +84,7 @@ public:
       return blocks * h.scale / h.rate;
     }
     const std::vector<uint8_t>& format = info_.description.format;
-    const uint32_t bytesPerSecond = format.size() >= 12 ? readLe32(format.data() + 8) : 0;
+    const uint32_t bytesPerSecond = format.size() >= 12 ? getLe32(format.data() + 8) : 0;
     if (bytesPerSecond == 0) throw JoindleError("The audio stream has no timing in its headers : " + path());
     return static_cast<double>(size) / bytesPerSecond;
   }
@@ -117,13 +117,13 @@ void AviSourceFile::readStructure(int fd) {
     throw JoindleError("Not an AVI file : " + path_);
   }
   const uint64_t fileSize = static_cast<uint64_t>(fileSize_);
-  const uint64_t riffEnd = std::min<uint64_t>(8 + uint64_t{readLe32(header + 4)}, fileSize);
+  const uint64_t riffEnd = std::min<uint64_t>(8 + uint64_t{getLe32(header + 4)}, fileSize);
   bool headersSeen = false;
   for (uint64_t pos = 12; pos + 8 <= riffEnd;) {
     uint8_t chunk[12];
     const int64_t got = platform::readFullyAt(fd, chunk, 12, static_cast<int64_t>(pos));
     if (got < 8) break;
-    const uint32_t size = readLe32(chunk + 4);
+    const uint32_t size = getLe32(chunk + 4);
     if (hasFourcc(chunk, "LIST") && got == 12) {
       if (hasFourcc(chunk + 8, "hdrl") && !headersSeen) {
         const uint64_t room = riffEnd > pos + 12 ? riffEnd - pos - 12 : 0;
@@ -147,11 +147,11 @@ void AviSourceFile::readStructure(int fd) {
         !hasFourcc(header + 8, "AVIX")) {
       break;
     }
-    const uint64_t partEnd = std::min<uint64_t>(pos + 8 + readLe32(header + 4), fileSize);
+    const uint64_t partEnd = std::min<uint64_t>(pos + 8 + getLe32(header + 4), fileSize);
     for (uint64_t child = pos + 12; child + 12 <= partEnd;) {
       uint8_t list[12];
       if (platform::readFullyAt(fd, list, 12, static_cast<int64_t>(child)) != 12) break;
-      const uint32_t size = readLe32(list + 4);
+      const uint32_t size = getLe32(list + 4);
       if (hasFourcc(list, "LIST") && hasFourcc(list + 8, "movi")) {
         movies_.push_back({child + 8, std::min(child + 8 + size, partEnd)});
       }
@@ -172,7 +172,7 @@ void AviSourceFile::detectIdx1OffsetBase(int fd) {
   for (uint32_t i = 0; i < entries; ++i) {
     if (platform::readFullyAt(fd, entry, 16, static_cast<int64_t>(idx1DataPosition_ + i * uint64_t{16})) != 16) return;
     if (!isStreamChunkId(entry)) continue;
-    const uint32_t offset = readLe32(entry + 8);
+    const uint32_t offset = getLe32(entry + 8);
     for (uint64_t base : {movies_[0].listTypePosition, uint64_t{0}}) {
       uint8_t id[4];
       if (platform::readFullyAt(fd, id, 4, static_cast<int64_t>(base + offset)) == 4 && std::equal(id, id + 4, entry)) {
@@ -197,7 +197,7 @@ void AviSourceFile::readHeaderList(int fd, uint64_t position, uint32_t size) {
     throw JoindleError("The AVI header list could not be read : " + path_);
   }
   for (size_t pos = 0; pos + 8 <= list.size();) {
-    const uint32_t chunkSize = readLe32(list.data() + pos + 4);
+    const uint32_t chunkSize = getLe32(list.data() + pos + 4);
     const size_t end = std::min(list.size(), pos + 8 + size_t{chunkSize});
     if (hasFourcc(list.data() + pos, "LIST") && end >= pos + 12 && hasFourcc(list.data() + pos + 8, "strl")) {
       readStreamList(list.data() + pos + 12, end - pos - 12);
@@ -213,7 +213,7 @@ void AviSourceFile::readStreamList(const uint8_t* data, size_t size) {
   bool headerSeen = false;
   for (size_t pos = 0; pos + 8 <= size;) {
     const uint8_t* chunk = data + pos;
-    const uint32_t chunkSize = readLe32(chunk + 4);
+    const uint32_t chunkSize = getLe32(chunk + 4);
     const size_t available = std::min<size_t>(chunkSize, size - pos - 8);
     const uint8_t* body = chunk + 8;
     if (hasFourcc(chunk, "strh") && available >= 48) {

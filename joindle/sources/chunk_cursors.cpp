@@ -55,11 +55,11 @@ public:
       const uint8_t* entry = block_.data() + used_;
       used_ += 16;
       if (!chunkIdMatches(entry, stream_, kind_, chunk.suffix)) continue;
-      const uint64_t headerPosition = base_ + readLe32(entry + 8);
+      const uint64_t headerPosition = base_ + getLe32(entry + 8);
       chunk.dataPosition = headerPosition + 8;
-      chunk.size = readLe32(entry + 12);
-      chunk.id = readLe32(entry);
-      chunk.keyFrame = kind_ != StreamKind::Video || (readLe32(entry + 4) & 0x10) != 0;
+      chunk.size = getLe32(entry + 12);
+      chunk.id = getLe32(entry);
+      chunk.keyFrame = kind_ != StreamKind::Video || (getLe32(entry + 4) & 0x10) != 0;
       chunk.hasHeader = true;
       if (chunk.dataPosition + chunk.size > static_cast<uint64_t>(fileSize_)) {
         throw JoindleError("The idx1 index names a chunk beyond the end of the file");
@@ -107,7 +107,7 @@ public:
       uint8_t header[12];
       const int64_t got = platform::readFullyAt(fd_, header, sizeof header, static_cast<int64_t>(position_));
       if (got < 8) return false;
-      const uint32_t size = readLe32(header + 4);
+      const uint32_t size = getLe32(header + 4);
       const uint64_t chunkEnd = position_ + 8 + size;
       if (hasFourcc(header, "LIST") && got == 12 && hasFourcc(header + 8, "rec ")) {
         ends_.push_back(std::min(chunkEnd, ends_.back()));
@@ -119,7 +119,7 @@ public:
       // A chunk cut off by the end of its list or of the file is no chunk.
       if (chunkEnd > ends_.back()) continue;
       if (!chunkIdMatches(header, stream_, kind_, chunk.suffix)) continue;
-      chunk.id = readLe32(header);
+      chunk.id = getLe32(header);
       chunk.dataPosition = dataPosition;
       chunk.size = size;
       chunk.hasHeader = true;

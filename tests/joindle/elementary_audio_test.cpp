@@ -14,8 +14,8 @@ namespace {
 
 using joindle::JoindleError;
 using joindle::SourceChunk;
-using joindle::readLe16;
-using joindle::readLe32;
+ 
+ 
 using joindle_test::dataFile;
 using joindle_test::readBytes;
 using joindle_test::writeBytes;
@@ -61,9 +61,9 @@ TEST(JoindleElementaryAudio, FilesSplitIntoFramesBetweenTheirTags) {
     EXPECT_FALSE(all.front().hasHeader);
 
     const auto& d = stream->description();
-    EXPECT_EQ(readLe16(d.format.data()), c.tag);
-    EXPECT_EQ(readLe16(d.format.data() + 2), c.channels);
-    EXPECT_EQ(readLe32(d.format.data() + 4), c.rate);
+    EXPECT_EQ(getLe16(d.format.data()), c.tag);
+    EXPECT_EQ(getLe16(d.format.data() + 2), c.channels);
+    EXPECT_EQ(getLe32(d.format.data() + 4), c.rate);
     EXPECT_EQ(d.header.scale, c.samples);
     EXPECT_EQ(d.header.rate, c.rate);
     EXPECT_EQ(d.header.sampleSize, 0u);

@@ -17,8 +17,8 @@
 
 namespace {
 
-using joindle::readLe16;
-using joindle::readLe32;
+ 
+ 
 using joindle::StreamKind;
 using namespace joindle_test;
 
@@ -70,7 +70,7 @@ protected:
     std::copy_n("MRIF", 4, video.begin());
     menu.insert(menu.end(), video.begin(), video.end());
     menu.push_back(0x42);  // an odd length
-    joindle::putLe32(menu.data() + 4, static_cast<uint32_t>(menu.size() - 8));
+    putLe32(menu.data() + 4, static_cast<uint32_t>(menu.size() - 8));
     headerChunk = menu;
     writeBytes(folder.file("headerChunk.tmp"), menu);
   }
@@ -104,8 +104,8 @@ TEST_F(JoindleMux, StreamsChunksAndIndexes) {
     EXPECT_EQ(m.ofStream(s).size(), counts[s]);
     EXPECT_EQ(m.streams[s].header.length, counts[s]);  // no stream here counts bytes
   }
-  EXPECT_EQ(readLe16(m.streams[2].format.data()), 0x55);
-  EXPECT_EQ(readLe16(m.streams[3].format.data()), 0x2000);
+  EXPECT_EQ(getLe16(m.streams[2].format.data()), 0x55);
+  EXPECT_EQ(getLe16(m.streams[3].format.data()), 0x2000);
   // Quib files have no frame rate: the packets are timed on the video's.
   EXPECT_EQ(m.streams[4].header.rate, 15u);
   EXPECT_EQ(m.streams[4].header.scale, 1u);
@@ -177,7 +177,7 @@ TEST_F(JoindleMux, MetadataBeforeMovieDataAndTheMenuChunkUnchanged) {
   for (const char* name : {"meta1.bin", "meta2.bin"}) {
     const std::vector<uint8_t> meta = readBytes(folder.file(name));
     EXPECT_EQ(std::string(bytes.begin() + static_cast<long>(pos), bytes.begin() + static_cast<long>(pos) + 4), "MTDA");
-    EXPECT_EQ(readLe32(&bytes[pos + 4]), meta.size());
+    EXPECT_EQ(getLe32(&bytes[pos + 4]), meta.size());
     EXPECT_EQ(slice(bytes, pos + 8, meta.size()), meta);
     pos += 8 + meta.size() + (meta.size() & 1);
   }
@@ -191,7 +191,7 @@ TEST_F(JoindleMux, MetadataBeforeMovieDataAndTheMenuChunkUnchanged) {
   uint64_t walk = 12;
   uint64_t menuTree = 0;
   while (walk + 12 <= bytes.size() && menuTree == 0) {
-    const uint32_t size = readLe32(&bytes[walk + 4]);
+    const uint32_t size = getLe32(&bytes[walk + 4]);
     if (std::equal(&bytes[walk + 8], &bytes[walk + 12], "PMNU")) menuTree = walk + 12;
     walk += 8 + size;
   }
@@ -251,7 +251,7 @@ TEST_F(JoindleMux, AppendedTitleFollowsTheExistingBytes) {
   EXPECT_EQ(std::string(after.begin() + static_cast<long>(before.size()),
                         after.begin() + static_cast<long>(before.size()) + 4),
             "RIFF");
-  EXPECT_EQ(before.size() + 8 + readLe32(&after[before.size() + 4]), after.size());
+  EXPECT_EQ(before.size() + 8 + getLe32(&after[before.size() + 4]), after.size());
 
   // The title on its own: its chunks are the video's, its idx1 counts from its own movie list.
   const std::vector<uint8_t> title = slice(after, before.size(), after.size() - before.size());
@@ -387,7 +387,7 @@ TEST_F(JoindleMux, JoinedFormatsMustAgreeUnlessAllowedToDiffer) {
   ASSERT_EQ(mux({"-o", out, "-W", "1", "-v", small, "-v", large, "-U", "1"}).result, 0);
   const MuxedFile m = readMuxed(out);
   EXPECT_EQ(m.ofStream(0).size(), 40u);
-  EXPECT_EQ(readLe32(m.streams[0].format.data() + 4), 176u);  // the first group's header is kept
+  EXPECT_EQ(getLe32(m.streams[0].format.data() + 4), 176u);  // the first group's header is kept
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 
 namespace joindle_test {
 
-using joindle::readLe32;
+ 
 using joindle::StreamKind;
 
 std::vector<MuxedChunk> MuxedFile::ofStream(size_t stream) const {
@@ -38,7 +38,7 @@ std::vector<TopChunk> children(const std::vector<uint8_t>& bytes, uint64_t from,
   for (uint64_t pos = from; pos + 8 <= end;) {
     TopChunk c;
     c.id.assign(reinterpret_cast<const char*>(&bytes[pos]), 4);
-    c.size = readLe32(&bytes[pos + 4]);
+    c.size = getLe32(&bytes[pos + 4]);
     c.position = pos;
     if ((c.id == "RIFF" || c.id == "LIST") && pos + 12 <= end) c.type.assign(reinterpret_cast<const char*>(&bytes[pos + 8]), 4);
     result.push_back(c);
@@ -55,8 +55,8 @@ MuxedFile readMuxed(const std::string& path, bool useSuperIndex) {
   const std::vector<uint8_t> bytes = readBytes(path);
   m.parts = children(bytes, 0, bytes.size());
   if (!m.parts.empty()) m.firstPart = children(bytes, 12, std::min<uint64_t>(bytes.size(), 8 + m.parts[0].size));
-  m.avihStreams = readLe32(&bytes[24 + 8 + 24]);
-  m.avihTotalFrames = readLe32(&bytes[24 + 8 + 16]);
+  m.avihStreams = getLe32(&bytes[24 + 8 + 24]);
+  m.avihTotalFrames = getLe32(&bytes[24 + 8 + 16]);
 
   platform::UniqueFd fd(platform::openFile(path, platform::OpenMode::ReadOnly));
   for (size_t s = 0; s < m.file->streams().size(); ++s) {
@@ -84,10 +84,10 @@ MuxedFile readMuxed(const std::string& path, bool useSuperIndex) {
     for (uint32_t i = 0; i < m.file->idx1Entries(); ++i) {
       const uint8_t* e = &bytes[m.file->idx1DataPosition() + 16ull * i];
       MuxedChunk c;
-      c.id = readLe32(e);
-      c.keyFrame = (readLe32(e + 4) & 0x10) != 0;
-      c.dataPosition = m.file->idx1OffsetBase() + readLe32(e + 8) + 8;
-      c.size = readLe32(e + 12);
+      c.id = getLe32(e);
+      c.keyFrame = (getLe32(e + 4) & 0x10) != 0;
+      c.dataPosition = m.file->idx1OffsetBase() + getLe32(e + 8) + 8;
+      c.size = getLe32(e + 12);
       c.stream = static_cast<size_t>((e[0] - '0') * 10 + (e[1] - '0'));
       m.idx1.push_back(c);
     }
