@@ -175,7 +175,7 @@ private:
 }  // namespace
 
 void interleave(MuxPlan& plan, AviWriter& writer, OutputFile& file, const InterleaveOptions& options) {
-  const StreamHeader& video = plan.streams[0].description.header;
+  const AviStreamHeader& video = plan.streams[0].description.header;
   const double secondsPerFrame = static_cast<double>(video.scale) / video.rate;
   const float checkerFps = static_cast<float>(video.rate) / static_cast<float>(video.scale);
 

@@ -120,8 +120,8 @@ uint16_t formatHalf(const std::vector<uint8_t>& format, size_t offset) {
 
 // What must agree for the chunks of a joined stream to continue the first group's stream.
 bool sameFormat(const StreamDescription& a, const StreamDescription& b) {
-  const StreamHeader& x = a.header;
-  const StreamHeader& y = b.header;
+  const AviStreamHeader& x = a.header;
+  const AviStreamHeader& y = b.header;
   switch (a.kind) {
     case StreamKind::Video:
       return x.rate == y.rate && x.scale == y.scale && formatWord(a.format, 4) == formatWord(b.format, 4) &&
@@ -188,12 +188,12 @@ MuxPlan planMux(const JoindleArguments& args) {
     appendGroup(group.subtitles, plan.streams, 1 + first.audio.size(), g, args.formatsMayDiffer);
   }
 
-  const StreamHeader& video = plan.streams[0].description.header;
+  const AviStreamHeader& video = plan.streams[0].description.header;
   if (video.rate == 0 || video.scale == 0) {
     throw JoindleError("The video stream has no frame rate : " + plan.streams[0].segments[0]->path());
   }
   for (OutputStreamPlan& stream : plan.streams) {
-    StreamHeader& h = stream.description.header;
+    AviStreamHeader& h = stream.description.header;
     // Bitmap-subtitle files carry no frame rate of their own; their packets are timed on the video's.
     if (stream.description.kind == StreamKind::Subtitle && (h.rate == 0 || h.scale == 0)) {
       h.rate = video.rate;

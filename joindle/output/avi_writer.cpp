@@ -163,7 +163,7 @@ void AviWriter::copyHeaderChunk(const std::string& path) {
 }
 
 uint32_t AviWriter::ticks(size_t stream, uint32_t size) const {
-  const StreamHeader& h = streams_[stream].header;
+  const AviStreamHeader& h = streams_[stream].header;
   if (streams_[stream].kind == StreamKind::Audio && h.sampleSize != 0) return size / h.sampleSize;
   return 1;
 }
@@ -277,7 +277,7 @@ void AviWriter::endPart() {
 void AviWriter::finish() {
   endPart();
   for (size_t i = 0; i < streams_.size(); ++i) {
-    StreamHeader& h = streams_[i].header;
+    AviStreamHeader& h = streams_[i].header;
     const StreamTotals& t = totals_[i];
     h.length = (streams_[i].kind == StreamKind::Audio && h.sampleSize != 0)
                    ? static_cast<uint32_t>(t.bytes / h.sampleSize)

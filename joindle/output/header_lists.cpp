@@ -8,7 +8,7 @@ namespace joindle {
 
 namespace {
 
-void writeStreamHeader(ChunkBuilder& b, const StreamHeader& h) {
+void writeStreamHeader(ChunkBuilder& b, const AviStreamHeader& h) {
   const size_t mark = b.openChunk("strh");
   b.u32(h.type);
   b.u32(h.handler);
@@ -23,7 +23,10 @@ void writeStreamHeader(ChunkBuilder& b, const StreamHeader& h) {
   b.u32(h.suggestedBufferSize);
   b.u32(h.quality);
   b.u32(h.sampleSize);
-  for (int16_t edge : h.frame) b.u16(static_cast<uint16_t>(edge));
+  b.u16(h.frameLeft);
+  b.u16(h.frameTop);
+  b.u16(h.frameRight);
+  b.u16(h.frameBottom);
   b.closeChunk(mark);
 }
 

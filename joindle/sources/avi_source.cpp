@@ -30,8 +30,8 @@ platform::UniqueFd openSourceFile(const std::string& path) {
   return fd;
 }
 
-StreamHeader parseStreamHeader(const uint8_t* p, size_t size) {
-  StreamHeader h;
+AviStreamHeader parseStreamHeader(const uint8_t* p, size_t size) {
+  AviStreamHeader h{};
   h.type = getLe32(p);
   h.handler = getLe32(p + 4);
   h.flags = getLe32(p + 8);
@@ -46,7 +46,10 @@ StreamHeader parseStreamHeader(const uint8_t* p, size_t size) {
   h.quality = getLe32(p + 40);
   h.sampleSize = getLe32(p + 44);
   if (size >= 56) {
-    for (int i = 0; i < 4; ++i) h.frame[i] = static_cast<int16_t>(getLe16(p + 48 + 2 * i));
+    h.frameLeft = getLe16(p + 48);
+    h.frameTop = getLe16(p + 50);
+    h.frameRight = getLe16(p + 52);
+    h.frameBottom = getLe16(p + 54);
   }
   return h;
 }
@@ -78,7 +81,7 @@ public:
   }
 
   double audioChunkSeconds(uint32_t size) const override {
-    const StreamHeader& h = info_.description.header;
+    const AviStreamHeader& h = info_.description.header;
     if (h.rate != 0 && h.scale != 0) {
       const double blocks = h.sampleSize != 0 ? static_cast<double>(size) / h.sampleSize : 1.0;
       return blocks * h.scale / h.rate;
@@ -234,7 +237,7 @@ void AviSourceFile::readStreamList(const uint8_t* data, size_t size) {
     pos += 8 + size_t{chunkSize} + (chunkSize & 1);
   }
 
-  const StreamHeader& h = info.description.header;
+  const AviStreamHeader& h = info.description.header;
   const std::vector<uint8_t>& format = info.description.format;
   if (headerSeen && h.type == fourcc("vids") && format.size() >= 40) {
     const bool bitmapSubtitle = sameLetters(format.data() + 16, "PMSB");

@@ -162,6 +162,7 @@ StreamDescription describe(const FrameRecogniser& frames, uint32_t firstFrameByt
   d.header.scale = frames.samplesPerFrame();
   d.header.rate = frames.sampleRate();
   d.header.sampleSize = 0;
+  d.header.quality = 0xFFFFFFFFu;
 
   ChunkBuilder f;
   if (frames.isAc3()) {

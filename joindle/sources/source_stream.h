@@ -3,6 +3,8 @@
 // the bytes of its "strf", "strd" and "strn") and a cursor over its chunks in stream order. Cursors only locate
 // chunks; the interleaver reads their bytes when it copies them.
 
+#include "avi/avi_records.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -13,27 +15,9 @@ namespace joindle {
 
 enum class StreamKind { Video, Audio, Subtitle };
 
-// The fields of a "strh" chunk.
-struct StreamHeader {
-  uint32_t type = 0;
-  uint32_t handler = 0;
-  uint32_t flags = 0;
-  uint16_t priority = 0;
-  uint16_t language = 0;
-  uint32_t initialFrames = 0;
-  uint32_t scale = 0;
-  uint32_t rate = 0;
-  uint32_t start = 0;
-  uint32_t length = 0;
-  uint32_t suggestedBufferSize = 0;
-  uint32_t quality = 0xFFFFFFFFu;
-  uint32_t sampleSize = 0;
-  std::array<int16_t, 4> frame{};  // left, top, right, bottom
-};
-
 struct StreamDescription {
   StreamKind kind = StreamKind::Video;
-  StreamHeader header;
+  AviStreamHeader header{};  // the "strh" fields
   std::vector<uint8_t> format;     // "strf" data
   std::vector<uint8_t> extraData;  // "strd" data, video only; empty when the source has none
   std::vector<uint8_t> name;       // "strn" data; empty when the source has none

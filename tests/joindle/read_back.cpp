@@ -96,7 +96,7 @@ MuxedFile readMuxed(const std::string& path, bool useSuperIndex) {
 }
 
 std::string interleaveProblem(const MuxedFile& m) {
-  const joindle::StreamHeader& video = m.streams[0].header;
+  const AviStreamHeader& video = m.streams[0].header;
   const double spf = double(video.scale) / video.rate;
   const float fps = float(video.rate) / float(video.scale);
   const size_t totalFrames = m.ofStream(0).size();
