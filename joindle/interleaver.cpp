@@ -189,6 +189,7 @@ void interleave(MuxPlan& plan, AviWriter& writer, OutputFile& file, const Interl
   if (totalFrames == 0) throw JoindleError("The video stream has no frames : " + plan.streams[0].segments[0]->path());
 
   std::vector<StreamFeed> feeds;
+  feeds.reserve(plan.streams.size());
   for (OutputStreamPlan& stream : plan.streams) feeds.emplace_back(stream, groupStart, checkerFps);
   ChunkCopier copier(writer, file, options);
   const auto copyNext = [&](size_t stream) {
