@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -80,8 +81,8 @@ private:
 
     std::vector<uint8_t> chunk(8 + kChunkBytes);
     for (size_t i = 8; i < chunk.size(); ++i) chunk[i] = static_cast<uint8_t>(i * 31);
-    joindle::putLe32(chunk.data(), joindle::fourcc("00dc"));
-    joindle::putLe32(chunk.data() + 4, kChunkBytes);
+    putLe32(chunk.data(), joindle::fourcc("00dc"));
+    putLe32(chunk.data() + 4, kChunkBytes);
     joindle::ChunkBuilder idx1;
     const size_t mark = idx1.openChunk("idx1");
     for (uint32_t i = 0; i < kFrames; ++i) {
@@ -94,8 +95,9 @@ private:
     idx1.closeChunk(mark);
     platform::writeFully(fd.get(), idx1.bytes().data(), idx1.size());
     uint8_t riffSize[4];
-    joindle::putLe32(riffSize, static_cast<uint32_t>(moviType + moviSize + idx1.size() - 8));
+    putLe32(riffSize, static_cast<uint32_t>(moviType + moviSize + idx1.size() - 8));
     platform::writeFullyAt(fd.get(), riffSize, 4, 4);
+    ::fsync(fd.get());  // written back now rather than while the runs are timed
   }
 
   static void writeAudio(const std::string& path) {
@@ -107,6 +109,7 @@ private:
     std::vector<uint8_t> block;
     for (uint32_t i = 0; i < frames; ++i) block.insert(block.end(), frame.begin(), frame.end());
     platform::writeFully(fd.get(), block.data(), block.size());
+    ::fsync(fd.get());
   }
 
   std::string folder_;
@@ -116,20 +119,6 @@ const Inputs& inputs() {
   static Inputs files;
   return files;
 }
-
-void BM_Mux(benchmark::State& state) {
-  const Inputs& in = inputs();
-  const std::string out = in.path("out.pemu");
-  const std::string video = in.path("video.avi");
-  const std::string audio = in.path("audio.mp3");
-  const char* argv[] = {"joindle.dll", "-o", out.c_str(), "-W", "1", "-v", video.c_str(), "-a", audio.c_str(), nullptr};
-  for (auto _ : state) {
-    if (joindle::runJoindle(9, argv, nullptr, nullptr) != 0) state.SkipWithError("the mux failed");
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * platform::sizeOfPath(out));
-  platform::removeFile(out);
-}
-BENCHMARK(BM_Mux)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_CopySameBytes(benchmark::State& state) {
   const Inputs& in = inputs();
@@ -151,5 +140,19 @@ void BM_CopySameBytes(benchmark::State& state) {
   platform::removeFile(out);
 }
 BENCHMARK(BM_CopySameBytes)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_Mux(benchmark::State& state) {
+  const Inputs& in = inputs();
+  const std::string out = in.path("out.pemu");
+  const std::string video = in.path("video.avi");
+  const std::string audio = in.path("audio.mp3");
+  const char* argv[] = {"joindle.dll", "-o", out.c_str(), "-W", "1", "-v", video.c_str(), "-a", audio.c_str(), nullptr};
+  for (auto _ : state) {
+    if (joindle::runJoindle(9, argv, nullptr, nullptr) != 0) state.SkipWithError("the mux failed");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * platform::sizeOfPath(out));
+  platform::removeFile(out);
+}
+BENCHMARK(BM_Mux)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
