@@ -17,7 +17,7 @@ enum class StreamKind { Video, Audio, Subtitle };
 
 struct StreamDescription {
   StreamKind kind = StreamKind::Video;
-  AviStreamHeader header{};  // the "strh" fields
+  AviStreamHeader header{};        // the "strh" fields
   std::vector<uint8_t> format;     // "strf" data
   std::vector<uint8_t> extraData;  // "strd" data, video only; empty when the source has none
   std::vector<uint8_t> name;       // "strn" data; empty when the source has none
@@ -31,7 +31,7 @@ struct SourceChunk {
   // True when an AVI chunk header precedes the data (it is checked against the stream when the chunk is copied);
   // false for frames of elementary streams.
   bool hasHeader = true;
-  // The id the index gives the chunk; the chunk's own header must carry it.
+  // The id the index gives the chunk; the chunk's own header must name the same stream and kind.
   uint32_t id = 0;
   // The source's two-letter chunk kind ("dc", "db", "wb", "sb"); kept for video so that "db" stays "db".
   std::array<char, 2> suffix{'d', 'c'};
