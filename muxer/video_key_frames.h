@@ -12,7 +12,7 @@
 // none of those is a key frame at or after `frame`, the result is `frame` itself.
 //
 // The chunks are taken from the idx1 index, counting the video chunks ("dc") of the file in index order. A file
-// without idx1 is read through the OpenDML index of the stream `stream` instead.
+// without idx1 is read through the OpenDML indexes of the stream `stream` instead, across all its RIFF parts.
 //
 // Throws PemuException "Unable to find video chunks in file : <path>" when the index ends (or is missing)
 // before the walk has its answer.

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <algorithm>
 #include <cstdio>
 
 namespace membertest {
@@ -42,6 +43,83 @@ avitest::AviLayout clipLayout(const Clip& clip) {
   }
   layout.withIdx1 = clip.withIdx1;
   return layout;
+}
+
+namespace {
+
+void appendLe64(avitest::Bytes& out, uint64_t value) {
+  avitest::appendLe32(out, static_cast<uint32_t>(value));
+  avitest::appendLe32(out, static_cast<uint32_t>(value >> 32));
+}
+
+struct IndexedFrame {
+  uint64_t dataPosition;
+  uint32_t size;
+  bool key;
+};
+
+// A standard index chunk's data: the header of an index of chunks, then offsets from the base and sizes, with
+// the top bit of a size set for a frame that is not a key frame.
+avitest::Bytes standardIndexBytes(const std::vector<IndexedFrame>& frames, uint64_t base) {
+  avitest::Bytes data;
+  avitest::appendLe16(data, 2);
+  data.push_back(0);
+  data.push_back(1);
+  avitest::appendLe32(data, static_cast<uint32_t>(frames.size()));
+  avitest::appendFourcc(data, "00dc");
+  appendLe64(data, base);
+  avitest::appendLe32(data, 0);
+  for (const IndexedFrame& f : frames) {
+    avitest::appendLe32(data, static_cast<uint32_t>(f.dataPosition - base));
+    avitest::appendLe32(data, f.size | (f.key ? 0u : 0x80000000u));
+  }
+  return data;
+}
+
+}  // namespace
+
+avitest::Bytes openDmlOnlyClip(const Clip& clip, uint32_t framesInFirstPart) {
+  avitest::AviLayout layout = clipLayout(clip);
+  // The super index of the video stream, its two entries filled in once the parts are laid out.
+  avitest::Bytes superIndex;
+  avitest::appendLe16(superIndex, 4);
+  superIndex.push_back(0);
+  superIndex.push_back(0);
+  avitest::appendLe32(superIndex, 2);
+  avitest::appendFourcc(superIndex, "00dc");
+  superIndex.resize(24 + 2 * 16, 0);
+  layout.streams[0].moreChunks.push_back({"indx", superIndex});
+
+  avitest::RiffBuilder b;
+  b.riff("AVI ");
+  avitest::appendHeaderList(b, layout);
+  const avitest::Bytes& built = b.bytes();
+  const size_t superIndexData =
+      std::search(built.begin(), built.end(), superIndex.begin(), superIndex.end()) - built.begin();
+
+  uint32_t frame = 0;
+  for (int part = 0; part < 2; ++part) {
+    if (part == 1) b.riff("AVIX");
+    const uint64_t base = b.position();
+    b.list("movi");
+    std::vector<IndexedFrame> frames;
+    for (; frame < (part == 0 ? framesInFirstPart : clip.frames); ++frame) {
+      const avitest::Bytes data(4, static_cast<uint8_t>(frame));
+      bool key = false;
+      for (uint32_t k : clip.keyFrames) key = key || k == frame;
+      frames.push_back({b.position() + 8, static_cast<uint32_t>(data.size()), key});
+      b.chunk("00dc", data);
+    }
+    const size_t indexPosition = b.position();
+    b.chunk("ix00", standardIndexBytes(frames, base));
+    b.end().end();
+    const size_t entry = superIndexData + 24 + 16 * part;
+    b.patchLe32(entry, static_cast<uint32_t>(indexPosition));
+    b.patchLe32(entry + 4, 0);
+    b.patchLe32(entry + 8, static_cast<uint32_t>(b.bytes().size() - indexPosition));
+    b.patchLe32(entry + 12, static_cast<uint32_t>(frames.size()));
+  }
+  return b.bytes();
 }
 
 std::string writeClip(const AviScratch& scratch, const std::string& name, const Clip& clip) {

@@ -27,6 +27,11 @@ struct Clip {
 };
 avitest::AviLayout clipLayout(const Clip& clip);
 
+// The clip as a file written with OpenDML indexes only, as a long recording is: no idx1, the video stream's
+// super index names one standard index per RIFF part, and the chunks after the first `framesInFirstPart` lie in
+// a RIFF "AVIX" part.
+avitest::Bytes openDmlOnlyClip(const Clip& clip, uint32_t framesInFirstPart);
+
 // A clip written into the scratch folder; the result is its path.
 std::string writeClip(const AviScratch& scratch, const std::string& name, const Clip& clip);
 

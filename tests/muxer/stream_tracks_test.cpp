@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,34 @@ TEST(AviStreamTracks, UnreadableFilesAndIndexesThatEndTooSoonThrow) {
   EXPECT_EQ(messageOf(source, {0.0}), "Unable to find video chunks in file : " + shortIndex);
   source.setMediaType(u"menuAvi");  // a menu video needs no index
   EXPECT_EQ(messageOf(source, {0.0}), "no exception");
+}
+
+TEST(AviStreamTracks, AFileWithOpenDmlIndexesOnlyIsReadThroughThem) {
+  AviScratch scratch;
+  Clip clip;
+  clip.frames = 300;
+  clip.keyFrames = {0, 120, 262};
+  const std::string path = scratch.file("opendml.avi");
+  ASSERT_TRUE(avitest::writeFile(path, membertest::openDmlOnlyClip(clip, 200)));
+  MediaSource source;
+  source.setMediaType(u"featureAvi");
+  source.setLocation(membertest::wide(path));
+  const std::vector<TrackSet> sets = addMenuMediaTracks(source, {0.0, 4.0, 10.0});
+  ASSERT_EQ(sets.size(), 3u);
+  EXPECT_EQ(sets[0].videoTrack->getStartFrame(), 0);
+  EXPECT_EQ(sets[1].videoTrack->getStartFrame(), 120);
+  EXPECT_EQ(sets[2].videoTrack->getStartFrame(), 262);  // a key frame in the file's second RIFF part
+  EXPECT_EQ(sets[2].videoTrack->getEndFrame(), 299);
+
+  // A super index whose second entry points past the end of the file ends the walk with the first part.
+  avitest::Bytes damaged = membertest::openDmlOnlyClip(clip, 200);
+  const avitest::Bytes indx = avitest::bytesOf("indx");
+  const size_t entry = std::search(damaged.begin(), damaged.end(), indx.begin(), indx.end()) - damaged.begin() + 8 +
+                       24 + 16;
+  damaged[entry + 3] = 0x7F;
+  ASSERT_TRUE(avitest::writeFile(path, damaged));
+  EXPECT_EQ(addMenuMediaTracks(source, {4.0})[0].videoTrack->getStartFrame(), 120);
+  EXPECT_EQ(messageOf(source, {10.0}), "Unable to find video chunks in file : " + path);
 }
 
 TEST(AviStreamTracks, AFileWithoutAnyIndexHasNoVideoChunksToFind) {
