@@ -1,6 +1,7 @@
 #include "muxer/menu_chunk_file.h"
 
 #include "muxer/file_handle.h"
+#include "muxer/node_walk.h"
 #include "muxer/source_location.h"
 #include "project/menu_chunk.h"
 #include "project/menu_nodes.h"
@@ -21,11 +22,8 @@ constexpr std::string_view kInWriteMenuChunk = " in PemuMediaGenerator::writeMen
 std::vector<MediaSource*> menuVideos(const MenuNode& root) {
   std::vector<MediaSource*> videos;
   for (MenuNode* media : root.getChildrenByType(Media::kTypeName)) {
-    std::vector<MenuNode*> sources;
-    media->collectDescendantsByType(MediaSource::kTypeName, sources);
-    for (MenuNode* node : sources) {
-      auto* source = dynamic_cast<MediaSource*>(node);
-      if (source && source->getMediaType() == u"menuAvi") videos.push_back(source);
+    for (MediaSource* source : descendantsOf<MediaSource>(*media)) {
+      if (source->getMediaType() == u"menuAvi") videos.push_back(source);
     }
   }
   return videos;

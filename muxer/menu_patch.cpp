@@ -1,6 +1,7 @@
 #include "muxer/menu_patch.h"
 
 #include "muxer/file_handle.h"
+#include "muxer/node_walk.h"
 #include "muxer/source_location.h"
 #include "project/menu_chunk.h"
 #include "project/menu_nodes.h"
@@ -21,21 +22,11 @@ std::string where(uint64_t position, const std::string& path) {
   return " at offset " + std::to_string(position) + " of file : " + path;
 }
 
-std::vector<MediaSource*> sourcesBelow(const MenuNode& node) {
-  std::vector<MenuNode*> found;
-  node.collectDescendantsByType(MediaSource::kTypeName, found);
-  std::vector<MediaSource*> sources;
-  for (MenuNode* n : found) {
-    if (auto* source = dynamic_cast<MediaSource*>(n)) sources.push_back(source);
-  }
-  return sources;
-}
-
 // The record of the MENU tree at `position`, header included, checked to lie wholly inside the file.
 std::vector<uint8_t> readTree(FileHandle* file, uint64_t position, int64_t fileEnd, const std::string& path) {
   uint8_t header[kRecordHeaderSize];
-  const bool headerInFile = position <= static_cast<uint64_t>(fileEnd) &&
-                            static_cast<uint64_t>(fileEnd) - position >= kRecordHeaderSize;
+  const bool headerInFile =
+      position <= static_cast<uint64_t>(fileEnd) && static_cast<uint64_t>(fileEnd) - position >= kRecordHeaderSize;
   if (!headerInFile || fileSeek(file, static_cast<int64_t>(position), 0) < 0 ||
       fileRead(file, header, sizeof header) != sizeof header || std::memcmp(header, "MENU", 4) != 0) {
     throw PemuException("No menu tree" + where(position, path));
@@ -69,20 +60,19 @@ std::unique_ptr<MenuNode> parseTree(const std::vector<uint8_t>& record, uint64_t
 
 void setMediaOffsets(MenuNode& tree, uint64_t position, const std::vector<uint64_t>& titlePositions,
                      const std::string& path, const GeneratorLogSink& log) {
-  std::vector<MenuNode*> titles;
-  tree.collectDescendantsByType(Title::kTypeName, titles);
+  const std::vector<Title*> titles = descendantsOf<Title>(tree);
   for (size_t j = 0; j < titles.size(); ++j) {
     if (j >= titlePositions.size()) {
       logTo(log, "Title " + std::to_string(j) + " has no title position, its media offsets stay, in the menu tree" +
                      where(position, path));
       continue;
     }
-    for (MediaSource* source : sourcesBelow(*titles[j])) source->setOffset(titlePositions[j]);
+    for (MediaSource* source : descendantsOf<MediaSource>(*titles[j])) source->setOffset(titlePositions[j]);
   }
-  std::vector<MenuNode*> menuTracks;
-  tree.collectDescendantsByType(MenuTracks::kTypeName, menuTracks);
-  for (const MenuNode* tracks : menuTracks) {
-    for (MediaSource* source : sourcesBelow(*tracks)) source->setOffset(source->getOffset() + position - kListHeaderSize);
+  for (const MenuTracks* tracks : descendantsOf<MenuTracks>(tree)) {
+    for (MediaSource* source : descendantsOf<MediaSource>(*tracks)) {
+      source->setOffset(source->getOffset() + position - kListHeaderSize);
+    }
   }
 }
 

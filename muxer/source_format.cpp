@@ -2,6 +2,7 @@
 
 #include "avi/fourcc.h"
 #include "muxer/avi_reader_handle.h"
+#include "muxer/node_walk.h"
 #include "muxer/source_location.h"
 #include "muxer/stream_tracks.h"
 #include "support/exceptions.h"
@@ -131,11 +132,8 @@ void SourceFormatCheck::reset() {
 
 std::set<std::u16string> collectSourceTrackIds(const MenuNode& node, int32_t sourceObjectID) {
   std::set<std::u16string> ids;
-  std::vector<MenuNode*> tracks;
-  node.collectDescendantsByType(MediaTrack::kTypeName, tracks);
-  for (const MenuNode* found : tracks) {
-    const auto* track = dynamic_cast<const MediaTrack*>(found);
-    if (track && track->getMediaSourceID() == sourceObjectID) ids.insert(track->getSourceTrackID());
+  for (const MediaTrack* track : descendantsOf<MediaTrack>(node)) {
+    if (track->getMediaSourceID() == sourceObjectID) ids.insert(track->getSourceTrackID());
   }
   return ids;
 }

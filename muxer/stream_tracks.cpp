@@ -24,7 +24,8 @@ int32_t frameAtTime(double t, double secondsPerFrame) {
   return static_cast<int32_t>(frame);
 }
 
-std::unique_ptr<MediaTrack> newTrack(const MediaSource& source, const std::u16string& trackId, std::u16string_view type) {
+std::unique_ptr<MediaTrack> newTrack(const MediaSource& source, const std::u16string& trackId,
+                                     std::u16string_view type) {
   auto track = std::make_unique<MediaTrack>();
   track->setMediaSourceID(source.getObjectID());
   track->setTrackID(trackId);
@@ -33,8 +34,8 @@ std::unique_ptr<MediaTrack> newTrack(const MediaSource& source, const std::u16st
 }
 
 void addSourceTracks(const MediaSource& source, const std::vector<double>& times, std::vector<TrackSet>& sets) {
-  const std::string path = locationToSystem(source.getLocation());
-  AviReaderHandle reader = openAviReader(path, 0);
+  const std::string path = locationForMessage(source.getLocation());
+  AviReaderHandle reader = openAviReader(locationToSystem(source.getLocation()), 0);
   if (!reader) throw PemuException("Unable to open file : " + path);
 
   int32_t streamCount = 0, streamDataCount = 0;

@@ -17,8 +17,8 @@
 // The tracks of one point in time. The tracks have no parent; a caller that keeps one releases it from the set
 // and hangs it into its tree, and the set deletes the rest.
 struct TrackSet {
-  std::vector<std::unique_ptr<MediaTrack>> audioTracks;  // in stream order
-  std::unique_ptr<MediaTrack> videoTrack;                // the last video stream's, or none
+  std::vector<std::unique_ptr<MediaTrack>> audioTracks;     // in stream order
+  std::unique_ptr<MediaTrack> videoTrack;                   // the last video stream's, or none
   std::vector<std::unique_ptr<MediaTrack>> subtitleTracks;  // bitmap-subtitle streams, in stream order
 };
 

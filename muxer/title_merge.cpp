@@ -2,6 +2,7 @@
 
 #include "avi/fourcc.h"
 #include "muxer/avi_reader_handle.h"
+#include "muxer/node_walk.h"
 #include "muxer/source_format.h"
 #include "muxer/source_location.h"
 #include "project/menu_nodes.h"
@@ -12,35 +13,13 @@
 
 namespace {
 
-constexpr std::u16string_view kTitle = Title::kTypeName;
-
 bool isFeatureSource(const MediaSource& source) {
   return source.getMediaType() == u"featureAvi" || source.getMediaType() == u"featureVideo";
 }
 
-std::vector<MediaSource*> sourcesBelow(const MenuNode& node) {
-  std::vector<MenuNode*> found;
-  node.collectDescendantsByType(MediaSource::kTypeName, found);
-  std::vector<MediaSource*> sources;
-  for (MenuNode* n : found) {
-    if (auto* source = dynamic_cast<MediaSource*>(n)) sources.push_back(source);
-  }
-  return sources;
-}
-
-std::vector<MediaTrack*> tracksBelow(const MenuNode& node) {
-  std::vector<MenuNode*> found;
-  node.collectDescendantsByType(MediaTrack::kTypeName, found);
-  std::vector<MediaTrack*> tracks;
-  for (MenuNode* n : found) {
-    if (auto* track = dynamic_cast<MediaTrack*>(n)) tracks.push_back(track);
-  }
-  return tracks;
-}
-
-AviReaderHandle openOrThrow(const std::string& path) {
-  AviReaderHandle reader = openAviReader(path, 0);
-  if (!reader) throw PemuException("Unable to open file : " + path);
+AviReaderHandle openOrThrow(std::u16string_view location) {
+  AviReaderHandle reader = openAviReader(locationToSystem(location), 0);
+  if (!reader) throw PemuException("Unable to open file : " + locationForMessage(location));
   return reader;
 }
 
@@ -49,7 +28,7 @@ void readTitleFormats(TitleFormatSet& formats, const MenuNode& title, int titleI
   for (int32_t i = 0; i < title.getChildCount(); ++i) {
     const auto* source = dynamic_cast<const MediaSource*>(title.getChild(i));
     if (!source || !isSupportedSourceFile(source->getLocation())) continue;
-    openMenuMediaAvi(formats, locationToSystem(source->getLocation()), titleIndex);
+    openMenuMediaAvi(formats, source->getLocation(), titleIndex);
   }
 }
 
@@ -70,14 +49,14 @@ struct TimelineOffset {
   double seconds = 0.0;
 };
 
-std::vector<TimelineOffset> timelineOffsets(const std::vector<MenuNode*>& titles) {
+std::vector<TimelineOffset> timelineOffsets(const std::vector<Title*>& titles) {
   std::vector<TimelineOffset> offsets(titles.size());
   TimelineOffset running;
   for (size_t i = 0; i < titles.size(); ++i) {
     offsets[i] = running;
-    for (const MediaSource* source : sourcesBelow(*titles[i])) {
+    for (const MediaSource* source : descendantsOf<MediaSource>(*titles[i])) {
       if (!isFeatureSource(*source)) continue;
-      AviReaderHandle reader = openOrThrow(locationToSystem(source->getLocation()));
+      AviReaderHandle reader = openOrThrow(source->getLocation());
       const AviMainHeader& header = reader->mainHeader;
       running.seconds += header.microSecondsPerFrame * 0.000001 * header.totalFrames;
       running.frames += header.totalFrames;
@@ -88,14 +67,14 @@ std::vector<TimelineOffset> timelineOffsets(const std::vector<MenuNode*>& titles
 
 int32_t shifted(int32_t frame, int64_t offset) { return static_cast<int32_t>(frame + offset); }
 
-void moveAlongTimeline(const std::vector<MenuNode*>& titles) {
+void moveAlongTimeline(const std::vector<Title*>& titles) {
   const std::vector<TimelineOffset> offsets = timelineOffsets(titles);
   int32_t featureSourceId = -1;
-  for (const MediaSource* source : sourcesBelow(*titles[0])) {
+  for (const MediaSource* source : descendantsOf<MediaSource>(*titles[0])) {
     if (isFeatureSource(*source)) featureSourceId = source->getObjectID();
   }
   for (size_t i = 0; i < titles.size(); ++i) {
-    for (MediaTrack* track : tracksBelow(*titles[i])) {
+    for (MediaTrack* track : descendantsOf<MediaTrack>(*titles[i])) {
       if (i > 0 && featureSourceId != -1) track->setMediaSourceID(featureSourceId);
       const std::u16string& type = track->getType();
       if (type == u"video" || type == u"subtitle") {
@@ -106,7 +85,7 @@ void moveAlongTimeline(const std::vector<MenuNode*>& titles) {
         track->setEndTime(track->getEndTime() + offsets[i].seconds);
       }
     }
-    for (MediaSource* source : sourcesBelow(*titles[i])) source->setSourceGroup(static_cast<int32_t>(i));
+    for (MediaSource* source : descendantsOf<MediaSource>(*titles[i])) source->setSourceGroup(static_cast<int32_t>(i));
   }
 }
 
@@ -153,12 +132,12 @@ bool isSameAudioFormatRecord(const AviAudioFormat& a, const AviAudioFormat& b) {
 bool isSameVideoFormatRecord(const AviVideoFormat& a, const AviVideoFormat& b) {
   return a.rate == b.rate && a.scale == b.scale && a.width == b.width && a.height == b.height &&
          std::strncmp(a.eightCC, b.eightCC, sizeof a.eightCC) == 0 && a.hasStreamData == b.hasStreamData &&
-         a.streamDataHeader == b.streamDataHeader && a.quality == b.quality &&
-         a.streamDataSize == b.streamDataSize && std::strncmp(a.chunkId, b.chunkId, 4) == 0;
+         a.streamDataHeader == b.streamDataHeader && a.quality == b.quality && a.streamDataSize == b.streamDataSize &&
+         std::strncmp(a.chunkId, b.chunkId, 4) == 0;
 }
 
-void openMenuMediaAvi(TitleFormatSet& formats, const std::string& path, int titleIndex) {
-  AviReaderHandle reader = openOrThrow(path);
+void openMenuMediaAvi(TitleFormatSet& formats, std::u16string_view location, int titleIndex) {
+  AviReaderHandle reader = openOrThrow(location);
   TitleFormatSlot& slot = formats.slotOf(titleIndex);
   int32_t streamCount = 0, streamDataCount = 0;
   aviin_get_summary(reader.get(), &streamCount, &streamDataCount);
@@ -184,8 +163,7 @@ void openMenuMediaAvi(TitleFormatSet& formats, const std::string& path, int titl
 }
 
 void checkMenuMedia(MenuNode& root) {
-  std::vector<MenuNode*> titles;
-  root.collectDescendantsByType(kTitle, titles);
+  const std::vector<Title*> titles = descendantsOf<Title>(root);
   TitleFormatSet formats;
   for (size_t i = 0; i < titles.size(); ++i) {
     readTitleFormats(formats, *titles[i], static_cast<int>(i));

@@ -7,7 +7,7 @@
 #include "avi/avi_records.h"
 #include "project/menu_node.h"
 
-#include <string>
+#include <string_view>
 #include <vector>
 
 // The stream formats found in the AVI sources of one title.
@@ -31,9 +31,9 @@ bool isSameAudioFormatRecord(const AviAudioFormat& a, const AviAudioFormat& b);
 // size, the quality and the 4-character code; not the stream data, its position in the file or the name.
 bool isSameVideoFormatRecord(const AviVideoFormat& a, const AviVideoFormat& b);
 
-// Adds the streams of the AVI file at `path` (UTF-8) to the title's slot: video streams replace the video
-// record, audio and bitmap-subtitle streams are appended. Throws PemuException "Unable to open file : <path>".
-void openMenuMediaAvi(TitleFormatSet& formats, const std::string& path, int titleIndex);
+// Adds the streams of the AVI file at the location to the title's slot: video streams replace the video record,
+// audio and bitmap-subtitle streams are appended. Throws PemuException "Unable to open file : <path>".
+void openMenuMediaAvi(TitleFormatSet& formats, std::u16string_view location, int titleIndex);
 
 // Compares the AVI sources that are direct children of each Title (depth first) with those of the first title;
 // when there are at least two titles and every one agrees with the first (same video format, same numbers of

@@ -63,8 +63,7 @@ class OpenDmlVideoChunks final : public VideoChunkIndex {
   throw PemuException("Unable to find video chunks in file : " + path);
 }
 
-std::unique_ptr<VideoChunkIndex> openDmlVideoChunks(const AviReader& reader, const std::string& path,
-                                                    int32_t stream) {
+std::unique_ptr<VideoChunkIndex> openDmlVideoChunks(const AviReader& reader, const std::string& path, int32_t stream) {
   const AviStreamEntry& entry = reader.streams[stream];
   if (entry.superIndexPosition == 0) return nullptr;
   platform::UniqueFd fd(platform::openFile(path, platform::OpenMode::ReadOnly));

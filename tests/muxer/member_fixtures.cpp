@@ -6,8 +6,8 @@
 
 #include <sys/resource.h>
 
-#include <csignal>
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 
 namespace membertest {

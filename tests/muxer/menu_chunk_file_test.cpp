@@ -166,8 +166,8 @@ TEST(MenuChunkFile, SizesThatDoNotFitTheir32BitFieldsAreRefused) {
     std::string message;
   } cases[] = {
       {{huge}, "Menu video of 2 GiB or more : " + huge + " in PemuMediaGenerator::writeMenuChunk"},
-      {{large, large}, "Menu chunk of 4 GiB or more : " + scratch.file("chunk.tmp") +
-                           " in PemuMediaGenerator::writeMenuChunk"},
+      {{large, large},
+       "Menu chunk of 4 GiB or more : " + scratch.file("chunk.tmp") + " in PemuMediaGenerator::writeMenuChunk"},
   };
   for (const Case& c : cases) {
     MenuProject project(scratch.file("feature.avi"));

@@ -87,9 +87,8 @@ TEST(MenuPatch, TitleSourcesGetTheTitlePositionsAndMenuVideosTheirPlaceInTheOutp
 
   testing::internal::CaptureStdout();
   patchMenuChunks(output.widePath(), {output.treePosition}, {0, kSecondTitle});
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "at MENU " + std::to_string(output.treePosition) + "\nafter size " +
-                std::to_string(output.treePosition + 8) + "\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "at MENU " + std::to_string(output.treePosition) + "\nafter size " +
+                                                        std::to_string(output.treePosition + 8) + "\n");
 
   // The tree now reads as the written one with the output's offsets, and no byte outside it changed.
   output.titleSources[0]->setOffset(0);
@@ -118,20 +117,29 @@ TEST(MenuPatch, TitlesBeyondTheTitlePositionsKeepTheirOffsetsAndAreLogged) {
   ASSERT_EQ(sources.size(), 7u);
   const uint64_t offsets[] = {0, 0, kSecondTitle, kSecondTitle, 0, 0};
   for (size_t i = 0; i < 6; ++i) EXPECT_EQ(static_cast<MediaSource*>(sources[i])->getOffset(), offsets[i]) << i;
-  EXPECT_EQ(log.lines, std::vector<std::string>{"Title 2 has no title position, its media offsets stay, in the menu tree" +
-                                                at(output.treePosition, output)});
+  EXPECT_EQ(log.lines,
+            std::vector<std::string>{"Title 2 has no title position, its media offsets stay, in the menu tree" +
+                                     at(output.treePosition, output)});
 }
 
 TEST(MenuPatch, DamagedOrMisplacedTreesFailAndChangeNothing) {
   struct Case {
     const char* what;
-    int64_t positionShift;                  // from the true MENU position
-    size_t damageAt;                        // from the true MENU position; SIZE_MAX for none
+    int64_t positionShift;  // from the true MENU position
+    size_t damageAt;        // from the true MENU position; SIZE_MAX for none
     std::vector<uint8_t> damage;
-    std::string message;                    // after the shifted position is appended
+    std::string message;  // after the shifted position is appended
   } cases[] = {
-      {"a size past the end of the file", 0, 4, {0xFF, 0xFF, 0x00, 0x00}, "The menu tree reaches past the end of the file"},
-      {"a size that wraps in 32 bits", 0, 4, {0xFF, 0xFF, 0xFF, 0xFF}, "The menu tree reaches past the end of the file"},
+      {"a size past the end of the file",
+       0,
+       4,
+       {0xFF, 0xFF, 0x00, 0x00},
+       "The menu tree reaches past the end of the file"},
+      {"a size that wraps in 32 bits",
+       0,
+       4,
+       {0xFF, 0xFF, 0xFF, 0xFF},
+       "The menu tree reaches past the end of the file"},
       {"a position that is not a tree", -2, SIZE_MAX, {}, "No menu tree"},
       {"a position past the end of the file", 1 << 20, SIZE_MAX, {}, "No menu tree"},
       {"a record that does not decode", 0, 8 + 8 + 4 + 4 + 4, {'X', 'X', 'X', 'X'}, "The menu tree cannot be read"},
@@ -141,7 +149,8 @@ TEST(MenuPatch, DamagedOrMisplacedTreesFailAndChangeNothing) {
     Output output;
     Bytes damaged = output.original;
     if (c.damageAt != SIZE_MAX) {
-      std::copy(c.damage.begin(), c.damage.end(), damaged.begin() + static_cast<long>(output.treePosition + c.damageAt));
+      std::copy(c.damage.begin(), c.damage.end(),
+                damaged.begin() + static_cast<long>(output.treePosition + c.damageAt));
       ASSERT_TRUE(avitest::writeFile(output.path, damaged));
     }
     const uint64_t position = output.treePosition + c.positionShift;

@@ -41,11 +41,12 @@ TEST(SourceFormat, SupportedSourceFilesAreTheOnesReadAsAvi) {
     std::u16string name;
     bool supported;
   } cases[] = {
-      {u"clip.avi", true},   {u"CLIP.AVI", true},   {u"a.Pemu", true},   {u"s.quib", true},  {u"s.PSUB", true},
-      {u"s.msub", true},     {u".avi", true},       {u".quib", true},    {u"song.mp3", false}, {u"a.ac3", false},
-      {u"clip.avi.bak", false}, {u"avi", false},    {u"quib", false},    {u"", false},       {u"clip.avix", false},
+      {u"clip.avi", true},      {u"CLIP.AVI", true}, {u"a.Pemu", true}, {u"s.quib", true},    {u"s.PSUB", true},
+      {u"s.msub", true},        {u".avi", true},     {u".quib", true},  {u"song.mp3", false}, {u"a.ac3", false},
+      {u"clip.avi.bak", false}, {u"avi", false},     {u"quib", false},  {u"", false},         {u"clip.avix", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(isSupportedSourceFile(c.name), c.supported) << std::string(c.name.begin(), c.name.end());
+  for (const Case& c : cases)
+    EXPECT_EQ(isSupportedSourceFile(c.name), c.supported) << std::string(c.name.begin(), c.name.end());
 }
 
 TEST(SourceFormat, ASourceDiffersFromTheLastSourceOfItsKind) {
@@ -121,7 +122,8 @@ TEST(SourceFormat, FilesThatAreNotAviAreNeverReadAndUnreadableOnesAreLogged) {
   broken.setMediaType(u"featureVideo");
   broken.setLocation(membertest::wide(missing));
   EXPECT_TRUE(check.checkSourceFormat(broken));
-  EXPECT_EQ(log.lines, std::vector<std::string>{"Unable to open file : " + missing + " in PemuMediaGenerator::writeTitle"});
+  EXPECT_EQ(log.lines,
+            std::vector<std::string>{"Unable to open file : " + missing + " in PemuMediaGenerator::writeTitle"});
 }
 
 TEST(SourceFormat, TheFirstVideoAndAudioStreamsOfTheFileAreRead) {

@@ -222,8 +222,8 @@ TEST(AviStreamTracks, AFileWithOpenDmlIndexesOnlyIsReadThroughThem) {
   // A super index whose second entry points past the end of the file ends the walk with the first part.
   avitest::Bytes damaged = membertest::openDmlOnlyClip(clip, 200);
   const avitest::Bytes indx = avitest::bytesOf("indx");
-  const size_t entry = std::search(damaged.begin(), damaged.end(), indx.begin(), indx.end()) - damaged.begin() + 8 +
-                       24 + 16;
+  const size_t entry =
+      std::search(damaged.begin(), damaged.end(), indx.begin(), indx.end()) - damaged.begin() + 8 + 24 + 16;
   damaged[entry + 3] = 0x7F;
   ASSERT_TRUE(avitest::writeFile(path, damaged));
   EXPECT_EQ(addMenuMediaTracks(source, {4.0})[0].videoTrack->getStartFrame(), 120);
