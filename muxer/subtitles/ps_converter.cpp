@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <new>
 
 namespace {
@@ -18,8 +19,9 @@ constexpr int32_t kBoxMargin = 17;
 
 
 std::string describeTime(const SubtitleTime& time) {
-  return intToString(time.hours) + ":" + intToString(time.minutes) + ":" + intToString(time.seconds) + "." +
-         intToString(time.milliseconds);
+  char text[64];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d,%03d", time.hours, time.minutes, time.seconds, time.milliseconds);
+  return text;
 }
 
 }  // namespace

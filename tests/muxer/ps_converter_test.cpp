@@ -304,7 +304,7 @@ TEST(PSConverter, HandlesTheEdgeCases) {
   EXPECT_EQ(r.result, kPSConverterSkipped);
   ASSERT_EQ(messages.lines.size(), 1u);
   EXPECT_NE(messages.lines[0].find("Subtitle 5 skipped"), std::string::npos) << messages.lines[0];
-  EXPECT_NE(messages.lines[0].find("100:0:0.0"), std::string::npos) << messages.lines[0];
+  EXPECT_NE(messages.lines[0].find("100:00:00,000 --> 100:00:01,500"), std::string::npos) << messages.lines[0];
 
   r = renderNext(converter);  // eighteen lines: as many as fit the frame
   EXPECT_EQ(r.result, kPSConverterOk);
