@@ -1,74 +1,101 @@
 #include "muxer/subtitles/quib_packet.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
 
 constexpr int32_t kLongestCodedRun = 255;
 
-// Appends nibbles to a work area sized for the worst case, so that writing never reallocates.
+// Appends code words to a work area sized for the worst case, so that writing never reallocates. Nibbles are
+// gathered until they make whole bytes.
 class NibbleWriter {
 public:
-  explicit NibbleWriter(std::vector<uint8_t>& bytes) : bytes_(bytes) {}
+  explicit NibbleWriter(std::vector<uint8_t>& bytes) : out_(bytes.data()) {}
 
-  void put(uint8_t value) {
-    putNibble(bytes_.data(), count_, value);
-    ++count_;
-  }
   // Run code of `length` pixels (1..255) of value `colour`.
   void putRun(int32_t length, uint8_t colour) {
     const uint32_t code = (static_cast<uint32_t>(length) << 2) | colour;
     if (length < 4) {
-      put(static_cast<uint8_t>(code));
+      put(code, 1);
     } else if (length < 16) {
-      put(static_cast<uint8_t>(code >> 4));
-      put(static_cast<uint8_t>(code & 0xF));
+      put(code, 2);
     } else if (length < 64) {
-      put(static_cast<uint8_t>(code >> 8));
-      put(static_cast<uint8_t>((code >> 4) & 0xF));
-      put(static_cast<uint8_t>(code & 0xF));
+      put(code, 3);
     } else {
-      put(static_cast<uint8_t>(code >> 12));
-      put(static_cast<uint8_t>((code >> 8) & 0xF));
-      put(static_cast<uint8_t>((code >> 4) & 0xF));
-      put(static_cast<uint8_t>(code & 0xF));
+      put(code, 4);
     }
   }
-  void putEndOfRow(uint8_t colour) {
-    put(0);
-    put(0);
-    put(0);
-    put(colour);
-  }
+  void putEndOfRow(uint8_t colour) { put(colour, 4); }
   void alignToByte() {
-    if (count_ % 2 != 0) put(0);
+    if (pending_ != 0) put(0, 1);
   }
   uint32_t count() const { return count_; }
 
 private:
-  std::vector<uint8_t>& bytes_;
+  void put(uint32_t code, uint32_t nibbles) {
+    bits_ = (bits_ << (4 * nibbles)) | code;
+    pending_ += nibbles;
+    count_ += nibbles;
+    while (pending_ >= 2) {
+      pending_ -= 2;
+      *out_++ = static_cast<uint8_t>(bits_ >> (4 * pending_));
+    }
+  }
+
+  uint8_t* out_;
+  uint32_t bits_ = 0;
+  uint32_t pending_ = 0;  // nibbles in bits_ not yet written: 0 or 1 between calls
   uint32_t count_ = 0;
 };
 
 // Unpacks one stored row into one value a pixel; false when a value does not fit the two-bit colour field.
 bool unpackRow(std::span<const uint8_t> bits, int32_t width, int32_t storedRow, uint8_t* row) {
-  size_t pixel = static_cast<size_t>(storedRow) * static_cast<size_t>(width);
-  uint8_t any = 0;
-  for (int32_t x = 0; x < width; ++x, ++pixel) {
-    const uint8_t byte = bits[pixel / 2];
-    row[x] = (pixel % 2 == 0) ? static_cast<uint8_t>(byte >> 4) : static_cast<uint8_t>(byte & 0xF);
-    any |= row[x];
+  const size_t first = static_cast<size_t>(storedRow) * static_cast<size_t>(width);
+  const uint8_t* source = bits.data() + first / 2;
+  int32_t x = 0;
+  // With an odd width every second row begins in the low half of a byte.
+  if (first % 2 != 0 && width > 0) row[x++] = *source++ & 0xF;
+  for (; x + 1 < width; x += 2) {
+    const uint8_t byte = *source++;
+    row[x] = byte >> 4;
+    row[x + 1] = byte & 0xF;
   }
+  if (x < width) row[x] = *source >> 4;
+  uint8_t any = 0;
+  for (x = 0; x < width; ++x) any |= row[x];
   return any <= 3;
+}
+
+// Where the run of equal values that starts at x ends: eight pixels at a time, as subtitle rows are mostly long
+// runs of background.
+int32_t runEnd(const uint8_t* row, int32_t x, int32_t width) {
+  const uint8_t colour = row[x];
+  const uint64_t repeated = colour * 0x0101010101010101ull;
+  int32_t end = x + 1;
+  for (; end + 8 <= width; end += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, row + end, 8);
+    const uint64_t difference = word ^ repeated;
+    if (difference != 0) {
+      // The lowest differing byte is the first pixel of another value (the bytes are loaded little-endian).
+      if constexpr (std::endian::native == std::endian::little) {
+        return end + std::countr_zero(difference) / 8;
+      } else {
+        return end + std::countl_zero(difference) / 8;
+      }
+    }
+  }
+  while (end < width && row[end] == colour) ++end;
+  return end;
 }
 
 void codeRow(const uint8_t* row, int32_t width, NibbleWriter& out) {
   int32_t x = 0;
   while (x < width) {
     const uint8_t colour = row[x];
-    int32_t end = x + 1;
-    while (end < width && row[end] == colour) ++end;
+    const int32_t end = runEnd(row, x, width);
     const int32_t run = end - x;
     if (run > kLongestCodedRun && end == width) {
       out.putEndOfRow(colour);

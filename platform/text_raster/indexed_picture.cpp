@@ -33,12 +33,19 @@ uint8_t IndexedPicture::at(int32_t x, int32_t y) const {
 
 std::vector<uint8_t> IndexedPicture::packedBottomUp() const {
   std::vector<uint8_t> packed((pixels_.size() + 1) / 2, 0);
-  size_t p = 0;
+  uint8_t* out = packed.data();
+  bool highHalf = true;  // whether the next pixel starts a byte: with an odd width rows alternate
   for (int32_t y = height_ - 1; y >= 0; --y) {
-    const uint8_t* row = pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_);
-    for (int32_t x = 0; x < width_; ++x, ++p) {
-      const uint8_t value = row[x] & 0xF;
-      packed[p / 2] |= (p % 2 == 0) ? static_cast<uint8_t>(value << 4) : value;
+    const uint8_t* source = pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_);
+    const uint8_t* end = source + width_;
+    if (!highHalf && source < end) {
+      *out++ |= *source++ & 0xF;
+      highHalf = true;
+    }
+    for (; end - source >= 2; source += 2) *out++ = static_cast<uint8_t>((source[0] << 4) | (source[1] & 0xF));
+    if (source < end) {
+      *out = static_cast<uint8_t>(*source << 4);
+      highHalf = false;
     }
   }
   return packed;

@@ -3,6 +3,7 @@
 // 4-bit layout that bitmap subtitle packets are coded from: two pixels a byte with the even pixel in the high
 // nibble, the bottom row first, rows packed without padding.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -27,6 +28,8 @@ public:
 
   // One index a pixel, top row first.
   const std::vector<uint8_t>& pixels() const { return pixels_; }
+  // The pixels of row y (0 <= y < height), for drawing loops that clip once per row.
+  uint8_t* row(int32_t y) { return pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_); }
   // The packed 4-bit layout: ceil(width * height / 2) bytes, bottom row first, high nibble first, no padding.
   std::vector<uint8_t> packedBottomUp() const;
 

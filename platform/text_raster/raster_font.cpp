@@ -194,15 +194,16 @@ bool RasterFont::draw(IndexedPicture& picture, int32_t x, int32_t y, std::u16str
     if (!image.valid) allDrawn = false;
     const int64_t left = penX + image.left;
     const int64_t top = baseline - image.top;
-    for (int32_t row = 0; row < image.rows; ++row) {
-      const int64_t py = top + row;
-      if (py < 0 || py >= picture.height()) continue;
-      const uint8_t* coverage = image.coverage.data() + static_cast<size_t>(row) * static_cast<size_t>(image.width);
-      for (int32_t column = 0; column < image.width; ++column) {
-        const int64_t px = left + column;
-        if (coverage[column] && px >= 0 && px < picture.width()) {
-          picture.set(static_cast<int32_t>(px), static_cast<int32_t>(py), index);
-        }
+    // Clip the glyph's rows and columns to the picture once, then copy the covered pixels.
+    const int64_t firstRow = std::max<int64_t>(0, -top);
+    const int64_t lastRow = std::min<int64_t>(image.rows, picture.height() - top);
+    const int64_t firstColumn = std::max<int64_t>(0, -left);
+    const int64_t lastColumn = std::min<int64_t>(image.width, picture.width() - left);
+    for (int64_t row = firstRow; row < lastRow && firstColumn < lastColumn; ++row) {
+      const uint8_t* coverage = image.coverage.data() + row * image.width;
+      uint8_t* target = picture.row(static_cast<int32_t>(top + row)) + (left + firstColumn);
+      for (int64_t column = firstColumn; column < lastColumn; ++column, ++target) {
+        if (coverage[column]) *target = index;
       }
     }
     penX += metrics.advance;
