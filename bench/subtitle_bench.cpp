@@ -17,8 +17,8 @@ const char* const kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.
 
 // An SRT file of `count` two-line subtitles of everyday words.
 std::string filmSubtitles(int count) {
-  const char* words[] = {"the", "night", "was", "quiet", "until", "somebody", "opened", "door", "and", "said",
-                         "hello", "we", "have", "to", "leave", "now", "before", "morning", "comes", "back"};
+  const char* words[] = {"the",   "night", "was",  "quiet", "until", "somebody", "opened", "door",    "and",   "said",
+                         "hello", "we",    "have", "to",    "leave", "now",      "before", "morning", "comes", "back"};
   std::mt19937 random(3);
   std::string text;
   for (int i = 0; i < count; ++i) {
@@ -55,8 +55,8 @@ void BM_RenderAndCodeFilm(benchmark::State& state) {
     uint32_t width = 0, height = 0, size = 0, dataSize = 0;
     const uint8_t* pixels = nullptr;
     while (converter.renderSubtitle(720, 480, width, height, pixels, size, nullptr) == kPSConverterOk) {
-      benchmark::DoNotOptimize(encodeQuibRle({pixels, size}, static_cast<int32_t>(width),
-                                             static_cast<int32_t>(height), dataSize));
+      benchmark::DoNotOptimize(
+          encodeQuibRle({pixels, size}, static_cast<int32_t>(width), static_cast<int32_t>(height), dataSize));
     }
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));

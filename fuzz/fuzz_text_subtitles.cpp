@@ -8,7 +8,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::u16string text = decodeSubtitleText({data, size});
   const SubtitleRenderGeometry geometry = subtitleRenderGeometry(720, 480);
-  auto measure = [](std::u16string_view line) { return platform::TextExtent{static_cast<int32_t>(line.size()) * 9, 33}; };
+  auto measure = [](std::u16string_view line) {
+    return platform::TextExtent{static_cast<int32_t>(line.size()) * 9, 33};
+  };
   for (const auto& subtitles : {parseSrt(text), parseMicroDvd(text)}) {
     for (const TextSubtitle& subtitle : subtitles) {
       const auto timeText = formatSubtitleTimeText(subtitle.start, subtitle.end);

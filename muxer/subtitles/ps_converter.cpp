@@ -17,7 +17,6 @@ constexpr int32_t kLineGap = 9;
 constexpr int32_t kTextInset = 4;
 constexpr int32_t kBoxMargin = 17;
 
-
 std::string describeTime(const SubtitleTime& time) {
   char text[64];
   std::snprintf(text, sizeof text, "%02d:%02d:%02d,%03d", time.hours, time.minutes, time.seconds, time.milliseconds);
@@ -33,7 +32,8 @@ SubtitleRenderGeometry subtitleRenderGeometry(int32_t renderWidth, int32_t rende
   geometry.fontEmHeight = emHeightForPoints(points);
   geometry.penWidth = outlinePenWidth(renderHeight);
   geometry.maxLineWidth = static_cast<int32_t>(std::trunc(renderWidth * 0.8));
-  geometry.maxPictureWidth = static_cast<int32_t>(roundUpToMultiple(static_cast<uint32_t>(std::max(renderWidth, 0)), 8)) - 8;
+  geometry.maxPictureWidth =
+      static_cast<int32_t>(roundUpToMultiple(static_cast<uint32_t>(std::max(renderWidth, 0)), 8)) - 8;
   geometry.maxPictureHeight =
       static_cast<int32_t>(roundUpToMultiple(static_cast<uint32_t>(std::max(renderHeight, 0)), 8)) - 8;
   return geometry;
@@ -155,8 +155,8 @@ int32_t PSConverter::renderSubtitle(int32_t renderWidth, int32_t renderHeight, u
   try {
     const SubtitleRenderGeometry geometry = subtitleRenderGeometry(renderWidth, renderHeight);
     if (!font_->setPixelSize(geometry.fontEmHeight)) {
-      report("Subtitle " + intToString(number) + " skipped: no font size fits a frame of " +
-             intToString(renderWidth) + " x " + intToString(renderHeight) + ".");
+      report("Subtitle " + intToString(number) + " skipped: no font size fits a frame of " + intToString(renderWidth) +
+             " x " + intToString(renderHeight) + ".");
       return kPSConverterSkipped;
     }
     const SubtitleLayout layout =

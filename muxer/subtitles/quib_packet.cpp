@@ -162,8 +162,8 @@ std::optional<std::vector<uint8_t>> buildQuibPacket(const QuibPacketInfo& info, 
   if (info.data.size() < dataSize) return std::nullopt;
   std::vector<uint8_t> packet(kQuibHeaderSize + static_cast<size_t>(dataSize));
   std::memcpy(packet.data(), info.timeText, kQuibTimeTextLength);
-  const uint16_t values[] = {info.width, info.height, info.left,           info.top,
-                             info.right, info.bottom, info.secondFieldOffset};
+  const uint16_t values[] = {info.width,  info.height,           info.left, info.top, info.right,
+                             info.bottom, info.secondFieldOffset};
   size_t offset = kQuibTimeTextLength;
   for (const uint16_t value : values) {
     packet[offset++] = static_cast<uint8_t>(value & 0xFF);

@@ -47,9 +47,8 @@ void SubtitleBuilder::report(const std::string& message) const {
   }
 }
 
-SubtitleBuildResult SubtitleBuilder::buildSubtitleAvi(const std::u16string& inputPath,
-                                                      const std::u16string& outputPath, int32_t renderWidth,
-                                                      int32_t renderHeight,
+SubtitleBuildResult SubtitleBuilder::buildSubtitleAvi(const std::u16string& inputPath, const std::u16string& outputPath,
+                                                      int32_t renderWidth, int32_t renderHeight,
                                                       const std::vector<int32_t>* fullFrameFlags) {
   SubtitleBuildResult result;
   const std::string input = systemPath(inputPath);
@@ -104,8 +103,8 @@ SubtitleBuildResult SubtitleBuilder::buildSubtitleAvi(const std::u16string& inpu
     const auto packet = makeQuibPacket({rawData, rawSize}, static_cast<int32_t>(width), static_cast<int32_t>(height),
                                        renderWidth, renderHeight, timeText, packetSize, fullFrame);
     if (!packet) {
-      report("Subtitle " + intToString(converter.current()) + " skipped: its picture of " + intToString(width) +
-             " x " + intToString(height) + " pixels does not fit a subtitle packet.");
+      report("Subtitle " + intToString(converter.current()) + " skipped: its picture of " + intToString(width) + " x " +
+             intToString(height) + " pixels does not fit a subtitle packet.");
       continue;
     }
     if (AviWriterWriteChunk(writer, stream, 0, packet->data(), packetSize) != 0) {

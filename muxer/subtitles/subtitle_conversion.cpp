@@ -14,7 +14,7 @@ std::u16string subtitleBaseName(const std::u16string& path) {
 }
 
 TextSubtitleConversion convertTextSubtitleFile(const std::u16string& inputPath, const std::string& runFolder,
-                                           int32_t width, int32_t height, SubtitleMessageSink messages) {
+                                               int32_t width, int32_t height, SubtitleMessageSink messages) {
   TextSubtitleConversion conversion;
   if (runFolder.empty()) {
     conversion.error = "No run folder to convert " + encodeUtf8String(inputPath).value_or("") + " into";

@@ -18,7 +18,7 @@ struct TextSubtitleConversion {
 // unique part, created exclusively, so that inputs of the same base name from different folders never share a
 // file. Warnings and skipped subtitles go to `messages` (standard output when empty). On failure no file is left.
 TextSubtitleConversion convertTextSubtitleFile(const std::u16string& inputPath, const std::string& runFolder,
-                                           int32_t width, int32_t height, SubtitleMessageSink messages = {});
+                                               int32_t width, int32_t height, SubtitleMessageSink messages = {});
 
 // The file name of a path without its folder (either separator) and without its extension.
 std::u16string subtitleBaseName(const std::u16string& path);

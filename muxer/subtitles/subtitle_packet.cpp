@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-std::optional<QuibPlacement> placeQuibPicture(int32_t width, int32_t height, int32_t frameWidth,
-                                              int32_t frameHeight, bool fullFrame) {
+std::optional<QuibPlacement> placeQuibPicture(int32_t width, int32_t height, int32_t frameWidth, int32_t frameHeight,
+                                              bool fullFrame) {
   if (frameWidth <= 0 || frameHeight <= 0 || frameWidth > 0xFFFF || frameHeight > 0xFFFF) return std::nullopt;
   if (width < 0 || height < 0 || width > frameWidth || height > frameHeight) return std::nullopt;
   if (fullFrame) {
@@ -24,13 +24,13 @@ std::optional<QuibPlacement> placeQuibPicture(int32_t width, int32_t height, int
     top = 0;
     bottom = height - 1;
   }
-  return QuibPlacement{static_cast<uint16_t>(left), static_cast<uint16_t>(top),
-                       static_cast<uint16_t>(left + width - 1), static_cast<uint16_t>(bottom)};
+  return QuibPlacement{static_cast<uint16_t>(left), static_cast<uint16_t>(top), static_cast<uint16_t>(left + width - 1),
+                       static_cast<uint16_t>(bottom)};
 }
 
 std::optional<std::vector<uint8_t>> makeQuibPacket(std::span<const uint8_t> bits, int32_t width, int32_t height,
-                                                   int32_t frameWidth, int32_t frameHeight,
-                                                   std::string_view timeText, uint32_t& packetSize, bool fullFrame) {
+                                                   int32_t frameWidth, int32_t frameHeight, std::string_view timeText,
+                                                   uint32_t& packetSize, bool fullFrame) {
   packetSize = 0;
   const auto placement = placeQuibPicture(width, height, frameWidth, frameHeight, fullFrame);
   if (!placement) return std::nullopt;

@@ -28,8 +28,8 @@ public:
       magnitude = std::min<int64_t>(magnitude * 10 + (line_[i] - u'0'), int64_t{1} << 32);
     }
     const int64_t signedValue = negative ? -magnitude : magnitude;
-    value = static_cast<int32_t>(std::clamp<int64_t>(signedValue, std::numeric_limits<int32_t>::min(),
-                                                     std::numeric_limits<int32_t>::max()));
+    value = static_cast<int32_t>(
+        std::clamp<int64_t>(signedValue, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
     position_ = i;
     return true;
   }

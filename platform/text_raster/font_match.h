@@ -18,8 +18,8 @@ struct FontRequest {
 struct FontFile {
   std::string path;
   int faceIndex = 0;
-  std::string family;         // the family of the face found
-  bool familyMatched = false; // whether that family is the one asked for (ignoring case), not a substitute
+  std::string family;          // the family of the face found
+  bool familyMatched = false;  // whether that family is the one asked for (ignoring case), not a substitute
 };
 
 // The installed face closest to the request, or none when the system has no font at all.

@@ -102,8 +102,7 @@ struct RasterFont::Impl {
   }
 
   const GlyphImage& imageOf(FT_UInt glyphIndex, int32_t size, int32_t penWidth) {
-    const uint64_t key =
-        (static_cast<uint64_t>(size) << 48) | (static_cast<uint64_t>(penWidth) << 32) | glyphIndex;
+    const uint64_t key = (static_cast<uint64_t>(size) << 48) | (static_cast<uint64_t>(penWidth) << 32) | glyphIndex;
     auto found = images.find(key);
     if (found != images.end()) return found->second;
     return images.emplace(key, render(glyphIndex, penWidth)).first->second;
@@ -118,8 +117,8 @@ struct RasterFont::Impl {
     FT_Error error = 0;
     if (penWidth > 0) {
       // The radius in 26.6 units: half the pen on each side of the outline.
-      FT_Stroker_Set(stroker, static_cast<FT_Fixed>(penWidth) * 32, FT_STROKER_LINECAP_ROUND,
-                     FT_STROKER_LINEJOIN_ROUND, 0);
+      FT_Stroker_Set(stroker, static_cast<FT_Fixed>(penWidth) * 32, FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND,
+                     0);
       error = FT_Glyph_Stroke(&glyph, stroker, 1);
     }
     if (error == 0) error = FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_MONO, nullptr, 1);
@@ -168,8 +167,8 @@ TextExtent RasterFont::measure(std::u16string_view text) {
   return {static_cast<int32_t>(std::min<int64_t>(width, INT32_MAX)), ascent_ + descent_};
 }
 
-bool RasterFont::drawOutline(IndexedPicture& picture, int32_t x, int32_t y, std::u16string_view text,
-                             int32_t penWidth, uint8_t index) {
+bool RasterFont::drawOutline(IndexedPicture& picture, int32_t x, int32_t y, std::u16string_view text, int32_t penWidth,
+                             uint8_t index) {
   if (penWidth <= 0 || penWidth > 0xFFFF) return false;
   return draw(picture, x, y, text, penWidth, index);
 }

@@ -48,8 +48,7 @@ public:
 private:
   struct Impl;
   explicit RasterFont(std::unique_ptr<Impl> impl);
-  bool draw(IndexedPicture& picture, int32_t x, int32_t y, std::u16string_view text, int32_t penWidth,
-            uint8_t index);
+  bool draw(IndexedPicture& picture, int32_t x, int32_t y, std::u16string_view text, int32_t penWidth, uint8_t index);
 
   std::unique_ptr<Impl> impl_;
   int32_t pixelSize_ = 0;

@@ -113,8 +113,7 @@ std::optional<DecodedQuibPacket> decodeQuibPacket(std::span<const uint8_t> packe
   for (size_t i = 0; i < 4; ++i) {
     for (size_t j = 0; j < 3; ++j) decoded.palette[i][j] = packet[41 + i * 3 + j];
   }
-  auto pixels =
-      decodeQuibFields(packet.subspan(53), decoded.width, decoded.height, decoded.secondFieldOffset, error);
+  auto pixels = decodeQuibFields(packet.subspan(53), decoded.width, decoded.height, decoded.secondFieldOffset, error);
   if (!pixels) return std::nullopt;
   decoded.pixels = std::move(*pixels);
   return decoded;

@@ -67,8 +67,9 @@ TEST(PSConverter, ReadsTheTextOfEveryEncodingAlike) {
   ASSERT_EQ(reference.loadFile(widePath(textFixture("utf8_lf.srt"))), kPSConverterOk);
   ASSERT_EQ(reference.subtitles().size(), 5u);
   EXPECT_EQ(reference.subtitles()[1].lines, (std::vector<std::u16string>{u"Two lines,", u"the second one in bold."}));
-  EXPECT_EQ(reference.subtitles()[2].lines[0], u"Caf\u00e9, cr\u00e8me br\u00fbl\u00e9e, Stra\u00dfe, se\u00f1or, "
-                                               u"\u00c6r\u00f8, \u0141\u00f3d\u017a, na\u00efve");
+  EXPECT_EQ(reference.subtitles()[2].lines[0],
+            u"Caf\u00e9, cr\u00e8me br\u00fbl\u00e9e, Stra\u00dfe, se\u00f1or, "
+            u"\u00c6r\u00f8, \u0141\u00f3d\u017a, na\u00efve");
   EXPECT_EQ(reference.subtitles()[3].lines, (std::vector<std::u16string>{u"3 little pigs", u"yellow text"}));
   for (const char* file : {"utf8_crlf.srt", "utf8_bom_lf.srt", "utf8_bom_crlf.srt", "utf16le_bom.srt"}) {
     PSConverter converter(pinnedFont());
@@ -101,11 +102,8 @@ TEST(PSConverter, ComputesGeometryFromTheFrame) {
     int32_t emHeight, pen, maxLine, maxPictureWidth, maxPictureHeight;
   };
   const Case cases[] = {
-      {720, 480, 28, 8, 576, 712, 472},
-      {720, 576, 35, 9, 576, 712, 568},
-      {352, 288, 17, 4, 281, 344, 280},
-      {100, 50, 3, 3, 80, 96, 48},
-      {721, 481, 28, 8, 576, 720, 480},
+      {720, 480, 28, 8, 576, 712, 472}, {720, 576, 35, 9, 576, 712, 568}, {352, 288, 17, 4, 281, 344, 280},
+      {100, 50, 3, 3, 80, 96, 48},      {721, 481, 28, 8, 576, 720, 480},
   };
   for (const Case& c : cases) {
     const SubtitleRenderGeometry g = subtitleRenderGeometry(c.width, c.height);
@@ -133,9 +131,7 @@ TEST(PSConverter, SplitsTooWideLinesOnceAtTheMiddleWord) {
 }
 
 // Ten pixels a character and a 32-pixel cell: advances of 41, so heights come out odd.
-platform::TextExtent fakeMeasure(std::u16string_view text) {
-  return {static_cast<int32_t>(text.size()) * 10, 32};
-}
+platform::TextExtent fakeMeasure(std::u16string_view text) { return {static_cast<int32_t>(text.size()) * 10, 32}; }
 
 TEST(PSConverter, LaysLinesOut) {
   struct Case {
@@ -151,7 +147,8 @@ TEST(PSConverter, LaysLinesOut) {
       {"a line too wide is split at its middle word",
        {u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa bbbbb ccccc ddddd eeeee"},
        {u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa bbbbb ccccc ", u"ddddd eeeee "},
-       648, 82},
+       648,
+       82},
       {"a too-wide single word stays whole, followed by a blank", {wide}, {wide + u" "}, 608, 42},
       {"empty lines add nothing", {u"", u"ab", u""}, {u"ab"}, 40, 42},
       {"no lines give an empty picture", {}, {}, 0, 0},
@@ -227,9 +224,8 @@ TEST(PSConverter, RendersOutlinedTextInThreeIndices) {
       const Rendered r = renderNext(converter, frameWidth, frameHeight);
       ASSERT_EQ(r.result, kPSConverterOk);
       // The size follows from measurement alone.
-      const SubtitleLayout layout = layoutSubtitle(subtitle.lines, geometry, [&](std::u16string_view text) {
-        return font->measure(text);
-      });
+      const SubtitleLayout layout =
+          layoutSubtitle(subtitle.lines, geometry, [&](std::u16string_view text) { return font->measure(text); });
       EXPECT_EQ(static_cast<int32_t>(r.width), layout.width);
       EXPECT_EQ(static_cast<int32_t>(r.height), layout.height);
       EXPECT_EQ(r.width % 8, 0u);

@@ -169,8 +169,8 @@ TEST(QuibRle, LaysTheRecordOutInPacketOrder) {
   auto packet = buildQuibPacket(info, 3);
   ASSERT_TRUE(packet.has_value());
   Bytes expected(time.begin(), time.end());
-  const Bytes fields = {0x02, 0x01, 0x04, 0x03, 0x06, 0x05, 0x08, 0x07, 0x0A, 0x09, 0x0C, 0x0B, 0x0E, 0x0D,
-                        1,    2,    3,    4,    5,    6,    7,    8,    9,    10,   11,   12,   0xAA, 0xBB, 0xCC};
+  const Bytes fields = {0x02, 0x01, 0x04, 0x03, 0x06, 0x05, 0x08, 0x07, 0x0A, 0x09, 0x0C, 0x0B, 0x0E, 0x0D, 1,
+                        2,    3,    4,    5,    6,    7,    8,    9,    10,   11,   12,   0xAA, 0xBB, 0xCC};
   expected.insert(expected.end(), fields.begin(), fields.end());
   EXPECT_EQ(*packet, expected);
 

@@ -1,10 +1,10 @@
+#include "muxer/subtitles/subtitle_builder.h"
 #include "avi/avi_file.h"
 #include "avi/avi_reader.h"
 #include "avi/fourcc.h"
 #include "muxer/subtitles/ps_converter.h"
-#include "muxer/subtitles/subtitle_builder.h"
-#include "muxer/subtitles/subtitle_packet.h"
 #include "muxer/subtitles/subtitle_conversion.h"
+#include "muxer/subtitles/subtitle_packet.h"
 #include "platform/file.h"
 #include "support/exceptions.h"
 #include "support/utf8.h"
@@ -293,10 +293,10 @@ TEST(SubtitleBuilder, ConvertsEachInputIntoItsOwnFileOfTheRunFolder) {
   std::filesystem::copy_file(textFixture("microdvd.sub"), inputs.file("b/movie.sub"));
 
   Messages messages;
-  const TextSubtitleConversion first = convertTextSubtitleFile(wide(inputs.file("a/movie.srt")), run.path(), 720, 480,
-                                                           messages.sink());
-  const TextSubtitleConversion second = convertTextSubtitleFile(wide(inputs.file("b/movie.sub")), run.path(), 720, 480,
-                                                            messages.sink());
+  const TextSubtitleConversion first =
+      convertTextSubtitleFile(wide(inputs.file("a/movie.srt")), run.path(), 720, 480, messages.sink());
+  const TextSubtitleConversion second =
+      convertTextSubtitleFile(wide(inputs.file("b/movie.sub")), run.path(), 720, 480, messages.sink());
   ASSERT_TRUE(first.succeeded()) << first.error;
   ASSERT_TRUE(second.succeeded()) << second.error;
   EXPECT_NE(first.quibPath, second.quibPath);
@@ -312,8 +312,8 @@ TEST(SubtitleBuilder, ConvertsEachInputIntoItsOwnFileOfTheRunFolder) {
   EXPECT_EQ(a->packets.size(), 5u);
   EXPECT_EQ(b->packets.size(), 7u);
 
-  const TextSubtitleConversion failed =
-      convertTextSubtitleFile(wide(textFixture("malformed_dot_milliseconds.srt")), run.path(), 720, 480, messages.sink());
+  const TextSubtitleConversion failed = convertTextSubtitleFile(wide(textFixture("malformed_dot_milliseconds.srt")),
+                                                                run.path(), 720, 480, messages.sink());
   EXPECT_FALSE(failed.succeeded());
   EXPECT_TRUE(failed.quibPath.empty());
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(run.path()), {}), 2) << "nothing left of the failure";
@@ -324,13 +324,20 @@ TEST(SubtitleBuilder, ToolConvertsEveryFixtureThatHoldsSubtitles) {
   const std::string tool = std::string(PEMU_TOOLS_DIR) + "/srt2quib";
   ScratchFolder folder;
   const std::pair<const char*, int> fixtures[] = {
-      {"utf8_lf.srt", 5},        {"utf8_crlf.srt", 5},
-      {"utf8_bom_lf.srt", 5},    {"utf8_bom_crlf.srt", 5},
-      {"utf16le_bom.srt", 5},    {"cp1252.srt", 2},
-      {"edge_cases.srt", 5},     {"edge_long_line.srt", 1},
-      {"malformed_missing_time.srt", 1}, {"malformed_text_without_number.srt", 2},
-      {"malformed_starts_with_text.srt", 0}, {"malformed_dot_milliseconds.srt", 0},
-      {"microdvd.sub", 7},       {"microdvd_malformed.sub", 1},
+      {"utf8_lf.srt", 5},
+      {"utf8_crlf.srt", 5},
+      {"utf8_bom_lf.srt", 5},
+      {"utf8_bom_crlf.srt", 5},
+      {"utf16le_bom.srt", 5},
+      {"cp1252.srt", 2},
+      {"edge_cases.srt", 5},
+      {"edge_long_line.srt", 1},
+      {"malformed_missing_time.srt", 1},
+      {"malformed_text_without_number.srt", 2},
+      {"malformed_starts_with_text.srt", 0},
+      {"malformed_dot_milliseconds.srt", 0},
+      {"microdvd.sub", 7},
+      {"microdvd_malformed.sub", 1},
   };
   for (const auto& [fixture, packets] : fixtures) {
     SCOPED_TRACE(fixture);

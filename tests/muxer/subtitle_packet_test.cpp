@@ -1,5 +1,5 @@
-#include "muxer/subtitles/menu_text_rasteriser.h"
 #include "muxer/subtitles/subtitle_packet.h"
+#include "muxer/subtitles/menu_text_rasteriser.h"
 #include "tests/common/quib_decoder.h"
 #include "tests/muxer/subtitle_test_support.h"
 

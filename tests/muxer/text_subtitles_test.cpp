@@ -1,5 +1,5 @@
-#include "muxer/subtitles/ps_converter.h"
 #include "muxer/subtitles/text_subtitles.h"
+#include "muxer/subtitles/ps_converter.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,7 @@ void expectSubtitles(const std::vector<TextSubtitle>& actual, const std::vector<
   ASSERT_EQ(actual.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE("subtitle " + std::to_string(i + 1));
-    EXPECT_EQ(formatSubtitleTimeText(actual[i].start, actual[i].end).value_or("(no time text)"),
-              expected[i].timeText);
+    EXPECT_EQ(formatSubtitleTimeText(actual[i].start, actual[i].end).value_or("(no time text)"), expected[i].timeText);
     EXPECT_EQ(actual[i].lines, expected[i].lines);
   }
 }
@@ -56,11 +55,11 @@ TEST(PSConverter, ReadsSrtEntries) {
       {"a first line that is no number loads nothing", u"Hello\n1\n00:00:01,000 --> 00:00:02,000\nx\n", {}},
       {"a dot before the milliseconds loads nothing", u"1\n00:00:01.000 --> 00:00:02.000\nx\n", {}},
       {"the time line reads as the C library reads it: blanks optional, trailing text ignored",
-       u"1\n 0:0:1,5-->0:0:2,25 X1:40 Y1:50\nx\n", {{"[00:00:01.005-00:00:02.025]", {u"x"}}}},
+       u"1\n 0:0:1,5-->0:0:2,25 X1:40 Y1:50\nx\n",
+       {{"[00:00:01.005-00:00:02.025]", {u"x"}}}},
       {"a stray line after a blank line joins the subtitle before it",
        u"1\n00:00:01,000 --> 00:00:02,000\nFirst.\n\nStray line.\n2\n00:00:03,000 --> 00:00:04,000\nSecond.\n",
-       {{"[00:00:01.000-00:00:02.000]", {u"First.", u"Stray line."}},
-        {"[00:00:03.000-00:00:04.000]", {u"Second."}}}},
+       {{"[00:00:01.000-00:00:02.000]", {u"First.", u"Stray line."}}, {"[00:00:03.000-00:00:04.000]", {u"Second."}}}},
       {"empty text", u"", {}},
   };
   for (const ParseCase& c : cases) {
@@ -79,11 +78,14 @@ TEST(PSConverter, ReadsMicroDvdLines) {
        u"{300}{360}||Empty parts vanish||\n{30}{75}{y:i}Kept <i>as</i> text\n",
        {{"[00:00:10.010-00:00:12.012]", {u"Empty parts vanish"}},
         {"[00:00:01.001-00:00:02.502]", {u"{y:i}Kept <i>as</i> text"}}}},
-      {"minutes and hours", u"{1800}{1890}One minute in\n{107892}{107893}An hour\n",
+      {"minutes and hours",
+       u"{1800}{1890}One minute in\n{107892}{107893}An hour\n",
        {{"[00:01:00.060-00:01:03.063]", {u"One minute in"}}, {"[01:00:00.000-01:00:00.033]", {u"An hour"}}}},
       {"a line of neither form stops the loading",
-       u"{10}{50}Fine\n{60}{90}\n{100}{150}Never loaded\n", {{"[00:00:00.333-00:00:01.668]", {u"Fine"}}}},
-      {"a text that is only separators gives a subtitle without lines", u"{10}{20}||\n",
+       u"{10}{50}Fine\n{60}{90}\n{100}{150}Never loaded\n",
+       {{"[00:00:00.333-00:00:01.668]", {u"Fine"}}}},
+      {"a text that is only separators gives a subtitle without lines",
+       u"{10}{20}||\n",
        {{"[00:00:00.333-00:00:00.667]", {}}}},
   };
   for (const ParseCase& c : cases) {

@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     std::cerr << "srt2quib: " << result.error << "\n";
     return 1;
   }
-  std::cout << result.packetCount << " subtitle" << (result.packetCount == 1 ? "" : "s") << " written to "
-            << argv[2] << "\n";
+  std::cout << result.packetCount << " subtitle" << (result.packetCount == 1 ? "" : "s") << " written to " << argv[2]
+            << "\n";
   return 0;
 }
