@@ -27,7 +27,8 @@ std::string describeTime(const SubtitleTime& time) {
 
 SubtitleRenderGeometry subtitleRenderGeometry(int32_t renderWidth, int32_t renderHeight) {
   SubtitleRenderGeometry geometry;
-  // The font's point size is 1/22 of the frame height, taken in single precision as the original sizing did.
+  // The point size is 1/22 of the frame height, taken in single precision so that every frame height keeps the
+  // font size its subtitles have always had.
   const int32_t points = static_cast<int32_t>(std::trunc(static_cast<float>(renderHeight) * 0.045454547f));
   geometry.fontEmHeight = emHeightForPoints(points);
   geometry.penWidth = outlinePenWidth(renderHeight);
@@ -101,12 +102,16 @@ std::optional<std::u16string> PSConverter::readFile(const std::u16string& path) 
   if (!file.valid()) return std::nullopt;
   const int64_t size = platform::sizeOfFile(file.get());
   if (size < 0) return std::nullopt;
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  if (platform::readFully(file.get(), bytes.data(), bytes.size()) != size) return std::nullopt;
-  bool wasLegacy = false;
-  std::u16string text = decodeSubtitleText(bytes, &wasLegacy);
-  if (wasLegacy) report("Warning: " + *utf8Path + " is not UTF-8 text; it is read as Windows-1252.");
-  return text;
+  try {
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    if (platform::readFully(file.get(), bytes.data(), bytes.size()) != size) return std::nullopt;
+    bool wasLegacy = false;
+    std::u16string text = decodeSubtitleText(bytes, &wasLegacy);
+    if (wasLegacy) report("Warning: " + *utf8Path + " is not UTF-8 text; it is read as Windows-1252.");
+    return text;
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
 }
 
 int32_t PSConverter::loadFile(const std::u16string& path) {

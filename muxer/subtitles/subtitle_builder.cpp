@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <memory>
 
 namespace {
 
@@ -24,6 +25,13 @@ void abandon(AviWriter* writer, const std::string& path) {
   AviWriterClose(writer);
   platform::removeFile(path);
 }
+
+// Owns a writer until its file is finished: whatever ends the conversion early gives the file up.
+struct AbandonFile {
+  std::string path;
+  void operator()(AviWriter* writer) const { abandon(writer, path); }
+};
+using PendingFile = std::unique_ptr<AviWriter, AbandonFile>;
 
 AviStreamDescription subtitleStreamDescription(int32_t width, int32_t height) {
   AviStreamDescription description{};
@@ -71,15 +79,14 @@ SubtitleBuildResult SubtitleBuilder::buildSubtitleAvi(const std::u16string& inpu
     return result;
   }
 
-  AviWriter* writer = AviWriterCreate(output, 0, 0);
+  PendingFile writer(AviWriterCreate(output, 0, 0), AbandonFile{output});
   if (!writer) {
     result.error = "Unable to open file: " + output;
     return result;
   }
   int32_t stream = -1;
   const AviStreamDescription description = subtitleStreamDescription(renderWidth, renderHeight);
-  if (AviWriterAddSubtitleStream(writer, &stream, &description) != 0) {
-    abandon(writer, output);
+  if (AviWriterAddSubtitleStream(writer.get(), &stream, &description) != 0) {
     result.error = "Unable to add the subtitle stream to " + output;
     return result;
   }
@@ -93,7 +100,6 @@ SubtitleBuildResult SubtitleBuilder::buildSubtitleAvi(const std::u16string& inpu
     if (rendered == kPSConverterNoSubtitle) break;
     if (rendered == kPSConverterSkipped) continue;
     if (rendered != kPSConverterOk) {
-      abandon(writer, output);
       result.error = "No font to draw the subtitles of " + input + " with";
       return result;
     }
@@ -107,8 +113,7 @@ SubtitleBuildResult SubtitleBuilder::buildSubtitleAvi(const std::u16string& inpu
              intToString(height) + " pixels does not fit a subtitle packet.");
       continue;
     }
-    if (AviWriterWriteChunk(writer, stream, 0, packet->data(), packetSize) != 0) {
-      abandon(writer, output);
+    if (AviWriterWriteChunk(writer.get(), stream, 0, packet->data(), packetSize) != 0) {
       result.error = "Unable to write a subtitle packet to " + output;
       return result;
     }
@@ -116,11 +121,10 @@ SubtitleBuildResult SubtitleBuilder::buildSubtitleAvi(const std::u16string& inpu
   }
 
   if (result.packetCount == 0) {
-    abandon(writer, output);
     result.error = "No subtitle of " + input + " could be converted";
     return result;
   }
-  if (AviWriterClose(writer) != 0) {
+  if (AviWriterClose(writer.release()) != 0) {
     platform::removeFile(output);
     result.error = "Unable to finish " + output;
     return result;
