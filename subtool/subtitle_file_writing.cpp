@@ -21,8 +21,6 @@ constexpr char kSubtitleEightCC[] = "pemuPMSB";
 constexpr char kSubtitleStreamName[] = {'s', 'u', 'b'};
 constexpr uint8_t kHighestSubtitleColour = 3;
 
-[[noreturn]] void fail(std::string message) { throw TilvexFailure{std::move(message)}; }
-
 // The file under construction: closed and removed unless it was finished and renamed.
 class PendingSubtitleFile {
  public:
@@ -58,11 +56,11 @@ class PendingSubtitleFile {
 // Writing over the timecode file or a bitmap would destroy the input that the file is made of.
 void refuseOverwritingInputs(const TilvexSettings& settings, const TimecodeTable& table) {
   if (isSameFile(settings.subtitleFile, settings.timecodeFile)) {
-    fail("Subtitle file " + settings.subtitleFile + " is the timecode file.");
+    failTilvexRun("Subtitle file " + settings.subtitleFile + " is the timecode file.");
   }
   for (const SubtitleEntry& entry : table.entries) {
     if (isSameFile(settings.subtitleFile, entry.bitmapPath)) {
-      fail("Subtitle file " + settings.subtitleFile + " is the bitmap " + entry.bitmapPath + ".");
+      failTilvexRun("Subtitle file " + settings.subtitleFile + " is the bitmap " + entry.bitmapPath + ".");
     }
   }
 }
@@ -70,16 +68,16 @@ void refuseOverwritingInputs(const TilvexSettings& settings, const TimecodeTable
 // The bitmap of an entry, refused when the coder could not take it or it does not fit the stream's frame.
 UnpackedBitmap4 loadSubtitleBitmap(const SubtitleEntry& entry, int32_t streamHeight) {
   const auto data = LoadFileWhole(systemPath(entry.bitmapPath));
-  if (!data) fail("Unable to open " + entry.bitmapPath + ".");
+  if (!data) failTilvexRun("Unable to open " + entry.bitmapPath + ".");
   auto bitmap = UnpackBitmap4(*data);
-  if (!bitmap) fail("Unable to use " + entry.bitmapPath + ": not an uncompressed 4-bit bitmap.");
-  if (bitmap->width > kQuibMaxWidth) fail("Unable to use " + entry.bitmapPath + ": wider than 720 pixels.");
+  if (!bitmap) failTilvexRun("Unable to use " + entry.bitmapPath + ": not an uncompressed 4-bit bitmap.");
+  if (bitmap->width > kQuibMaxWidth) failTilvexRun("Unable to use " + entry.bitmapPath + ": wider than 720 pixels.");
   if (highestPixelValue(*bitmap) > kHighestSubtitleColour) {
-    fail("Unable to use " + entry.bitmapPath + ": pixel values above 3.");
+    failTilvexRun("Unable to use " + entry.bitmapPath + ": pixel values above 3.");
   }
   if (static_cast<int64_t>(entry.x1) + bitmap->width > kTvFrameWidth ||
       static_cast<int64_t>(entry.y1) + bitmap->height > streamHeight) {
-    fail("Unable to use " + entry.bitmapPath + ": it leaves the frame.");
+    failTilvexRun("Unable to use " + entry.bitmapPath + ": it leaves the frame.");
   }
   return std::move(*bitmap);
 }
@@ -87,7 +85,7 @@ UnpackedBitmap4 loadSubtitleBitmap(const SubtitleEntry& entry, int32_t streamHei
 std::vector<uint8_t> buildPacket(const SubtitleEntry& entry, const UnpackedBitmap4& bitmap, int32_t paletteMode) {
   uint32_t dataSize = 0;
   auto info = encodeQuibRle(bitmap.pixels, bitmap.width, bitmap.height, dataSize);
-  if (!info) fail("Unable to create subtitle packet.");
+  if (!info) failTilvexRun("Unable to create subtitle packet.");
 
   const std::string timeText = "[" + entry.start + "-" + entry.end + "]";
   std::memcpy(info->timeText, timeText.data(), std::min(timeText.size(), kQuibTimeTextLength));
@@ -101,7 +99,7 @@ std::vector<uint8_t> buildPacket(const SubtitleEntry& entry, const UnpackedBitma
   if (paletteMode >= 1 && paletteMode <= 4) info->palette[paletteMode - 1] = QuibColour{};
 
   auto packet = buildQuibPacket(*info, dataSize);
-  if (!packet) fail("Unable to create subtitle packet.");
+  if (!packet) failTilvexRun("Unable to create subtitle packet.");
   return std::move(*packet);
 }
 
@@ -111,7 +109,7 @@ void writeSubtitleFile(const TilvexSettings& settings, const TimecodeTable& tabl
   refuseOverwritingInputs(settings, table);
 
   PendingSubtitleFile file(systemPath(settings.subtitleFile));
-  if (!file.writer()) fail("Unable to open " + settings.subtitleFile + ".");
+  if (!file.writer()) failTilvexRun("Unable to open " + settings.subtitleFile + ".");
 
   AviStreamDescription description{};
   description.width = static_cast<uint32_t>(kTvFrameWidth);
@@ -120,14 +118,15 @@ void writeSubtitleFile(const TilvexSettings& settings, const TimecodeTable& tabl
   description.nameLength = sizeof kSubtitleStreamName;
   description.name = reinterpret_cast<const uint8_t*>(kSubtitleStreamName);
   int32_t stream = -1;
-  if (AviWriterAddSubtitleStream(file.writer(), &stream, &description) != 0) fail("Unable to add subtitle track.");
+  if (AviWriterAddSubtitleStream(file.writer(), &stream, &description) != 0)
+    failTilvexRun("Unable to add subtitle track.");
 
   for (const SubtitleEntry& entry : table.entries) {
     const std::vector<uint8_t> packet =
         buildPacket(entry, loadSubtitleBitmap(entry, table.streamHeight), settings.paletteMode);
     if (AviWriterWriteChunk(file.writer(), stream, 0, packet.data(), static_cast<uint32_t>(packet.size())) != 0) {
-      fail("Unable to write " + settings.subtitleFile + ".");
+      failTilvexRun("Unable to write " + settings.subtitleFile + ".");
     }
   }
-  if (!file.commit()) fail("Unable to write " + settings.subtitleFile + ".");
+  if (!file.commit()) failTilvexRun("Unable to write " + settings.subtitleFile + ".");
 }

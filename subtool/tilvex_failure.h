@@ -3,7 +3,10 @@
 // program ends with exit code 1.
 
 #include <string>
+#include <utility>
 
 struct TilvexFailure {
   std::string message;
 };
+
+[[noreturn]] inline void failTilvexRun(std::string message) { throw TilvexFailure{std::move(message)}; }

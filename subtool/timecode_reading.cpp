@@ -17,13 +17,11 @@ constexpr int32_t kPalRepositionBottom = 535;
 constexpr int32_t kMinimumBitmapSide = 2;
 constexpr int32_t kHighestMilliseconds = 999;
 
-[[noreturn]] void fail(std::string message) { throw TilvexFailure{std::move(message)}; }
-
 // Pass 1: N = list lines + 1, counted from the line "[LIST]" on; -1 without that line. A file that ends with
 // "[LIST]" itself and no line end has no room for a list and gives 0.
 int32_t countListLines(const std::string& path) {
   TimecodeLineReader reader(path, kTimecodeLineLimit);
-  if (!reader.isOpen()) fail("Timecode file not found");
+  if (!reader.isOpen()) failTilvexRun("Timecode file not found");
   bool inList = false;
   bool lastTerminated = true;
   int64_t listLines = 0;
@@ -44,8 +42,8 @@ int32_t countListLines(const std::string& path) {
 
 TimecodeLine nextLine(TimecodeLineReader& reader) {
   auto line = reader.next();
-  if (!line) fail("Cannot parse, (SHORT LINE)");
-  if (line->tooLong) fail("Cannot parse, (LINE LENGTH)");
+  if (!line) failTilvexRun("Cannot parse, (SHORT LINE)");
+  if (line->tooLong) failTilvexRun("Cannot parse, (LINE LENGTH)");
   return *line;
 }
 
@@ -54,7 +52,7 @@ TvStandard readHeader(TimecodeLineReader& reader, TilvexLog& log) {
   TvStandard standard = TvStandard::Unset;
   bool listFound = false;
   while (auto line = reader.next()) {
-    if (line->tooLong) fail("Cannot parse, (LINE LENGTH)");
+    if (line->tooLong) failTilvexRun("Cannot parse, (LINE LENGTH)");
     if (line->text == kTimecodeListLine) {
       listFound = true;
       break;
@@ -65,8 +63,8 @@ TvStandard readHeader(TimecodeLineReader& reader, TilvexLog& log) {
     if (named != TvStandard::Unset) standard = named;
     log.line(std::string(value) + " " + intToString(frameHeightOf(standard)));
   }
-  if (standard == TvStandard::Unset) fail("Cannot parse, (PAL/NTSC)");
-  if (!listFound) fail("Cannot parse, (LIST)");
+  if (standard == TvStandard::Unset) failTilvexRun("Cannot parse, (PAL/NTSC)");
+  if (!listFound) failTilvexRun("Cannot parse, (LIST)");
   log.line("");
   return standard;
 }
@@ -77,13 +75,13 @@ int32_t movedTop(int32_t y, int32_t h, TvStandard standard, const TilvexSettings
   if (standard == TvStandard::Pal && !settings.reposition && palMode1) {
     if (y + h > kStream480Bottom) {
       y = kStream480Bottom + 1 - h;
-      if (y <= 0) fail("Cannot change bitmap position, try PALMODE2");
+      if (y <= 0) failTilvexRun("Cannot change bitmap position, try PALMODE2");
     }
   } else if (settings.reposition) {
     // In pal mode 1 the stream is 480 lines high also for PAL, so PAL bitmaps take the 480-line bottom too.
     const int32_t bottom = (standard == TvStandard::Pal && !palMode1) ? kPalRepositionBottom : kStream480Bottom;
     y = bottom + 1 - h;
-    if (y < 0) fail("Cannot change bitmap position");
+    if (y < 0) failTilvexRun("Cannot change bitmap position");
   }
   return y;
 }
@@ -104,7 +102,7 @@ std::string findBitmap(const std::string& name, const TilvexSettings& settings, 
   log.line(intToString(folder.separator));
   const std::string second = folder.folder + name;
   if (canOpenForReading(second)) return second;
-  fail("Cannot find bitmap files");
+  failTilvexRun("Cannot find bitmap files");
 }
 
 std::string threeDigits(int32_t value) {
@@ -117,11 +115,11 @@ SubtitleEntry readListLine(TimecodeLineReader& reader, TvStandard standard, Time
                            const TilvexSettings& settings, TilvexLog& log) {
   const TimecodeLine line = nextLine(reader);
   const auto nameEnd = listLineNameEnd(line.text);
-  if (!nameEnd) fail("Cannot parse, (NAME)");
+  if (!nameEnd) failTilvexRun("Cannot parse, (NAME)");
   if (marksMillisecondForm(line.text, *nameEnd)) form = TimeForm::Millisecond;
   log.line("critical......end");
   const auto fields = listLineFields(line.text, *nameEnd, form);
-  if (!fields) fail("Cannot parse, (SHORT LINE)");
+  if (!fields) failTilvexRun("Cannot parse, (SHORT LINE)");
   const ListLineFields& f = *fields;
   log.line(f.startClock + ":" + f.startFraction + " " + f.endClock + ":" + f.endFraction);
   log.line(f.left + " " + f.top + " " + f.width + " " + f.height);
@@ -132,7 +130,7 @@ SubtitleEntry readListLine(TimecodeLineReader& reader, TvStandard standard, Time
   int32_t y = listLineNumber(f.top);
   if (y < 0 || x < 0 || h < kMinimumBitmapSide || w < kMinimumBitmapSide || x + w > kTvFrameWidth ||
       y + h > frameHeightOf(standard)) {
-    fail("Cannot parse, (POSITION)");
+    failTilvexRun("Cannot parse, (POSITION)");
   }
   y = movedTop(y, h, standard, settings);
   // Subtitle pictures start on even columns and rows.
@@ -141,12 +139,12 @@ SubtitleEntry readListLine(TimecodeLineReader& reader, TvStandard standard, Time
 
   if (!isClockText(f.startClock) || !isClockText(f.endClock) || !isDigitText(f.startFraction) ||
       !isDigitText(f.endFraction)) {
-    fail("Cannot parse, (TIME)");
+    failTilvexRun("Cannot parse, (TIME)");
   }
   const int32_t scale = form == TimeForm::Frame ? frameMillisecondsOf(standard) : 1;
   const int32_t startMs = listLineNumber(f.startFraction) * scale;
   const int32_t endMs = listLineNumber(f.endFraction) * scale;
-  if (startMs > kHighestMilliseconds || endMs > kHighestMilliseconds) fail("Cannot parse, (FRAMEMS)");
+  if (startMs > kHighestMilliseconds || endMs > kHighestMilliseconds) failTilvexRun("Cannot parse, (FRAMEMS)");
   log.line("    " + intToString(y));
 
   SubtitleEntry entry;
@@ -178,14 +176,14 @@ TimecodeTable readTimecodeFile(const TilvexSettings& settings, TilvexLog& log) {
   const std::string path = systemPath(settings.timecodeFile);
   TimecodeTable table;
   table.count = countListLines(path);
-  if (table.count == 0) fail("No timecodes found");
+  if (table.count == 0) failTilvexRun("No timecodes found");
   log.line(intToString(table.count));
   if (table.count - 1 > kMaxSubtitleEntries) {
-    fail("Too many timecodes, at most " + intToString(kMaxSubtitleEntries));
+    failTilvexRun("Too many timecodes, at most " + intToString(kMaxSubtitleEntries));
   }
 
   TimecodeLineReader reader(path, kTimecodeLineLimit);
-  if (!reader.isOpen()) fail("Timecode file not found");
+  if (!reader.isOpen()) failTilvexRun("Timecode file not found");
   const TvStandard standard = readHeader(reader, log);
   table.frameHeight = frameHeightOf(standard);
   table.streamHeight = streamHeightOf(table.frameHeight, settings.palMode);
