@@ -1,12 +1,15 @@
 // Any document must read into a tree or fail with PemuException; whatever reads must write back, and the text
-// written must read again into a tree that writes the same text.
+// written must read again into a tree that writes the same text. Every tree read must validate without a throw,
+// and its metadata must turn into a chunk or fail with PemuException.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
 
 #include "project/menu_node.h"
+#include "project/metadata/metadata_wrapper.h"
 #include "project/node_factory.h"
+#include "project/validate/menu_tree_validator.h"
 #include "project/xml/menu_xml_reader.h"
 #include "project/xml/menu_xml_writer.h"
 #include "support/exceptions.h"
@@ -51,5 +54,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::u16string text = write(*tree);
   const std::unique_ptr<MenuNode> again = read(*XmlDomParser().parseText(text));
   if (!again || write(*again) != text) std::abort();
+
+  MenuTreeValidator validator;
+  validator.setMaxErrorTextLength(5000);
+  const bool valid = validator.validate(*tree, true);
+  if (valid != (validator.getErrorCount() == 0)) std::abort();
+  for (MenuNode* metaData : tree->getChildrenByType(u"MetaData")) {
+    try {
+      MetadataWrapper().buildMetadataChunk(*metaData);
+    } catch (const PemuException&) {
+    }
+  }
   return 0;
 }

@@ -61,7 +61,6 @@ MenuNode* MenuXmlReader::readDocument(const DOMNodeVirtual& element, MenuNode* p
   if (element.getNodeType() != DOMNodeVirtual::ELEMENT_NODE || element.getNodeName() != PemuMediaManager::kTypeName) {
     throw PemuException("Root not found type: " + toNarrow(element.getNodeName()));
   }
-  titleNesting = 0;
   UnfinishedTree tree{createNodeForTag(element.getNodeName(), parent), parent};
   readRoot(static_cast<const DOMElement&>(element), *tree.root);
   return std::exchange(tree.root, nullptr);

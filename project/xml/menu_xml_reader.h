@@ -7,6 +7,9 @@
 // empty text, overwriting the value the node was made with, unless an element says otherwise. Values are never
 // checked here: that is the tree validator's work.
 //
+// Titles nest as deep as the XML parser reads (XmlDomParser::kMaxNestingDepth levels); a document built in
+// memory that nests deeper fails.
+//
 // Failures throw PemuException. A failed readDocument deletes every node it made, so the caller either gets a
 // whole tree or nothing.
 
@@ -83,7 +86,4 @@ class MenuXmlReader {
   void readMetadataElement(const DOMElement& element, MenuNode& node);
 
   std::vector<MenuFactoryInterface*> factories;
-  // Titles nest into one another; a document read from a file cannot nest deeper than the parser reads, but a
-  // document built in memory could, so the reader counts the levels itself rather than trust the stack.
-  uint32_t titleNesting = 0;
 };

@@ -10,17 +10,14 @@
 
 namespace {
 
-// Counts one level of title nesting for as long as its title is being read, however the reading ends.
-class NestingLevel {
- public:
-  explicit NestingLevel(uint32_t& level) : level(level) { ++level; }
-  ~NestingLevel() { --level; }
-  NestingLevel(const NestingLevel&) = delete;
-  NestingLevel& operator=(const NestingLevel&) = delete;
-
- private:
-  uint32_t& level;
-};
+// How many titles, this one included, the title node stands in. The count stops once it is past `limit`.
+uint32_t titleNesting(const MenuNode& title, uint32_t limit) {
+  uint32_t level = 1;
+  for (const MenuNode* up = title.getParent(); up && level <= limit; up = up->getParent()) {
+    if (up->getTypeName() == Title::kTypeName) ++level;
+  }
+  return level;
+}
 
 }  // namespace
 
@@ -67,8 +64,9 @@ void MenuXmlReader::readMediaTrack(const DOMElement& element, MenuNode& node) {
 }
 
 void MenuXmlReader::readTitle(const DOMElement& element, MenuNode& node) {
-  const NestingLevel level(titleNesting);
-  if (titleNesting > XmlDomParser::kMaxNestingDepth) {
+  // A document read from a file cannot nest deeper than the parser reads; one built in memory could, and the
+  // reading would descend one level per title.
+  if (titleNesting(node, XmlDomParser::kMaxNestingDepth) > XmlDomParser::kMaxNestingDepth) {
     throw PemuException("Title nesting deeper than " + intToString(XmlDomParser::kMaxNestingDepth) + " levels");
   }
   auto& title = nodeOfClass<Title>(node);
