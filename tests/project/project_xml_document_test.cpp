@@ -1,0 +1,153 @@
+// Whole project documents: the example project, escaping, failures, and the projxml tool.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "project/menu_nodes.h"
+#include "project/metadata_nodes.h"
+#include "project_xml_support.h"
+#include "tests/platform/test_folder.h"
+
+using namespace project_xml_test;
+
+namespace {
+
+const std::string kExample = std::string(PEMU_TEST_DATA_DIR) + "/project/example.xml";
+
+std::string fileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+TEST(ProjectXmlDocument, TheExampleProjectRoundTripsByteForByte) {
+  const std::string bytes = fileText(kExample);
+  ASSERT_FALSE(bytes.empty());
+  const auto root = readProject(wide(bytes));
+  EXPECT_EQ(shape(*root),
+            "PemuMediaManager(Media(MenuTracks(MediaSource,MediaTrack,MediaTrack),Title(MediaSource,MediaSource,"
+            "Chapter(MediaTrack,MediaTrack,MediaTrack))),PemuMediaMenu(ButtonMenu(MenuRectangle,Action("
+            "AudioSelectAction,PlayAction)),Action(PlayFromCurrentOffsetAction)),TranslationTable("
+            "TranslationLookup(Translation,Translation),TranslationLookup(Translation),TranslationLookup(Translation),"
+            "TranslationLookup(Translation)),MetaData(TitleMetaData,CreatorToolMetaData,CertLevelMetaData,"
+            "CreatorMetaData,FrameRateMetaData,VideoResolutionMetaData,RuntimeMetaData,QuantizerMetaData,"
+            "GenreMetaData))");
+  const auto& german = dynamic_cast<const Translation&>(*root->getChild(2)->getChild(0)->getChild(1));
+  EXPECT_EQ(german.getValue(), u"Beispielfilm f\u00fcr Tests");
+  EXPECT_EQ(utf8(writeProject(*root)), bytes);
+  // Writing is a pure function of the tree.
+  EXPECT_EQ(writeProject(*root), writeProject(*root));
+}
+
+TEST(ProjectXmlDocument, ReservedCharactersAreEscapedAndReadBack) {
+  const std::u16string reserved = u"a & b < c > d \" e ' f \\ g";
+  const auto root = makeRoot<PemuMediaManager>();
+  Translation& translation = make<Translation>(make<TranslationLookup>(make<TranslationTable>(*root)));
+  translation.setValue(reserved);
+  translation.setLanguageCode(u"<&>");
+  const std::u16string text = writeProject(*root);
+  const auto back = readProject(text);
+  const auto& read = dynamic_cast<const Translation&>(*back->getChild(0)->getChild(0)->getChild(0));
+  EXPECT_EQ(read.getValue(), reserved);
+  EXPECT_EQ(read.getLanguageCode(), u"<&>");
+
+  if (!haveProgram("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+  ScratchFolder folder;
+  writeFile(folder.file("escaped.xml"), utf8(text));
+  EXPECT_EQ(run("xmllint --noout " + quoted(folder.file("escaped.xml")) + " 2>&1").exitCode, 0) << utf8(text);
+  EXPECT_EQ(run("xmllint --noout " + quoted(kExample) + " 2>&1").exitCode, 0);
+}
+
+TEST(ProjectXmlDocument, ChildrenOfTheRootKeepTheirOrderAndTheRootItsTypeName) {
+  const auto root = makeRoot<PemuMediaManager>();
+  root->setObjectID(-1);
+  root->setTypeName(u"Media");
+  make<MetaData>(*root).setObjectID(3);
+  make<Media>(*root).setObjectID(4);
+  make<LanguageMenus>(*root).setObjectID(5);
+  EXPECT_EQ(utf8(writeProject(*root)),
+            "<Media version=\"1.0\" >\n"
+            "\t<MetaData objectID=\"3\" version=\"1.0\" />\n"
+            "\t<Media objectID=\"4\" />\n"
+            "\t<LanguageMenus objectID=\"5\" languageCode=\"\" />\n"
+            "</Media>\n");
+}
+
+TEST(ProjectXmlDocument, ReadingOneDocumentTwiceGivesTwoIndependentTrees) {
+  const std::unique_ptr<DOMDocument> document = XmlDomParser().parseText(wide(fileText(kExample)));
+  MenuGeneratorFactory factory;
+  MenuXmlReader reader;
+  reader.registerFactory(&factory);
+  const std::unique_ptr<MenuNode> first(reader.readDocument(*document->getFirstChild(), nullptr));
+  const std::unique_ptr<MenuNode> second(reader.readDocument(*document->getFirstChild(), nullptr));
+  ASSERT_NE(first.get(), second.get());
+  EXPECT_EQ(shape(*first), shape(*second));
+  EXPECT_EQ(writeProject(*first), writeProject(*second));
+  EXPECT_NE(first->getChild(0), second->getChild(0));
+}
+
+TEST(ProjectXmlDocument, AFailedReadLeavesNothingBehind) {
+  const std::unique_ptr<DOMDocument> document =
+      XmlDomParser().parseText(u"<PemuMediaManager><Media><Title><Chapter/></Title></Media><Foo/></PemuMediaManager>");
+  MenuGeneratorFactory factory;
+  MenuXmlReader reader;
+  reader.registerFactory(&factory);
+  const auto holder = makeRoot<Media>();
+  EXPECT_EQ(pemuError([&] { reader.readDocument(*document->getFirstChild(), holder.get()); }),
+            "Unhandled PemuMediaManager child : Foo");
+  EXPECT_EQ(holder->getChildCount(), 0);
+  // With a parent the new root hangs under it like any node.
+  const std::unique_ptr<DOMDocument> good = XmlDomParser().parseText(u"<PemuMediaManager/>");
+  MenuNode* root = reader.readDocument(*good->getFirstChild(), holder.get());
+  EXPECT_EQ(root->getParent(), holder.get());
+  EXPECT_EQ(holder->getChild(0), root);
+}
+
+TEST(ProjectXmlTool, RoundTripReproducesTheExampleAndReportsFailures) {
+  const std::string tool = std::string(PEMU_TOOLS_DIR) + "/projxml";
+  const CommandResult same = run(quoted(tool) + " roundtrip " + quoted(kExample));
+  EXPECT_EQ(same.exitCode, 0);
+  EXPECT_EQ(same.output, fileText(kExample));
+
+  ScratchFolder folder;
+  // What precedes the first "<" (a byte-order mark, blank lines) is skipped, as the muxer does.
+  writeFile(folder.file("marked.xml"), "\xEF\xBB\xBF\n\n" + fileText(kExample));
+  EXPECT_EQ(run(quoted(tool) + " roundtrip " + quoted(folder.file("marked.xml"))).output, fileText(kExample));
+
+  struct Failure {
+    const char* name;
+    const char* content;  // null: no such file
+    const char* message;
+  };
+  const Failure failures[] = {
+      {"missing.xml", nullptr, "Cannot read "},
+      {"empty.xml", "", "Cannot read "},
+      {"text.xml", "no markup", "No XML element in "},
+      {"broken.xml", "<PemuMediaManager><Media></PemuMediaManager>", "</PemuMediaManager> does not match: <Media>"},
+      {"other.xml", "<!-- c --><Other/>", "No PemuMediaManager element in "},
+      {"child.xml", "<PemuMediaManager><Title/></PemuMediaManager>", "Unhandled PemuMediaManager child : Title"},
+      {"latin1.xml", "<PemuMediaManager defaultMenuLanguage=\"\xE9\" />", "XML text is not valid UTF-8"},
+  };
+  for (const Failure& row : failures) {
+    SCOPED_TRACE(row.name);
+    if (row.content) writeFile(folder.file(row.name), row.content);
+    const CommandResult failed = run(quoted(tool) + " roundtrip " + quoted(folder.file(row.name)) + " 2>&1");
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_NE(failed.output.find(row.message), std::string::npos) << failed.output;
+  }
+  EXPECT_EQ(run(quoted(tool) + " 2>&1").exitCode, 1);
+  EXPECT_EQ(run(quoted(tool) + " frobnicate " + quoted(kExample) + " 2>&1").exitCode, 1);
+
+  if (!haveProgram("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+  EXPECT_EQ(run(quoted(tool) + " roundtrip " + quoted(kExample) + " | xmllint --noout - 2>&1").exitCode, 0);
+}
+
+}  // namespace
