@@ -26,11 +26,15 @@ function(pemu_shared_entry target entry)
   target_link_options(${target} PRIVATE -Wl,--version-script=${script} -Wl,--no-undefined)
 endfunction()
 
-# pemu_subsystem_library(<name> [LIBS ...]): the static library of one subsystem folder, made of every .cpp file
-# in that folder and its subfolders (except tests), so that adding a file needs no edit here.
+# pemu_subsystem_library(<name> [EXCLUDE <subfolder>...] [LIBS ...]): the static library of one subsystem folder,
+# made of every .cpp file in that folder and its subfolders, so that adding a file needs no edit here. EXCLUDE leaves
+# out subfolders that hold a program's main source or a library target of their own.
 function(pemu_subsystem_library name)
-  cmake_parse_arguments(L "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(L "" "" "EXCLUDE;LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(excluded IN LISTS L_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${excluded}/")
+  endforeach()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${L_LIBS})
