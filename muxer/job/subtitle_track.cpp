@@ -1,0 +1,29 @@
+#include "muxer/job/subtitle_track.h"
+
+#include "muxer/cli/file_extensions.h"
+#include "muxer/job/path_text.h"
+#include "muxer/job/text_subtitle_conversion.h"
+#include "platform/file.h"
+
+CSubtitleTrack::~CSubtitleTrack() { deleteTemporaryFile(); }
+
+bool CSubtitleTrack::prepareSource(const std::u16string& folder, int width, int height) {
+  deleteTemporaryFile();
+  source_.clear();
+  for (const char16_t* ending : {u".quib", u".psub", u".msub", u".pemu", u".avi"}) {
+    if (endsWithIgnoringCase(file_, ending)) {
+      source_ = file_;
+      return true;
+    }
+  }
+  if (auto converted = convertTextSubtitle(file_, folder, width, height)) {
+    source_ = std::move(*converted);
+    return true;
+  }
+  return false;
+}
+
+void CSubtitleTrack::deleteTemporaryFile() {
+  if (source_.empty() || source_ == file_) return;
+  platform::removeFile(pathToSystem(source_));
+}
