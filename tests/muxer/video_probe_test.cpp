@@ -174,6 +174,18 @@ TEST_F(VideoProbe, FailedCheckTakesNothingFromTheRecord) {
             "FrameRateMetaData [] 0/0\n");
 }
 
+TEST_F(VideoProbe, NamesBeyondLatin1ReachTheChecker) {
+  ScratchFolder folder;
+  const std::string path = folder.file("vid\xC3\xA9o \xE6\x98\xA0\xE7\x94\xBB.avi");
+  std::filesystem::copy_file(PEMU_TEST_DATA_DIR "/avi/audio_mp3_cbr.avi", path);
+  const std::u16string video = pathFromSystem(path);
+  probe("reading", video);
+  EXPECT_EQ(job_.getTitle(), u"vid\u00E9o \u6620\u753B.avi");
+  ASSERT_EQ(audioTracks().size(), 1u);
+  EXPECT_EQ(audioTracks()[0].file, path);
+  EXPECT_NE(metadata().find("VideoResolutionMetaData [00dc] 176x144\n"), std::string::npos);
+}
+
 TEST_F(VideoProbe, CountsAreClampedToEight) {
   ::setenv("PEMU_TEST_CHECKER_COUNTS", "200,-3", 1);
   EXPECT_EQ(probe("reading", fixture("nine_audio.avi")), kPemuWarning);

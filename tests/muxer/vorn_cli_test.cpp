@@ -198,15 +198,26 @@ TEST_F(VornCli, VideoIsProbedWhateverItsExtension) {
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.out,
             echo({"filetype = >0<", "vidfile[0] = >clip.mkv<", "audfile[0] = >gone.mp3<", "outfile = >out<"}) +
-                "test checker: >clip.mkv<\n");
+                "test checker: >clip.mkv< 176x144\n");
   EXPECT_EQ(result.err, std::string(kPemuWarning) + "Input file does not exist : gone.mp3\naborting\n");
 
   // With the test on, the extension is reported, the video is still probed, and the run stops.
   result = run({"-v", "clip.mkv", "-o", "out"});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.out, echo({"vidfile[0] = >clip.mkv<", "outfile = >out<"}) + "test checker: >clip.mkv<\n");
+  EXPECT_EQ(result.out, echo({"vidfile[0] = >clip.mkv<", "outfile = >out<"}) + "test checker: >clip.mkv< 176x144\n");
   EXPECT_EQ(result.err,
             "Video file has invalid file extension : clip.mkv\n" + std::string(kPemuWarning) + "aborting\n");
+}
+
+TEST_F(VornCli, NamesBeyondLatin1ReachTheChecker) {
+  install(Checker::Reading);
+  const std::string video = "\xE6\x98\xA0\xE7\x94\xBB.avi";
+  fs::copy_file(PEMU_TEST_DATA_DIR "/avi/video_only.avi", folder_.file(video));
+  const ProgramRun result = run({"-v", video, "-s", "gone.srt", "-o", "out"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, echo({"vidfile[0] = >" + video + "<", "subfile[0] = >gone.srt<", "outfile = >out<"}) +
+                            "test checker: >" + video + "< 176x144\n");
+  EXPECT_EQ(result.err, std::string(kPemuWarning) + "Input file does not exist : gone.srt\naborting\n");
 }
 
 TEST_F(VornCli, FailedCheckGivesTheWarningAndGoesOn) {

@@ -126,10 +126,11 @@ extern "C" int getVideoInformation(int argc, const char* const* argv, ProgressCa
     if (callback) callback(context, -1, -1, "Error parsing options.");
     return 1;
   }
-  std::printf("test checker: >%s<\n", path);
-  std::fflush(stdout);
   info->profile = -1;
   fill(path, info);
+  // The picture size shows that the file was found and read.
+  std::printf("test checker: >%s< %ux%u\n", path, static_cast<unsigned>(info->width),
+              static_cast<unsigned>(info->height));
   if (const char* profile = std::getenv("PEMU_TEST_CHECKER_PROFILE")) info->profile = std::atoi(profile);
   if (const char* counts = std::getenv("PEMU_TEST_CHECKER_COUNTS")) {
     std::sscanf(counts, "%d,%d", &info->audioTrackCount, &info->subtitleTrackCount);
