@@ -25,12 +25,16 @@ test-asan: deps
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
-# ThreadSanitizer over the suites that start threads.
+# ThreadSanitizer over the suites that start threads; only the programs that hold them are built, and each
+# test runs several times, since a race shows only when the threads happen to meet.
 TSAN_SUITES ?= ^(CallThread|Mutex|Logger|LogManager)
+TSAN_TARGETS ?= support_thread_tests log_exit_probe
+TSAN_REPEAT ?= 5
 test-tsan: deps
 	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPEMU_SANITIZE=thread $(CMAKE_FLAGS)
-	cmake --build build-tsan -j $(JOBS)
-	ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -R '$(TSAN_SUITES)' --no-tests=ignore
+	cmake --build build-tsan -j $(JOBS) --target $(TSAN_TARGETS)
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --test-dir build-tsan --output-on-failure \
+	  -j $(JOBS) -R '$(TSAN_SUITES)' --repeat until-fail:$(TSAN_REPEAT) --no-tests=ignore
 
 demo: build
 	@scripts/demo.sh
