@@ -4,7 +4,7 @@
 #include "muxer/cli/muxer_options.h"
 #include "muxer/job/mux_project.h"
 #include "muxer/job/path_text.h"
-#include "platform/file.h"
+#include "support/file_routines.h"
 
 #include <cstdio>
 #include <memory>
@@ -16,8 +16,6 @@ int muxProgressCallback(void* /*context*/, int /*current*/, int /*total*/, const
 namespace {
 
 constexpr int kMaximumTracksPerKind = 8;
-
-bool fileExists(const char* name) { return *name != '\0' && platform::isRegularOrDeviceFile(name); }
 
 // Input messages go to standard error, one line each: the text, then the name as the command line gave it.
 void reportInput(const char* message, const char* name) { std::fprintf(stderr, "%s%s\n", message, name); }
@@ -35,7 +33,7 @@ std::vector<std::u16string> checkTrackInputs(const char (&slots)[kOptionSlotCoun
   std::vector<std::u16string> accepted;
   for (int index = 0; index < kOptionSlotCount && slots[index][0] != '\0'; ++index) {
     const char* name = slots[index];
-    if (!fileExists(name)) {
+    if (!fileExists(std::string_view(name))) {
       reportInput("Input file does not exist : ", name);
       failed = true;
       continue;
@@ -64,7 +62,7 @@ int runMuxer(int argc, const char* const* argv) {
   bool failed = false;
   const char* video = muxerOptions.vidfile[0];
   if (video[0] != '\0') {
-    if (!fileExists(video)) {
+    if (!fileExists(std::string_view(video))) {
       reportInput("Input file does not exist : ", video);
       failed = true;
     } else {
@@ -91,7 +89,7 @@ int runMuxer(int argc, const char* const* argv) {
 
   const char* projectFile = muxerOptions.xmlfile;
   if (projectFile[0] != '\0') {
-    if (!fileExists(projectFile)) {
+    if (!fileExists(std::string_view(projectFile))) {
       reportInput("Input file does not exist : ", projectFile);
       failed = true;
     } else {

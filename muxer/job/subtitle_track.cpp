@@ -1,9 +1,8 @@
 #include "muxer/job/subtitle_track.h"
 
 #include "muxer/cli/file_extensions.h"
-#include "muxer/job/path_text.h"
 #include "muxer/job/text_subtitle_conversion.h"
-#include "platform/file.h"
+#include "support/file_routines.h"
 
 CSubtitleTrack::~CSubtitleTrack() { deleteTemporaryFile(); }
 
@@ -25,5 +24,5 @@ bool CSubtitleTrack::prepareSource(const std::u16string& folder, int width, int 
 
 void CSubtitleTrack::deleteTemporaryFile() {
   if (source_.empty() || source_ == file_) return;
-  platform::removeFile(pathToSystem(source_));
+  fileDelete(source_);
 }
