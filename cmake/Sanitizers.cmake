@@ -7,3 +7,9 @@ if(PEMU_SANITIZE)
   add_compile_options(${_flags})
   add_link_options(-fsanitize=${PEMU_SANITIZE})
 endif()
+
+# A fuzz build instruments every library for coverage, so that libFuzzer sees the code under test and not only
+# the fuzz target's own entry; the fuzz targets add the fuzzer's main themselves.
+if(PEMU_BUILD_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
