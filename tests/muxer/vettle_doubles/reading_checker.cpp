@@ -7,6 +7,7 @@
 //                              misreports them would.
 
 #include "avi/avi_reader.h"
+#include "avi/fourcc.h"
 #include "pemu/library_entries.h"
 
 #include <cstdio>
@@ -33,26 +34,24 @@ int32_t formatCode(uint16_t formatTag, int32_t unchanged) {
   }
 }
 
-void putChunkId(char (&id)[5], uint32_t stream, const char* kind) {
-  std::snprintf(id, sizeof id, "%02u%s", stream % 100, kind);
-}
+void putChunkId(char* id, int32_t stream, int kind) { fourccToString(makeChunkId(stream, kind, 0), id); }
 
 // The strn text as the checker copies it: nameLength is the size cut to 32, the copy stops at a NUL.
-void putName(char (&name)[32], int32_t& nameLength, const char* text, uint32_t length) {
+void putName(char (&name)[32], int32_t& nameLength, const uint8_t* text, uint32_t length) {
   nameLength = static_cast<int32_t>(length > 32 ? 32 : length);
-  std::strncpy(name, text ? text : "", static_cast<size_t>(nameLength));
+  for (int32_t i = 0; i < nameLength && text && text[i]; ++i) name[i] = static_cast<char>(text[i]);
 }
 
 // The bitrate of the video stream's chunks as the index lists them, in kbit/s.
-uint32_t videoBitrate(AviReader* reader, uint32_t videoStream, double secondsPerFrame) {
+uint32_t videoBitrate(AviReader* reader, int32_t videoStream, double secondsPerFrame) {
   uint64_t bytes = 0;
   uint64_t chunks = 0;
-  uint32_t stream = 0;
-  uint32_t kind = 0;
+  int32_t stream = 0;
+  int32_t kind = 0;
   uint32_t size = 0;
   uint32_t keyFrame = 0;
-  for (uint32_t n = 0; aviin_get_index_entry(reader, n, &stream, &kind, &size, &keyFrame) == 0; ++n) {
-    if (stream == videoStream && (kind == 2 || kind == 3)) {
+  for (int32_t n = 0; aviin_get_index_entry(reader, n, &stream, &kind, &size, &keyFrame) == 0; ++n) {
+    if (stream == videoStream && (kind == kChunkKindUncompressed || kind == kChunkKindVideo)) {
       bytes += size;
       ++chunks;
     }
@@ -64,14 +63,14 @@ uint32_t videoBitrate(AviReader* reader, uint32_t videoStream, double secondsPer
 void fill(const char* path, VideoInformation* info) {
   AviReader* reader = aviin_open(path, 0);
   if (!reader) return;
-  uint32_t streams = 0;
-  uint32_t strdCount = 0;
+  int32_t streams = 0;
+  int32_t strdCount = 0;
   aviin_get_summary(reader, &streams, &strdCount);
   bool videoSeen = false;
-  for (uint32_t n = 0; n < streams; ++n) {
-    uint32_t type = 0;
+  for (int32_t n = 0; n < streams; ++n) {
+    int32_t type = 0;
     aviin_get_track_type(reader, n, &type);
-    if (type == 3 && !videoSeen) {
+    if (type == kChunkKindVideo && !videoSeen) {
       AviVideoFormat format{};
       uint32_t length = 0;
       aviin_get_video_format(reader, n, &format, &length);
@@ -80,13 +79,12 @@ void fill(const char* path, VideoInformation* info) {
       info->height = static_cast<uint16_t>(format.height);
       info->rate = format.rate;
       info->scale = format.scale;
-      std::memcpy(info->eightCC, format.fourCCs, 8);
-      info->eightCC[8] = '\0';
-      putChunkId(reinterpret_cast<char(&)[5]>(info->fourCC), n, "dc");
+      std::memcpy(info->eightCC, format.eightCC, sizeof info->eightCC);
+      putChunkId(info->fourCC, n, kChunkKindVideo);
       const double secondsPerFrame = format.rate ? static_cast<double>(format.scale) / format.rate : 0.0;
       info->duration = static_cast<int32_t>(static_cast<double>(length) * secondsPerFrame);
       info->videoBitrate = videoBitrate(reader, n, secondsPerFrame);
-    } else if (type == 1 && info->audioTrackCount < kMaximumEntries) {
+    } else if (type == kChunkKindAudio && info->audioTrackCount < kMaximumEntries) {
       AviAudioFormat format{};
       aviin_get_audio_format(reader, n, &format);
       VideoAudioTrackInfo& entry = info->audioTracks[info->audioTrackCount++];
@@ -94,16 +92,16 @@ void fill(const char* path, VideoInformation* info) {
       entry.bitrate = static_cast<int32_t>(format.averageBytesPerSecond * 8);
       entry.sampleRate = static_cast<int32_t>(format.samplesPerSecond);
       entry.channels = static_cast<int16_t>(format.channels);
-      putChunkId(entry.chunkId, n, "wb");
+      putChunkId(entry.chunkId, n, kChunkKindAudio);
       putName(entry.name, entry.nameLength, format.name, format.nameLength);
-    } else if (type == 6 && info->subtitleTrackCount < kMaximumEntries) {
+    } else if (type == kChunkKindBitmapSubtitle && info->subtitleTrackCount < kMaximumEntries) {
       AviVideoFormat format{};
       uint32_t length = 0;
       aviin_get_bitmap_subtitle_format(reader, n, &format, &length);
       VideoSubtitleTrackInfo& entry = info->subtitleTracks[info->subtitleTrackCount++];
-      putChunkId(entry.chunkId, n, "sb");
+      putChunkId(entry.chunkId, n, kChunkKindBitmapSubtitle);
       putName(entry.name, entry.nameLength, format.name, format.nameLength);
-    } else if (type == 7 && info->chapterCount < kMaximumEntries) {
+    } else if (type == kChunkKindChapter && info->chapterCount < kMaximumEntries) {
       ++info->chapterCount;
     }
   }
