@@ -4,6 +4,7 @@
 #include "muxer/job/path_text.h"
 #include "project/metadata_handle.h"
 #include "project/metadata_nodes.h"
+#include "tests/common/avi_records_builder.h"
 #include "tests/muxer/metadata_dump.h"
 #include "tests/platform/test_folder.h"
 
@@ -184,6 +185,35 @@ TEST_F(VideoProbe, NamesBeyondLatin1ReachTheChecker) {
   ASSERT_EQ(audioTracks().size(), 1u);
   EXPECT_EQ(audioTracks()[0].file, path);
   EXPECT_NE(metadata().find("VideoResolutionMetaData [00dc] 176x144\n"), std::string::npos);
+}
+
+TEST_F(VideoProbe, StreamsOfTheVideoInStreamOrder) {
+  // Video, an unnamed audio stream, a text subtitle stream (not reported), a bitmap subtitle stream, a named audio
+  // stream and a second bitmap subtitle stream.
+  avitest::AviLayout layout;
+  layout.streams.push_back(avitest::videoStream("PEMU", "PM50", 176, 144, 2));
+  layout.streams.push_back(avitest::audioStream());
+  layout.streams.push_back(avitest::textStream("Subtitle"));
+  layout.streams.push_back(avitest::bitmapSubtitleStream());
+  layout.streams.push_back(avitest::audioStream());
+  layout.streams.back().name = avitest::bytesOf(std::string("Commentary") + '\0');
+  layout.streams.push_back(avitest::bitmapSubtitleStream());
+  for (const char* id : {"00dc", "01wb", "03sb", "04wb", "00dc", "05sb"}) {
+    layout.chunks.push_back({id, avitest::bytesOf("data"), 0x10});
+  }
+  ScratchFolder folder;
+  const std::string path = folder.file("streams.avi");
+  ASSERT_TRUE(avitest::writeFile(path, avitest::buildAvi(layout)));
+
+  ::setenv("PEMU_TEST_CHECKER_PROFILE", "3", 1);
+  EXPECT_EQ(probe("reading", pathFromSystem(path)), "");
+  const std::vector<Track> audio = {{path, "Audio Track 1", "01wb", 0, 128000, 44100, 2},
+                                    {path, "Commentary", "04wb", 1, 128000, 44100, 2}};
+  EXPECT_EQ(audioTracks(), audio);
+  // Bitmap subtitle streams carry no name the muxer is told of.
+  const std::vector<Track> subtitles = {{path, "Subtitle Track 1", "03sb", 0, 0, 0, 0},
+                                        {path, "Subtitle Track 2", "05sb", 1, 0, 0, 0}};
+  EXPECT_EQ(subtitleTracks(), subtitles);
 }
 
 TEST_F(VideoProbe, CountsAreClampedToEight) {

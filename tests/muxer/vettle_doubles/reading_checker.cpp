@@ -110,8 +110,9 @@ void fill(const char* path, VideoInformation* info) {
 
 }  // namespace
 
-extern "C" int getVideoInformation(int argc, const char* const* argv, ProgressCallback callback, void* context,
-                                   VideoInformation* info) {
+extern "C" __attribute__((visibility("default"))) int getVideoInformation(int argc, const char* const* argv,
+                                                                          ProgressCallback callback, void* context,
+                                                                          VideoInformation* info) {
   if (!info) {
     if (callback) callback(context, -1, -1, "Data structure not passed in.");
     return 1;
