@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,29 +26,37 @@ int abortRun() {
   return 1;
 }
 
+// Checks one input named on the command line: it must exist, and while the extension test is on its name must
+// have an accepted ending. Gives its wide name when it exists, whatever its ending; sets `failed` on either fault.
+std::optional<std::u16string> checkInput(const char* name, bool (*hasAcceptedExtension)(std::u16string_view),
+                                         const char* extensionMessage, bool& failed) {
+  if (!fileExists(std::string_view(name))) {
+    reportInput("Input file does not exist : ", name);
+    failed = true;
+    return std::nullopt;
+  }
+  std::u16string wideName = pathFromSystem(name);
+  if (muxerOptions.filetype != 0 && !hasAcceptedExtension(wideName)) {
+    reportInput(extensionMessage, name);
+    failed = true;
+  }
+  return wideName;
+}
+
 // Checks the audio or subtitle inputs of one kind, in slot order up to the first empty slot, and gives the names of
-// those that exist, whatever else their checks found. Sets `failed` when any check failed.
+// those that exist. More than eight inputs of a kind are refused; the message comes once, at the ninth.
 std::vector<std::u16string> checkTrackInputs(const char (&slots)[kOptionSlotCount][kMuxerTextWidth],
                                              bool (*hasAcceptedExtension)(std::u16string_view),
                                              const char* extensionMessage, const char* maximumMessage, bool& failed) {
   std::vector<std::u16string> accepted;
   for (int index = 0; index < kOptionSlotCount && slots[index][0] != '\0'; ++index) {
-    const char* name = slots[index];
-    if (!fileExists(std::string_view(name))) {
-      reportInput("Input file does not exist : ", name);
-      failed = true;
-      continue;
-    }
-    const std::u16string wideName = pathFromSystem(name);
-    if (muxerOptions.filetype != 0 && !hasAcceptedExtension(wideName)) {
-      reportInput(extensionMessage, name);
-      failed = true;
-    }
+    std::optional<std::u16string> name = checkInput(slots[index], hasAcceptedExtension, extensionMessage, failed);
+    if (!name) continue;
     if (index >= kMaximumTracksPerKind) {
-      if (index == kMaximumTracksPerKind) std::fprintf(stderr, "%s\n", maximumMessage);  // said once
+      if (index == kMaximumTracksPerKind) std::fprintf(stderr, "%s\n", maximumMessage);
       failed = true;
     }
-    accepted.push_back(wideName);
+    accepted.push_back(std::move(*name));
   }
   return accepted;
 }
@@ -60,19 +69,12 @@ int runMuxer(int argc, const char* const* argv) {
   if (parseMuxerOptions(argc, argv) != 0) return abortRun();
 
   bool failed = false;
-  const char* video = muxerOptions.vidfile[0];
-  if (video[0] != '\0') {
-    if (!fileExists(std::string_view(video))) {
-      reportInput("Input file does not exist : ", video);
-      failed = true;
-    } else {
-      const std::u16string wideVideo = pathFromSystem(video);
-      if (muxerOptions.filetype != 0 && !isVideoFileExtension(wideVideo)) {
-        reportInput("Video file has invalid file extension : ", video);
-        failed = true;
-      }
+  // Only the first video counts.
+  if (muxerOptions.vidfile[0][0] != '\0') {
+    if (auto video = checkInput(muxerOptions.vidfile[0], isVideoFileExtension,
+                                "Video file has invalid file extension : ", failed)) {
       // A missing checker library shows only as the run's "aborting".
-      if (!job->probeVideoFile(wideVideo, nullptr, nullptr)) failed = true;
+      if (!job->probeVideoFile(*video, nullptr, nullptr)) failed = true;
     }
   }
 
@@ -87,18 +89,10 @@ int runMuxer(int argc, const char* const* argv) {
     job->addSubtitleTrack(std::make_unique<CSubtitleTrack>(u"Normal", u"English", std::move(name), 0));
   }
 
-  const char* projectFile = muxerOptions.xmlfile;
-  if (projectFile[0] != '\0') {
-    if (!fileExists(std::string_view(projectFile))) {
-      reportInput("Input file does not exist : ", projectFile);
-      failed = true;
-    } else {
-      const std::u16string wideProject = pathFromSystem(projectFile);
-      if (muxerOptions.filetype != 0 && !isProjectFileExtension(wideProject)) {
-        reportInput("Configuration file has invalid file extension : ", projectFile);
-        failed = true;
-      }
-      job->setXmlFile(wideProject);
+  if (muxerOptions.xmlfile[0] != '\0') {
+    if (auto project = checkInput(muxerOptions.xmlfile, isProjectFileExtension,
+                                  "Configuration file has invalid file extension : ", failed)) {
+      job->setXmlFile(*project);
     }
   }
 

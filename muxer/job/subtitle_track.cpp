@@ -9,13 +9,14 @@ CSubtitleTrack::~CSubtitleTrack() { deleteTemporaryFile(); }
 bool CSubtitleTrack::prepareSource(const std::u16string& folder, int width, int height) {
   deleteTemporaryFile();
   source_.clear();
+  const std::u16string file = getFile();
   for (const char16_t* ending : {u".quib", u".psub", u".msub", u".pemu", u".avi"}) {
-    if (endsWithIgnoringCase(file_, ending)) {
-      source_ = file_;
+    if (endsWithIgnoringCase(file, ending)) {
+      source_ = file;
       return true;
     }
   }
-  if (auto converted = convertTextSubtitle(file_, folder, width, height)) {
+  if (auto converted = convertTextSubtitle(file, folder, width, height)) {
     source_ = std::move(*converted);
     return true;
   }
@@ -23,6 +24,6 @@ bool CSubtitleTrack::prepareSource(const std::u16string& folder, int width, int 
 }
 
 void CSubtitleTrack::deleteTemporaryFile() {
-  if (source_.empty() || source_ == file_) return;
+  if (source_.empty() || source_ == getFile()) return;
   fileDelete(source_);
 }

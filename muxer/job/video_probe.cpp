@@ -59,11 +59,21 @@ std::u16string widenStreamName(const std::string& bytes) {
   return toWide(bytes);
 }
 
+// The stream's name from the record, or the numbered name made from `numberedBase` when it has none.
 std::u16string trackName(const char* name, int32_t nameLength, const char* numberedBase, int number) {
   if (nameLength > 0) {
     return widenStreamName(fieldText(name, static_cast<size_t>(std::min(nameLength, 32))));
   }
   return toWide(numberedBase + intToString(number));
+}
+
+// What the tracks of both kinds take from their entry of the record.
+void describeFoundStream(CMuxTrack& track, const std::u16string& video, int index, const char (&chunkId)[5],
+                         const char (&name)[32], int32_t nameLength, const char* numberedBase) {
+  track.setFile(video);
+  track.setStreamIndex(static_cast<uint32_t>(index));
+  track.setSourceTrackID(toWide(fieldText(chunkId, sizeof chunkId)));
+  track.setName(trackName(name, nameLength, numberedBase, index + 1));
 }
 
 // The title of a video is its file name, extension included.
@@ -116,23 +126,17 @@ bool CMuxProject::probeVideoFile(const std::u16string& video, ProgressCallback c
   for (int i = 0; i < audioCount; ++i) {
     const VideoAudioTrackInfo& entry = info.audioTracks[i];
     auto track = std::make_unique<CAudioTrack>();
-    track->setFile(getVideoFile());
-    track->setStreamIndex(static_cast<uint32_t>(i));
+    describeFoundStream(*track, video, i, entry.chunkId, entry.name, entry.nameLength, "Audio Track ");
     track->setBitrate(entry.bitrate);
     track->setChannels(entry.channels);
     track->setSampleRate(entry.sampleRate);
-    track->setSourceTrackID(toWide(fieldText(entry.chunkId, sizeof entry.chunkId)));
-    track->setName(trackName(entry.name, entry.nameLength, "Audio Track ", i + 1));
     addAudioTrack(std::move(track));
   }
   const int subtitleCount = std::clamp(info.subtitleTrackCount, 0, kMaximumStreamsPerKind);
   for (int j = 0; j < subtitleCount; ++j) {
     const VideoSubtitleTrackInfo& entry = info.subtitleTracks[j];
     auto track = std::make_unique<CSubtitleTrack>();
-    track->setFile(getVideoFile());
-    track->setStreamIndex(static_cast<uint32_t>(j));
-    track->setSourceTrackID(toWide(fieldText(entry.chunkId, sizeof entry.chunkId)));
-    track->setName(trackName(entry.name, entry.nameLength, "Subtitle Track ", j + 1));
+    describeFoundStream(*track, video, j, entry.chunkId, entry.name, entry.nameLength, "Subtitle Track ");
     addSubtitleTrack(std::move(track));
   }
   return true;
