@@ -1,0 +1,143 @@
+#include "avi/avi_reader.h"
+
+#include "avi/header_list_reader.h"
+#include "avi/idx1.h"
+
+#include <new>
+
+namespace {
+
+constexpr uint32_t kList = fourccFromChars("LIST");
+
+// Reads the outermost list's children up to the movi list, which becomes the reader's current context.
+bool readHeaders(AviReader& reader) {
+  AviFile* file = reader.file;
+  const int64_t fileSize = aviFileSize(file);
+  if (fileSize < 0) return false;
+  ChunkContext* outer = enterList(nullptr, file);
+  if (!outer) return false;
+  reader.context = outer;
+  const bool isAvi = (outer->id == fourccFromChars("RIFF") || outer->id == fourccFromChars("MRIF")) &&
+                     fourccEqual(outer->listType, fourccFromChars("AVI "));
+  if (!isAvi) return false;
+  reader.outerListEnd = outer->end;
+  reader.idx1Position = locateIdx1(file);
+  // The index search moved the file; the walk starts again at the first child.
+  if (aviFileSeek(file, outer->cursor, 0) != 0) return false;
+
+  while (!outer->errorFlags && !atListEnd(outer)) {
+    if (nextChunkHeader(outer) != kList) continue;
+    ChunkContext* list = enterList(outer, file);
+    if (!list) return false;
+    if (list->listType == fourccFromChars("movi")) {
+      reader.context = list;
+      break;
+    }
+    bool ok = true;
+    if (list->listType == fourccFromChars("hdrl")) {
+      ok = readHeaderList(reader, list, fileSize);
+    } else if (list->listType == fourccFromChars("PMDT")) {
+      ok = readMetadataList(reader, list, fileSize);
+    }
+    leaveList(list);
+    if (!ok) return false;
+  }
+  if (reader.context == outer || outer->errorFlags) return false;
+  // A movi list without chunks belongs to a finished file only when an index follows it.
+  return !atListEnd(reader.context) || reader.idx1Position != 0;
+}
+
+// The record of stream n in the table of `kind`, or null when stream n is of another kind.
+template <typename Record>
+const Record* recordOfKind(const AviReader& reader, int32_t n, int32_t kind, const Record* table) {
+  const AviStreamEntry& entry = reader.streams[n];
+  return entry.kind == kind && entry.kindIndex >= 0 ? &table[entry.kindIndex] : nullptr;
+}
+
+bool isStream(const AviReader* reader, int32_t n) { return reader && n >= 0 && n < reader->streamCount; }
+
+}  // namespace
+
+AviReader* aviin_open(const std::string& path, int swapped) {
+  auto* reader = new (std::nothrow) AviReader;
+  if (!reader) return nullptr;
+  reader->swapped = swapped;
+  reader->file = aviFileOpen(path, kAviReadBinary);
+  bool ok = false;
+  if (reader->file) {
+    try {
+      ok = readHeaders(*reader);
+    } catch (const std::bad_alloc&) {
+      ok = false;
+    }
+  }
+  if (!ok) {
+    aviin_close(reader);
+    return nullptr;
+  }
+  return reader;
+}
+
+void aviin_close(AviReader* reader) {
+  if (!reader) return;
+  freeChunkContexts(reader->context);
+  if (reader->file) aviFileClose(reader->file);
+  delete reader;
+}
+
+int aviin_get_summary(AviReader* reader, int32_t* streamCount, int32_t* strdVideoCount) {
+  if (!reader) return 1;
+  int32_t withStreamData = 0;
+  for (int32_t i = 0; i < reader->videoCount; ++i) withStreamData += reader->videoFormats[i].hasStreamData == 1;
+  *streamCount = reader->streamCount;
+  *strdVideoCount = withStreamData;
+  return 0;
+}
+
+int aviin_get_track_type(AviReader* reader, int32_t n, int32_t* type) {
+  if (!isStream(reader, n)) return 1;
+  *type = reader->streams[n].kind;
+  return 0;
+}
+
+int aviin_get_video_format(AviReader* reader, int32_t n, AviVideoFormat* format, uint32_t* length) {
+  if (!isStream(reader, n)) return 1;
+  const AviVideoFormat* record = recordOfKind(*reader, n, kChunkKindVideo, reader->videoFormats);
+  *format = record ? *record : AviVideoFormat{};
+  *length = reader->streams[n].header.length;
+  return 0;
+}
+
+int aviin_get_audio_format(AviReader* reader, int32_t n, AviAudioFormat* format) {
+  if (!isStream(reader, n)) return 1;
+  const AviAudioFormat* record = recordOfKind(*reader, n, kChunkKindAudio, reader->audioFormats);
+  *format = record ? *record : AviAudioFormat{};
+  return 0;
+}
+
+int aviin_get_bitmap_subtitle_format(AviReader* reader, int32_t n, AviVideoFormat* format, uint32_t* length) {
+  if (!isStream(reader, n)) return 1;
+  const AviVideoFormat* record = recordOfKind(*reader, n, kChunkKindBitmapSubtitle, reader->bitmapSubtitleFormats);
+  *format = record ? *record : AviVideoFormat{};
+  *length = reader->streams[n].header.length;
+  return 0;
+}
+
+int aviin_get_index_entry(AviReader* reader, int32_t n, int32_t* stream, int32_t* kind, uint32_t* size,
+                          uint32_t* keyFlag) {
+  if (!reader || reader->idx1Position == 0 || n < 0) return 1;
+  if (!reader->indexLoaded) {
+    // The whole index is read once; every later look-up is served from memory.
+    reader->indexLoaded = true;
+    reader->indexUsable = loadIdx1(reader->file, reader->idx1Position, reader->outerListEnd, &reader->indexBytes);
+  }
+  const uint64_t offset = static_cast<uint64_t>(n) * kIndexEntrySize;
+  if (!reader->indexUsable || offset + kIndexEntrySize > reader->indexBytes.size()) return 1;
+  const uint8_t* entry = reader->indexBytes.data() + offset;
+  const uint32_t id = getLe32(entry);
+  *stream = chunkStreamNumber(id, reader->swapped);
+  *kind = chunkKind(id, reader->swapped);
+  *size = getLe32(entry + 12);
+  *keyFlag = getLe32(entry + 4) & kIndexKeyFrame;
+  return 0;
+}
