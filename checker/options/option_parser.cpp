@@ -307,8 +307,9 @@ int OptionParser::readOptionsFile(const std::string& fileName, int depth) {
     while (words.size() < static_cast<size_t>(kOptionsFileWords) && std::fgets(line, sizeof line, file)) {
       // Words end at blanks and line ends (a carriage return too, for files written on other systems); tabs
       // belong to the word. Words beyond the 64th are not kept.
-      for (char* word = std::strtok(line, " \r\n"); word && words.size() < static_cast<size_t>(kOptionsFileWords);
-           word = std::strtok(nullptr, " \r\n")) {
+      char* rest = nullptr;
+      for (char* word = strtok_r(line, " \r\n", &rest); word && words.size() < static_cast<size_t>(kOptionsFileWords);
+           word = strtok_r(nullptr, " \r\n", &rest)) {
         words.emplace_back(word);
       }
     }

@@ -189,7 +189,7 @@ TEST_F(VideoProbe, NamesBeyondLatin1ReachTheChecker) {
 
 TEST_F(VideoProbe, StreamsOfTheVideoInStreamOrder) {
   // Video, an unnamed audio stream, a text subtitle stream (not reported), a bitmap subtitle stream, a named audio
-  // stream and a second bitmap subtitle stream.
+  // stream, a second bitmap subtitle stream and an audio stream with a long name.
   avitest::AviLayout layout;
   layout.streams.push_back(avitest::videoStream("PEMU", "PM50", 176, 144, 2));
   layout.streams.push_back(avitest::audioStream());
@@ -198,7 +198,10 @@ TEST_F(VideoProbe, StreamsOfTheVideoInStreamOrder) {
   layout.streams.push_back(avitest::audioStream());
   layout.streams.back().name = avitest::bytesOf(std::string("Commentary") + '\0');
   layout.streams.push_back(avitest::bitmapSubtitleStream());
-  for (const char* id : {"00dc", "01wb", "03sb", "04wb", "00dc", "05sb"}) {
+  // A name whose 32-byte cut splits its "\u00e9" (two bytes in UTF-8): the split character is left out.
+  layout.streams.push_back(avitest::audioStream());
+  layout.streams.back().name = avitest::bytesOf(std::string(31, 'x') + "\xC3\xA9t\xC3\xA9");
+  for (const char* id : {"00dc", "01wb", "03sb", "04wb", "00dc", "05sb", "06wb"}) {
     layout.chunks.push_back({id, avitest::bytesOf("data"), 0x10});
   }
   ScratchFolder folder;
@@ -208,7 +211,8 @@ TEST_F(VideoProbe, StreamsOfTheVideoInStreamOrder) {
   ::setenv("PEMU_TEST_CHECKER_PROFILE", "3", 1);
   EXPECT_EQ(probe("reading", pathFromSystem(path)), "");
   const std::vector<Track> audio = {{path, "Audio Track 1", "01wb", 0, 128000, 44100, 2},
-                                    {path, "Commentary", "04wb", 1, 128000, 44100, 2}};
+                                    {path, "Commentary", "04wb", 1, 128000, 44100, 2},
+                                    {path, std::string(31, 'x'), "06wb", 2, 128000, 44100, 2}};
   EXPECT_EQ(audioTracks(), audio);
   // Bitmap subtitle streams carry no name the muxer is told of.
   const std::vector<Track> subtitles = {{path, "Subtitle Track 1", "03sb", 0, 0, 0, 0},
