@@ -1,5 +1,6 @@
 #include "muxer/job/generation_drivers.h"
 
+#include "muxer/job/path_text.h"
 #include "support/exceptions.h"
 
 #include <cstdio>
@@ -8,13 +9,14 @@
 // and fail, so that no run reports a media file it did not write.
 
 void writeProjectXml(const std::u16string& /*path*/, MenuNode* /*root*/) {
-  std::fprintf(stderr, "writeProjectXml failed: the project XML writer is not available\n");
+  std::fprintf(stderr, "The project XML writer is not available\n");
   throw PemuException("The project XML writer is not available");
 }
 
 void generateFromProjectXml(const std::u16string& /*xmlPath*/, const std::u16string& /*workFolder*/,
-                            const std::u16string& /*outputPath*/, const std::u16string& /*headerMenuVideo*/,
+                            const std::u16string& outputPath, const std::u16string& /*headerMenuVideo*/,
                             ProgressCallback /*callback*/, void* /*context*/, const std::u16string& /*logFile*/) {
-  std::fprintf(stderr, "PemuMediaGenerator::createPemuMediaFile failed: the media generator is not available\n");
+  std::fprintf(stderr, "The media generator is not available; nothing was written to %s\n",
+               pathToSystem(outputPath).c_str());
   throw PemuException("The media generator is not available");
 }

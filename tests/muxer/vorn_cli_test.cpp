@@ -187,6 +187,36 @@ TEST_F(VornCli, CommandLinesThatStopBeforeGeneration) {
   }
 }
 
+// Runs that pass every check reach the generation. Until the project XML writer and the media generator are part
+// of the muxer, their stand-ins say what they were asked for and fail.
+TEST_F(VornCli, OutputNameRuleOnTheProjectRoad) {
+  install(Checker::None);
+  const std::pair<std::string, std::string> cases[] = {
+      {"out", "out.pemu"}, {"OUT.PEMU", "OUT.PEMU"}, {"a.b", "a.b.pemu"}, {"film.Pemu", "film.Pemu"}};
+  for (const auto& [given, written] : cases) {
+    const ProgramRun result = run({"-x", "p.xml", "-o", given});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, echo({"xmlfile = >p.xml<", "outfile = >" + given + "<"}));
+    EXPECT_EQ(result.err, "The media generator is not available; nothing was written to " + written +
+                              "\nexception caught from : createPemuMediaFile\n");
+  }
+}
+
+TEST_F(VornCli, BatchRoadLeavesNoProjectFileBehind) {
+  install(Checker::Reading);
+  const std::string temporary = folder_.file("tmp");
+  fs::create_directory(temporary);
+  const ProgramRun result =
+      runProgram(folder_.file("vorn"), {"-v", "clip.avi", "-a", "a.mp3", "-s", "s.quib", "-o", "out"}, folder_.path(),
+                 {"TMPDIR=" + temporary});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out,
+            echo({"vidfile[0] = >clip.avi<", "audfile[0] = >a.mp3<", "subfile[0] = >s.quib<", "outfile = >out<"}) +
+                "test checker: >clip.avi< 176x144\n");
+  EXPECT_EQ(result.err, std::string(kPemuWarning) + "The project XML writer is not available\n");
+  EXPECT_TRUE(fs::is_empty(temporary));
+}
+
 TEST_F(VornCli, MissingEntryShowsOnlyAborting) {
   install(Checker::Entryless);
   const ProgramRun result = run({"-v", "clip.avi", "-o", "out"});
