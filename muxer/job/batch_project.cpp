@@ -121,8 +121,9 @@ std::unique_ptr<MenuNode> CMuxProject::buildProjectTree() {
   }
   TrackAdder subtitles(factory, title, table, u"featureSubtitle", u"subtitle", u"sb");
   for (const auto& track : subtitleTracks_) {
-    // A text subtitle becomes a Quib subtitle file first; one that cannot be converted stops the run.
-    if (!track->prepareSource(u"", 720, 480)) {
+    // A text subtitle becomes a Quib subtitle file first, in the job's own folder; one that cannot be converted
+    // stops the run.
+    if (!track->prepareSource(conversionFolder(), 720, 480)) {
       throw PemuException("Unable to convert subtitle file : " + pathToSystem(track->getFile()));
     }
     const std::u16string id = subtitles.add(track->getSource(), track->getSourceTrackID(), track->getName());

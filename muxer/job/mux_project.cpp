@@ -1,13 +1,21 @@
 #include "muxer/job/mux_project.h"
 
 #include "muxer/cli/file_extensions.h"
+#include "muxer/job/path_text.h"
+#include "platform/temp_file.h"
 #include "project/metadata_handle.h"
 
 CMuxProject::CMuxProject() : metadata_(std::make_unique<MetadataHandle>()) { metadata_->setCreatorTool(u"Vorn"); }
 
 CMuxProject::~CMuxProject() {
   clearAudioTracks();
-  clearSubtitleTracks();
+  clearSubtitleTracks();  // deletes the converted subtitle files
+  if (!conversionFolder_.empty()) platform::removeTree(pathToSystem(conversionFolder_));
+}
+
+const std::u16string& CMuxProject::conversionFolder() {
+  if (conversionFolder_.empty()) conversionFolder_ = pathFromSystem(platform::createTempDirectory("vorn-"));
+  return conversionFolder_;
 }
 
 void CMuxProject::setOutputFile(const std::u16string& name) {

@@ -68,6 +68,7 @@ class CMuxProject {
   // The batch road's project tree: one title with the video, the audio and subtitle tracks (text subtitles
   // converted on the way), a translation per title and track, and the job's metadata.
   std::unique_ptr<MenuNode> buildProjectTree();
+  const std::u16string& conversionFolder();
 
   std::u16string outputFile_;
   std::u16string videoFile_;
@@ -77,6 +78,9 @@ class CMuxProject {
   uint32_t videoBitrate_ = 0;
   std::unique_ptr<MetadataHandle> metadata_;
   std::u16string videoFourCC_;
+  // A private folder for the subtitle files this job converts, made when the first subtitle track is prepared and
+  // removed with the job.
+  std::u16string conversionFolder_;
   std::string checkerLibraryFolder_;
   GenerationDrivers drivers_;
 };

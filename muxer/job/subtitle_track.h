@@ -21,8 +21,9 @@ class CSubtitleTrack : public CMuxTrack {
   std::u16string getSource() const { return source_; }
 
   // Bitmap subtitle files (".quib", ".psub", ".msub", ".pemu", ".avi", any case) are their own source; any other
-  // file is a text subtitle and is converted for a width x height picture into `folder` (the system's temporary
-  // folder when empty). False, with the converter's message printed and no source, when the conversion failed.
+  // file is a text subtitle and is converted for a width x height picture into a new file in `folder` (the
+  // system's temporary folder when empty). False, with the converter's message printed and no source, when the
+  // conversion failed.
   bool prepareSource(const std::u16string& folder, int width, int height);
   // Deletes the source file when it is a converted one (it differs from the input); failures are ignored.
   void deleteTemporaryFile();
