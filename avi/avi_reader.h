@@ -24,6 +24,10 @@ struct AviStreamEntry {
   int32_t kind;            // track type: kChunkKindUnknown, ...Audio, ...Video, ...TextSubtitle,
                            // ...BitmapSubtitle or ...Chapter
   int32_t kindIndex;       // index into the record table of that kind; -1 for an unknown kind
+  // Where the data of the stream's OpenDML super index ("indx") lies, for callers that walk the chunks of a file
+  // without idx1; 0 and 0 when the stream list holds none wholly inside the file.
+  int64_t superIndexPosition;
+  uint32_t superIndexSize;
 };
 
 // Made by aviin_open, released by aviin_close. Callers may read the fields directly.

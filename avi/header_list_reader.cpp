@@ -10,6 +10,7 @@ constexpr uint32_t kAvih = fourccFromChars("avih");
 constexpr uint32_t kStrh = fourccFromChars("strh");
 constexpr uint32_t kStrd = fourccFromChars("strd");
 constexpr uint32_t kStrn = fourccFromChars("strn");
+constexpr uint32_t kIndx = fourccFromChars("indx");
 constexpr uint32_t kPmsb = fourccFromChars("PMSB");
 constexpr uint32_t kMtda = fourccFromChars("MTDA");
 
@@ -230,6 +231,20 @@ bool readVideoStream(ListReader& list, AviStreamEntry* entry) {
   return true;
 }
 
+// Notes where the stream's OpenDML super index lies among the chunks after those read above. The search stops
+// at a child that does not lie wholly inside the file, without marking the list: files that open without it
+// open with it.
+void findSuperIndex(ListReader& list, AviStreamEntry* entry) {
+  ChunkHeader chunk;
+  while (list.holds(list.list()->cursor, 8) && list.next(&chunk)) {
+    if (fourccEqual(chunk.id, kIndx) && list.holds(chunk.dataPosition(), chunk.size)) {
+      entry->superIndexPosition = chunk.dataPosition();
+      entry->superIndexSize = chunk.size;
+      return;
+    }
+  }
+}
+
 bool readStreamList(AviReader& reader, ChunkContext* strl, int64_t fileSize) {
   ListReader list(reader, strl, fileSize);
   if (reader.streamCount >= kAviMaxStreams) return list.fail();
@@ -243,10 +258,16 @@ bool readStreamList(AviReader& reader, ChunkContext* strl, int64_t fileSize) {
     return list.fail();
   parseStreamHeader(b, &entry->header);
   const uint32_t type = entry->header.type;
-  if (type == fourccFromChars("auds")) return readAudioStream(list, entry);
-  if (type == fourccFromChars("txts")) return readTextStream(list, entry);
-  if (type == fourccFromChars("vids")) return readVideoStream(list, entry);
-  return true;
+  bool ok = true;
+  if (type == fourccFromChars("auds")) {
+    ok = readAudioStream(list, entry);
+  } else if (type == fourccFromChars("txts")) {
+    ok = readTextStream(list, entry);
+  } else if (type == fourccFromChars("vids")) {
+    ok = readVideoStream(list, entry);
+  }
+  if (ok) findSuperIndex(list, entry);
+  return ok;
 }
 
 // The OpenDML header list: the total frame count is the first value of its first chunk.

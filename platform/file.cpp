@@ -45,11 +45,15 @@ int closeFile(int fd) {
   return ::close(fd) == 0 || errno == EINTR ? 0 : -1;
 }
 
-int64_t readFully(int fd, void* buffer, size_t count) {
-  auto* out = static_cast<char*>(buffer);
+namespace {
+
+// Repeats `step(done)` (one read or write of the bytes from `done` on) until `count` bytes are moved, a step moves
+// nothing or a step fails for another reason than a signal. The bytes moved, or -1.
+template <typename Step>
+int64_t transferFully(size_t count, Step step) {
   size_t done = 0;
   while (done < count) {
-    ssize_t n = ::read(fd, out + done, count - done);
+    const ssize_t n = step(done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return -1;
@@ -58,39 +62,50 @@ int64_t readFully(int fd, void* buffer, size_t count) {
     done += static_cast<size_t>(n);
   }
   return static_cast<int64_t>(done);
+}
+
+// A write that moved nothing has no errno of its own: the device is taken to be full.
+bool wroteAll(int64_t written, size_t count) {
+  if (written < 0) return false;
+  if (static_cast<size_t>(written) < count) {
+    errno = ENOSPC;
+    return false;
+  }
+  return true;
+}
+
+off_t at(int64_t position, size_t done) { return static_cast<off_t>(position + static_cast<int64_t>(done)); }
+
+}  // namespace
+
+int64_t readFully(int fd, void* buffer, size_t count) {
+  auto* out = static_cast<char*>(buffer);
+  return transferFully(count, [&](size_t done) { return ::read(fd, out + done, count - done); });
 }
 
 int64_t readFullyAt(int fd, void* buffer, size_t count, int64_t position) {
   auto* out = static_cast<char*>(buffer);
-  size_t done = 0;
-  while (done < count) {
-    ssize_t n = ::pread(fd, out + done, count - done, static_cast<off_t>(position + static_cast<int64_t>(done)));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return static_cast<int64_t>(done);
+  return transferFully(count, [&](size_t done) { return ::pread(fd, out + done, count - done, at(position, done)); });
 }
 
 bool writeFully(int fd, const void* buffer, size_t count) {
   const auto* in = static_cast<const char*>(buffer);
-  size_t done = 0;
-  while (done < count) {
-    ssize_t n = ::write(fd, in + done, count - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
+  return wroteAll(transferFully(count, [&](size_t done) { return ::write(fd, in + done, count - done); }), count);
+}
+
+bool writeFullyAt(int fd, const void* buffer, size_t count, int64_t position) {
+  const auto* in = static_cast<const char*>(buffer);
+  return wroteAll(
+      transferFully(count, [&](size_t done) { return ::pwrite(fd, in + done, count - done, at(position, done)); }),
+      count);
+}
+
+int truncateFile(int fd, int64_t size) {
+  int result;
+  do {
+    result = ::ftruncate(fd, static_cast<off_t>(size));
+  } while (result != 0 && errno == EINTR);
+  return result == 0 ? 0 : -1;
 }
 
 int64_t seekFile(int fd, int64_t offset, SeekFrom from) {

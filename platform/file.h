@@ -30,6 +30,10 @@ int64_t readFully(int fd, void* buffer, size_t count);
 int64_t readFullyAt(int fd, void* buffer, size_t count, int64_t position);
 // True when every byte was written.
 bool writeFully(int fd, const void* buffer, size_t count);
+// Writes at an absolute position without moving the file position; same result rule.
+bool writeFullyAt(int fd, const void* buffer, size_t count, int64_t position);
+// Cuts or extends the file to `size` bytes; 0 or -1.
+int truncateFile(int fd, int64_t size);
 
 enum class SeekFrom { Start, Current, End };
 // The new position, or -1.

@@ -283,6 +283,28 @@ TEST(AviReader, ChunksOfAStreamListAreLookedForInTheirOrder) {
   EXPECT_EQ(format.nameLength, 0u);
 }
 
+TEST(AviReader, TheOpenDmlSuperIndexOfAStreamIsFoundAfterItsOtherChunks) {
+  const auto index = [](char stream) { return avitest::bytesOf(std::string("super index of stream ") + stream); };
+  StreamLayout video = avitest::videoStream();
+  video.moreChunks = {{"strn", avitest::bytesOf("name")}, {"JUNK", Bytes(3, 0)}, {"indx", index('0')}};
+  StreamLayout audio = avitest::audioStream();
+  audio.moreChunks = {{"indx", index('1')}};
+  StreamLayout subtitle = avitest::bitmapSubtitleStream();
+  subtitle.moreChunks = {{"indx", index('2')}};
+  const Bytes bytes = avitest::buildAvi(layoutWith({video, audio, subtitle, avitest::videoStream()}));
+  ReaderPtr reader = openBytes(bytes);
+  ASSERT_TRUE(reader);
+  for (int n = 0; n < 3; ++n) {
+    const AviStreamEntry& entry = reader->streams[n];
+    ASSERT_EQ(entry.superIndexSize, index('0').size()) << n;
+    const Bytes found(bytes.begin() + entry.superIndexPosition,
+                      bytes.begin() + entry.superIndexPosition + entry.superIndexSize);
+    EXPECT_EQ(found, index(static_cast<char>('0' + n)));
+  }
+  EXPECT_EQ(reader->streams[3].superIndexPosition, 0);
+  EXPECT_EQ(reader->streams[3].superIndexSize, 0u);
+}
+
 TEST(AviReader, MainHeaderOpenDmlCountAndTheLastMetadataChunk) {
   AviLayout layout = layoutWith({avitest::videoStream()});
   layout.mainHeader.microSecondsPerFrame = 66666;

@@ -101,3 +101,21 @@ TEST(PlatformFile, PositionsPast4GiB) {
   EXPECT_EQ(readFullyAt(fd.get(), buffer, 3, far), 3);
   EXPECT_EQ(std::string(buffer, 3), "END");
 }
+
+TEST(PlatformFile, PositionedWritesAndTruncation) {
+  ScratchFolder folder;
+  const std::string path = folder.file("patch.bin");
+  UniqueFd fd(openFile(path, OpenMode::ReadWriteTruncate));
+  ASSERT_TRUE(fd.valid());
+  ASSERT_TRUE(writeFully(fd.get(), "0123456789", 10));
+  ASSERT_TRUE(writeFullyAt(fd.get(), "ab", 2, 3));
+  EXPECT_EQ(tellFile(fd.get()), 10);  // the file position stays where the stream of writes left it
+  char buffer[10];
+  ASSERT_EQ(readFullyAt(fd.get(), buffer, 10, 0), 10);
+  EXPECT_EQ(std::string(buffer, 10), "012ab56789");
+  EXPECT_EQ(truncateFile(fd.get(), 4), 0);
+  EXPECT_EQ(sizeOfFile(fd.get()), 4);
+  UniqueFd readOnly(openFile(path, OpenMode::ReadOnly));
+  EXPECT_FALSE(writeFullyAt(readOnly.get(), "x", 1, 0));
+  EXPECT_EQ(truncateFile(readOnly.get(), 0), -1);
+}

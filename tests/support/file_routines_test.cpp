@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <dirent.h>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -22,18 +21,6 @@ std::optional<std::string> readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::set<std::string> namesIn(const std::string& folder) {
-  std::set<std::string> names;
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.insert(name);
-    }
-    closedir(dir);
-  }
-  return names;
 }
 
 // A wide path for a narrow folder of ASCII bytes and a wide leaf name.
@@ -182,7 +169,7 @@ TEST(FileRoutines, WidePathsReachTheDiskAsUtf8AndNarrowPathsAsTheirBytes) {
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(fileWriteString(file, "abc"), 3u);
   fileClose(file);
-  EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{"caf\xC3\xA9 \xF0\x9F\x98\x80.bin"});
+  EXPECT_EQ(folder.names(), std::set<std::string>{"caf\xC3\xA9 \xF0\x9F\x98\x80.bin"});
   EXPECT_TRUE(fileExists(wide));
   EXPECT_TRUE(fileExists(std::string_view(folder.file("caf\xC3\xA9 \xF0\x9F\x98\x80.bin"))));
   EXPECT_EQ(fileSize(wide), 3u);
@@ -193,7 +180,7 @@ TEST(FileRoutines, WidePathsReachTheDiskAsUtf8AndNarrowPathsAsTheirBytes) {
   file = fileOpen(std::string_view(latin1), u"w");
   ASSERT_NE(file, nullptr);
   fileClose(file);
-  EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{"caf\xE9.txt"});
+  EXPECT_EQ(folder.names(), std::set<std::string>{"caf\xE9.txt"});
   EXPECT_TRUE(fileExists(std::string_view(latin1)));
   EXPECT_FALSE(fileExists(widePath(folder, u"caf\u00e9.txt")));
 
@@ -202,7 +189,7 @@ TEST(FileRoutines, WidePathsReachTheDiskAsUtf8AndNarrowPathsAsTheirBytes) {
   EXPECT_EQ(fileOpen(broken, u"w"), nullptr);
   EXPECT_FALSE(fileExists(broken));
   EXPECT_EQ(fileDelete(broken), -1);
-  EXPECT_EQ(namesIn(folder.path()).size(), 1u);
+  EXPECT_EQ(folder.names().size(), 1u);
 }
 
 TEST(FileRoutines, ExistsAndSizeByNameNeverOpen) {
@@ -288,7 +275,7 @@ TEST(FileRoutines, TempNamesAreNewEmptyFilesInTheTemporaryFolder) {
   }
 
   EXPECT_NE(first, second);
-  const std::set<std::string> names = namesIn(folder.path());
+  const std::set<std::string> names = folder.names();
   ASSERT_EQ(names.size(), 2u);
   for (const std::string& name : names) {
     EXPECT_EQ(name.rfind("aax", 0), 0u) << name;

@@ -1,0 +1,115 @@
+#include "avi/odml_index.h"
+
+#include "avi/avi_file.h"
+#include "platform/file.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace avi {
+
+namespace {
+
+uint64_t le64(const uint8_t* p) { return uint64_t{getLe32(p)} | (uint64_t{getLe32(p + 4)} << 32); }
+
+constexpr size_t kIndexHeaderBytes = 24;     // after the chunk header, before the entries
+constexpr size_t kEntriesPerBlock = 8192;
+
+}  // namespace
+
+bool parseSuperIndex(const uint8_t* data, size_t size, SuperIndex& index, std::string& error) {
+  if (size < kIndexHeaderBytes) {
+    error = "the stream's super index is too short";
+    return false;
+  }
+  const uint16_t longsPerEntry = getLe16(data);
+  const uint8_t indexType = data[3];
+  const uint32_t entriesInUse = getLe32(data + 4);
+  if (indexType != kIndexOfIndexes || longsPerEntry != 4) {
+    error = "the stream's super index is not an index of indexes";
+    return false;
+  }
+  if (entriesInUse > (size - kIndexHeaderBytes) / 16) {
+    error = "the stream's super index holds more entries than its chunk";
+    return false;
+  }
+  index.chunkId = getLe32(data + 8);
+  index.entries.clear();
+  index.entries.reserve(entriesInUse);
+  for (uint32_t i = 0; i < entriesInUse; ++i) {
+    const uint8_t* entry = data + kIndexHeaderBytes + size_t{i} * 16;
+    index.entries.push_back({le64(entry), getLe32(entry + 8), getLe32(entry + 12)});
+  }
+  return true;
+}
+
+StandardIndexWalker::StandardIndexWalker(int fd, int64_t fileSize, SuperIndex index)
+    : fd_(fd), fileSize_(fileSize), index_(std::move(index)) {}
+
+bool StandardIndexWalker::fail(std::string message) {
+  error_ = std::move(message);
+  return false;
+}
+
+bool StandardIndexWalker::openStandardIndex() {
+  const SuperIndexEntry& entry = index_.entries[superEntry_];
+  uint8_t header[8 + kIndexHeaderBytes];
+  if (entry.offset > static_cast<uint64_t>(fileSize_) ||
+      platform::readFullyAt(fd_, header, sizeof header, static_cast<int64_t>(entry.offset)) !=
+          static_cast<int64_t>(sizeof header)) {
+    return fail("a standard index lies outside the file");
+  }
+  const uint32_t chunkSize = getLe32(header + 4);
+  const uint16_t longsPerEntry = getLe16(header + 8);
+  const uint8_t indexType = header[11];
+  const uint32_t entriesInUse = getLe32(header + 12);
+  if (header[0] != 'i' || header[1] != 'x' || indexType != kIndexOfChunks ||
+      (longsPerEntry != 2 && longsPerEntry != 3)) {
+    return fail("the super index points at something that is not a standard index");
+  }
+  entryBytes_ = longsPerEntry * 4u;
+  if (chunkSize < kIndexHeaderBytes || entriesInUse > (chunkSize - kIndexHeaderBytes) / entryBytes_ ||
+      static_cast<int64_t>(entry.offset) + 8 + chunkSize > fileSize_) {
+    return fail("a standard index is larger than its chunk or the file");
+  }
+  baseOffset_ = le64(header + 20);
+  entriesLeft_ = entriesInUse;
+  nextEntryPosition_ = static_cast<int64_t>(entry.offset) + 8 + kIndexHeaderBytes;
+  blockUsed_ = blockFilled_ = 0;
+  indexOpen_ = true;
+  return true;
+}
+
+int StandardIndexWalker::next(IndexedChunk& chunk) {
+  if (!error_.empty()) return -1;
+  while (!indexOpen_ || (entriesLeft_ == 0 && blockUsed_ == blockFilled_)) {
+    if (indexOpen_) {
+      indexOpen_ = false;
+      ++superEntry_;
+    }
+    if (superEntry_ >= index_.entries.size()) return 0;
+    if (!openStandardIndex()) return -1;
+  }
+  if (blockUsed_ == blockFilled_) {
+    const uint32_t count = std::min<uint32_t>(entriesLeft_, kEntriesPerBlock);
+    block_.resize(size_t{count} * entryBytes_);
+    if (platform::readFullyAt(fd_, block_.data(), block_.size(), nextEntryPosition_) !=
+        static_cast<int64_t>(block_.size())) {
+      fail("a standard index could not be read");
+      return -1;
+    }
+    nextEntryPosition_ += static_cast<int64_t>(block_.size());
+    entriesLeft_ -= count;
+    blockUsed_ = 0;
+    blockFilled_ = block_.size();
+  }
+  const uint8_t* entry = block_.data() + blockUsed_;
+  blockUsed_ += entryBytes_;
+  const uint32_t sizeField = getLe32(entry + 4);
+  chunk.dataPosition = baseOffset_ + getLe32(entry);
+  chunk.size = sizeField & ~kIndexNotKeyFrame;
+  chunk.keyFrame = (sizeField & kIndexNotKeyFrame) == 0;
+  return 1;
+}
+
+}  // namespace avi

@@ -1,0 +1,43 @@
+#pragma once
+// The header list ("hdrl") of a media file: the main header, one stream list per stream (strh, strf, strd, strn
+// and, for OpenDML output, the super index with room for a fixed number of parts) and the OpenDML list. The list
+// is written once before the movie data with provisional values and again at the end with the final ones; its
+// size depends only on the stream formats and the reserved index room, so the second write fits the first exactly.
+
+#include "avi/odml_index.h"
+#include "joindle/sources/source_stream.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace joindle {
+
+struct MainHeader {
+  uint32_t microSecondsPerFrame = 0;
+  uint32_t maxBytesPerSecond = 0;
+  uint32_t flags = 0;
+  uint32_t totalFrames = 0;
+  uint32_t suggestedBufferSize = 0;
+  uint32_t width = 0;
+  uint32_t height = 0;
+};
+
+// "AVIF_HASINDEX | AVIF_ISINTERLEAVED": the file has an idx1 and its streams are interleaved.
+inline constexpr uint32_t kMainHeaderFlags = 0x110;
+
+struct HeaderListInput {
+  MainHeader main;
+  const std::vector<StreamDescription>* streams = nullptr;
+  // One super index per stream when the output is OpenDML, else none.
+  const std::vector<avi::SuperIndex>* superIndexes = nullptr;
+  uint32_t superIndexCapacity = 0;
+  uint32_t openDmlTotalFrames = 0;
+};
+
+// The whole "LIST" chunk, header included.
+std::vector<uint8_t> buildHeaderList(const HeaderListInput& input);
+
+// The chunk id of stream `number`'s data chunks: two digits and the kind letters ("01wb").
+uint32_t streamChunkId(size_t number, const char suffix[2]);
+
+}  // namespace joindle

@@ -1,0 +1,65 @@
+#pragma once
+// AVI and media files as sources: the stream lists of the first RIFF part, where the movie data lies (the "movi"
+// list of the "AVI " part and of every "AVIX" part after it), and the indexes that say where each stream's chunks
+// are. A media file's own additions (the PMDT and PMNU lists, the appended "menu" RIFF, further titles) are never
+// copied: only chunks of the selected streams are read.
+
+#include "avi/odml_index.h"
+#include "joindle/sources/source_stream.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace joindle {
+
+struct AviSourceStreamInfo {
+  int number = 0;       // position among the file's stream lists, as its chunk ids count
+  bool usable = false;  // a video, audio or bitmap-subtitle stream
+  StreamDescription description;
+  std::optional<avi::SuperIndex> superIndex;
+};
+
+// A movie data list: where its "movi" FourCC lies and where its data end.
+struct MoviRange {
+  uint64_t listTypePosition = 0;
+  uint64_t end = 0;
+};
+
+class AviSourceFile : public std::enable_shared_from_this<AviSourceFile> {
+public:
+  // Reads the structure of the file. Throws JoindleError when it is no AVI file or its headers are damaged.
+  static std::shared_ptr<const AviSourceFile> open(const std::string& path);
+
+  const std::string& path() const { return path_; }
+  const std::vector<AviSourceStreamInfo>& streams() const { return streams_; }
+  // The stream at position `index` of streams(), opened with a descriptor of its own.
+  std::unique_ptr<SourceStream> openStream(size_t index) const;
+
+  // The pieces the chunk cursors work from.
+  int64_t fileSize() const { return fileSize_; }
+  const std::vector<MoviRange>& movies() const { return movies_; }
+  bool hasUsableIdx1() const { return idx1Entries_ > 0; }
+  uint64_t idx1DataPosition() const { return idx1DataPosition_; }
+  uint32_t idx1Entries() const { return idx1Entries_; }
+  uint64_t idx1OffsetBase() const { return idx1OffsetBase_; }
+
+private:
+  AviSourceFile() = default;
+  void readStructure(int fd);
+  void readHeaderList(int fd, uint64_t position, uint32_t size);
+  void readStreamList(const uint8_t* data, size_t size);
+  void locateIdx1(uint64_t position, uint32_t size);
+  void detectIdx1OffsetBase(int fd);
+
+  std::string path_;
+  int64_t fileSize_ = 0;
+  std::vector<AviSourceStreamInfo> streams_;
+  std::vector<MoviRange> movies_;
+  uint64_t idx1DataPosition_ = 0;
+  uint32_t idx1Entries_ = 0;
+  uint64_t idx1OffsetBase_ = 0;
+};
+
+}  // namespace joindle

@@ -1,0 +1,10 @@
+#include "muxer/source_location.h"
+
+#include "support/text_convert.h"
+#include "support/utf8.h"
+
+std::string locationToSystem(std::u16string_view location) { return encodeUtf8String(location).value_or(""); }
+
+std::string locationForMessage(std::u16string_view location) {
+  return encodeUtf8String(location).value_or(toNarrow(location));
+}

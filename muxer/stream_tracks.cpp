@@ -1,0 +1,101 @@
+#include "muxer/stream_tracks.h"
+
+#include "avi/fourcc.h"
+#include "muxer/avi_reader_handle.h"
+#include "muxer/source_location.h"
+#include "muxer/video_key_frames.h"
+#include "support/exceptions.h"
+#include "support/text_convert.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr std::u16string_view kMenuAvi = u"menuAvi";
+
+// The frame shown at time t: t / seconds per frame, cut toward zero. A file that gives no frame duration has
+// only its first frame to offer.
+int32_t frameAtTime(double t, double secondsPerFrame) {
+  if (!(secondsPerFrame > 0.0)) return 0;
+  const double frame = std::trunc(t / secondsPerFrame);
+  if (!(frame > std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+  if (frame >= std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(frame);
+}
+
+std::unique_ptr<MediaTrack> newTrack(const MediaSource& source, const std::u16string& trackId,
+                                     std::u16string_view type) {
+  auto track = std::make_unique<MediaTrack>();
+  track->setMediaSourceID(source.getObjectID());
+  track->setTrackID(trackId);
+  track->setType(type);
+  return track;
+}
+
+void addSourceTracks(const MediaSource& source, const std::vector<double>& times, std::vector<TrackSet>& sets) {
+  const std::string path = locationForMessage(source.getLocation());
+  AviReaderHandle reader = openAviReader(locationToSystem(source.getLocation()), 0);
+  if (!reader) throw PemuException("Unable to open file : " + path);
+
+  int32_t streamCount = 0, streamDataCount = 0;
+  aviin_get_summary(reader.get(), &streamCount, &streamDataCount);
+  const double secondsPerFrame = reader->mainHeader.microSecondsPerFrame * 0.000001;
+  const double duration = reader->mainHeader.totalFrames * secondsPerFrame;
+  const bool startsAtKeyFrame = source.getMediaType() != kMenuAvi;
+
+  int32_t number = 0;
+  for (int32_t k = 0; k < streamCount; ++k) {
+    int32_t type = kChunkKindUnknown;
+    aviin_get_track_type(reader.get(), k, &type);
+    if (type == kChunkKindVideo) {
+      AviVideoFormat format;
+      uint32_t length = 0;
+      aviin_get_video_format(reader.get(), k, &format, &length);
+      const std::u16string id = makeStreamTrackId(number++, u"dc");
+      for (size_t j = 0; j < times.size(); ++j) {
+        int32_t startFrame = frameAtTime(times[j], secondsPerFrame);
+        if (startsAtKeyFrame) startFrame = findStartKeyFrame(reader.get(), path, k, startFrame, length);
+        std::unique_ptr<MediaTrack> track = newTrack(source, id, u"video");
+        track->setStartFrame(startFrame);
+        track->setEndFrame(static_cast<int32_t>(length) - 1);
+        sets[j].videoTrack = std::move(track);
+      }
+    } else if (type == kChunkKindAudio) {
+      const std::u16string id = makeStreamTrackId(number++, u"wb");
+      for (size_t j = 0; j < times.size(); ++j) {
+        std::unique_ptr<MediaTrack> track = newTrack(source, id, u"audio");
+        track->setStartTime(times[j]);
+        track->setEndTime(duration);
+        sets[j].audioTracks.push_back(std::move(track));
+      }
+    } else if (type == kChunkKindBitmapSubtitle) {
+      const std::u16string id = makeStreamTrackId(number++, u"sb");
+      for (size_t j = 0; j < times.size(); ++j) {
+        std::unique_ptr<MediaTrack> track = newTrack(source, id, u"subtitle");
+        track->setStartFrame(static_cast<int32_t>(j));
+        track->setEndFrame(static_cast<int32_t>(j) + 1);
+        sets[j].subtitleTracks.push_back(std::move(track));
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::u16string makeStreamTrackId(int32_t number, std::u16string_view suffix) {
+  std::u16string id = intToWString(number);
+  if (number >= 0 && number < 10) id.insert(id.begin(), u'0');  // at least two digits
+  return id.append(suffix);
+}
+
+std::vector<TrackSet> addAviStreamTracks(const std::vector<const MediaSource*>& sources,
+                                         const std::vector<double>& times) {
+  std::vector<TrackSet> sets(times.size());
+  for (const MediaSource* source : sources) addSourceTracks(*source, times, sets);
+  return sets;
+}
+
+std::vector<TrackSet> addMenuMediaTracks(const MediaSource& source, const std::vector<double>& times) {
+  return addAviStreamTracks({&source}, times);
+}

@@ -1,0 +1,109 @@
+// AVI files as sources: their streams, and each stream's chunks found through idx1, through the chunk headers of
+// "AVIX" parts that no index covers, or through the chunk headers alone.
+#include "joindle/error.h"
+#include "joindle/sources/avi_source.h"
+#include "test_files.h"
+#include "tests/platform/test_folder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using joindle::AviSourceFile;
+using joindle::JoindleError;
+using joindle::SourceChunk;
+using joindle::StreamKind;
+using joindle_test::dataFile;
+using joindle_test::readBytes;
+using joindle_test::writeBytes;
+
+struct Counted {
+  size_t chunks = 0;
+  size_t keyFrames = 0;
+  uint64_t bytes = 0;
+};
+
+Counted count(const AviSourceFile& file, size_t stream) {
+  Counted c;
+  const auto source = file.openStream(stream);
+  SourceChunk chunk;
+  for (auto cursor = source->chunks(); cursor->next(chunk);) {
+    ++c.chunks;
+    c.keyFrames += chunk.keyFrame ? 1 : 0;
+    c.bytes += chunk.size;
+  }
+  return c;
+}
+
+TEST(JoindleAviSource, StreamsAndTheirChunks) {
+  struct Case {
+    const char* file;
+    std::vector<StreamKind> kinds;
+    std::vector<size_t> chunks;
+    size_t videoKeyFrames;
+    uint64_t videoBytes;
+  };
+  const Case cases[] = {
+      {"audio_mp3_cbr.avi", {StreamKind::Video, StreamKind::Audio}, {30, 73}, 2, 43285},
+      {"multi_audio_named.avi",
+       {StreamKind::Video, StreamKind::Audio, StreamKind::Audio, StreamKind::Audio},
+       {15, 35, 29, 38},
+       1,
+       21655},
+      // The idx1 covers the first part; the "AVIX" part is walked chunk by chunk, its video chunks unmarked.
+      {"avix_continuation.avi", {StreamKind::Video, StreamKind::Audio}, {30, 73}, 1, 43285},
+      // No index: only the first video chunk is known to be a key frame.
+      {"damaged_no_idx1.avi", {StreamKind::Video, StreamKind::Audio}, {30, 73}, 1, 43285},
+      {"db_chunks.avi", {StreamKind::Video}, {30}, 2, 43285},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const auto file = AviSourceFile::open(dataFile(std::string("avi/") + c.file));
+    ASSERT_EQ(file->streams().size(), c.kinds.size());
+    for (size_t i = 0; i < c.kinds.size(); ++i) {
+      EXPECT_TRUE(file->streams()[i].usable);
+      EXPECT_EQ(file->streams()[i].description.kind, c.kinds[i]);
+      EXPECT_EQ(count(*file, i).chunks, c.chunks[i]) << "stream " << i;
+    }
+    const Counted video = count(*file, 0);
+    EXPECT_EQ(video.keyFrames, c.videoKeyFrames);
+    EXPECT_EQ(video.bytes, c.videoBytes);
+  }
+}
+
+TEST(JoindleAviSource, NamesAndFormatsAreKeptAsBytes) {
+  const auto file = AviSourceFile::open(dataFile("avi/multi_audio_named.avi"));
+  const auto& streams = file->streams();
+  EXPECT_EQ(std::string(streams[1].description.name.begin(), streams[1].description.name.end()),
+            std::string("English\0", 8));
+  EXPECT_EQ(streams[3].description.name.size(), 55u);  // odd-sized, without a terminator
+  EXPECT_EQ(streams[1].description.format.size(), 30u);
+  EXPECT_EQ(streams[2].description.format.size(), 18u);
+  EXPECT_EQ(streams[0].description.header.rate, 15u);
+  EXPECT_EQ(streams[0].description.header.scale, 1u);
+}
+
+TEST(JoindleAviSource, DamagedFiles) {
+  // An idx1 entry that says 7 bytes more than its chunk: the chunk's own header is what the copy follows, so the
+  // source still opens and walks.
+  const auto sized = AviSourceFile::open(dataFile("avi/damaged_idx1_size.avi"));
+  EXPECT_EQ(count(*sized, 0).chunks, 30u);
+
+  // A file cut inside its movie data (its last audio chunk holds 209 of 418 bytes): a chunk that is not whole in
+  // the file is not offered.
+  const auto cut = AviSourceFile::open(dataFile("avi/damaged_truncated.avi"));
+  EXPECT_EQ(count(*cut, 0).chunks, 16u);
+  EXPECT_EQ(count(*cut, 1).chunks, 40u);
+
+  EXPECT_THROW(AviSourceFile::open(dataFile("avi/damaged_not_riff.avi")), JoindleError);
+  EXPECT_THROW(AviSourceFile::open(dataFile("avi/missing.avi")), JoindleError);
+
+  // A header list whose size runs past the file, and a file that ends inside its first chunk.
+  ScratchFolder folder;
+  std::vector<uint8_t> bytes = readBytes(dataFile("avi/video_only.avi"));
+  bytes.resize(20);
+  writeBytes(folder.file("short.avi"), bytes);
+  EXPECT_THROW(AviSourceFile::open(folder.file("short.avi")), JoindleError);
+}
+
+}  // namespace

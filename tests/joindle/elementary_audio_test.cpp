@@ -1,0 +1,114 @@
+// MPEG audio and AC-3 files as sources: tags skipped, one chunk per whole frame, the stream described by its first
+// frame.
+#include "joindle/byte_order.h"
+#include "joindle/error.h"
+#include "joindle/sources/elementary_audio.h"
+#include "test_files.h"
+#include "tests/platform/test_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using joindle::JoindleError;
+using joindle::SourceChunk;
+ 
+ 
+using joindle_test::dataFile;
+using joindle_test::readBytes;
+using joindle_test::writeBytes;
+
+std::vector<SourceChunk> frames(const joindle::SourceStream& stream) {
+  std::vector<SourceChunk> all;
+  SourceChunk chunk;
+  for (auto cursor = stream.chunks(); cursor->next(chunk);) all.push_back(chunk);
+  return all;
+}
+
+TEST(JoindleElementaryAudio, FilesSplitIntoFramesBetweenTheirTags) {
+  struct Case {
+    const char* file;
+    size_t frames;
+    uint64_t first;     // position of the first frame
+    uint64_t tail;      // bytes after the last whole frame
+    uint16_t tag;
+    uint16_t channels;
+    uint32_t rate;
+    uint32_t samples;   // per frame: the strh scale
+  };
+  const Case cases[] = {
+      {"tone.mp3", 96, 321, 128, 0x55, 2, 44100, 1152},
+      {"tone_vbr.mp3", 97, 0, 0, 0x55, 2, 44100, 1152},  // the Xing frame is a frame
+      {"tone_lsf.mp3", 97, 0, 0, 0x55, 1, 22050, 576},
+      {"tone_1frame.mp3", 1, 0, 0, 0x55, 2, 44100, 1152},
+      {"tone_truncated.mp3", 95, 0, 218, 0x55, 2, 44100, 1152},  // the cut last frame is left out
+      {"tone.mp2", 105, 0, 0, 0x50, 2, 48000, 1152},
+      {"tone.ac3", 79, 0, 0, 0x2000, 2, 48000, 1536},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = dataFile(std::string("audio/") + c.file);
+    const auto stream = joindle::openElementaryAudio(path);
+    const std::vector<SourceChunk> all = frames(*stream);
+    ASSERT_EQ(all.size(), c.frames);
+    EXPECT_EQ(all.front().dataPosition, c.first);
+    for (size_t i = 1; i < all.size(); ++i) {
+      ASSERT_EQ(all[i].dataPosition, all[i - 1].dataPosition + all[i - 1].size) << "frames follow each other";
+    }
+    EXPECT_EQ(all.back().dataPosition + all.back().size + c.tail, readBytes(path).size());
+    EXPECT_FALSE(all.front().hasHeader);
+
+    const auto& d = stream->description();
+    EXPECT_EQ(getLe16(d.format.data()), c.tag);
+    EXPECT_EQ(getLe16(d.format.data() + 2), c.channels);
+    EXPECT_EQ(getLe32(d.format.data() + 4), c.rate);
+    EXPECT_EQ(d.header.scale, c.samples);
+    EXPECT_EQ(d.header.rate, c.rate);
+    EXPECT_EQ(d.header.sampleSize, 0u);
+    EXPECT_DOUBLE_EQ(stream->audioChunkSeconds(all.front().size), double(c.samples) / c.rate);
+  }
+}
+
+TEST(JoindleElementaryAudio, DamagedDataAndTagFootersAreSkipped) {
+  ScratchFolder folder;
+  const std::vector<uint8_t> mp3 = readBytes(dataFile("audio/tone_lsf.mp3"));
+  // An ID3v2.4 tag with a footer (20 bytes of header and footer around 6 bytes), then the frames with 300 bytes of
+  // noise and a stray sync pattern after the tenth frame.
+  std::vector<uint8_t> file = {'I', 'D', '3', 4, 0, 0x10, 0, 0, 0, 6, 1, 2, 3, 4, 5, 6,
+                               '3', 'D', 'I', 4, 0, 0x10, 0, 0, 0, 6};
+  const auto probe = joindle::openElementaryAudio(dataFile("audio/tone_lsf.mp3"));
+  const std::vector<SourceChunk> original = frames(*probe);
+  const uint64_t cut = original[10].dataPosition;
+  file.insert(file.end(), mp3.begin(), mp3.begin() + static_cast<long>(cut));
+  std::vector<uint8_t> noise(300, 0x55);
+  const uint8_t strayHeader[4] = {0xFF, 0xF3, 0x40, 0xC4};  // a header of this very stream, but no frame follows it
+  std::copy(strayHeader, strayHeader + 4, noise.begin() + 100);
+  file.insert(file.end(), noise.begin(), noise.end());
+  file.insert(file.end(), mp3.begin() + static_cast<long>(cut), mp3.end());
+  writeBytes(folder.file("damaged.mp3"), file);
+
+  const auto stream = joindle::openElementaryAudio(folder.file("damaged.mp3"));
+  const std::vector<SourceChunk> all = frames(*stream);
+  ASSERT_EQ(all.size(), original.size());
+  EXPECT_EQ(all.front().dataPosition, 26u);
+  EXPECT_EQ(all[10].dataPosition, 26 + cut + 300);
+  EXPECT_EQ(all[10].size, original[10].size);
+}
+
+TEST(JoindleElementaryAudio, FilesWithoutFramesAreRefused) {
+  ScratchFolder folder;
+  const std::vector<std::pair<const char*, std::vector<uint8_t>>> files = {
+      {"text.mp3", std::vector<uint8_t>(5000, 'a')},
+      {"empty.mp3", {}},
+      {"tag-only.mp3", {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 2, 0, 0}},
+  };
+  for (const auto& [name, bytes] : files) {
+    writeBytes(folder.file(name), bytes);
+    EXPECT_THROW(joindle::openElementaryAudio(folder.file(name)), JoindleError) << name;
+  }
+  EXPECT_THROW(joindle::openElementaryAudio(folder.file("missing.mp3")), JoindleError);
+}
+
+}  // namespace

@@ -1,0 +1,393 @@
+// Whole muxing runs, read back: the streams and their order, the chunks and their bytes, the indexes, the
+// interleave, the metadata and menu lists, "AVIX" parts, appended titles, and failures that leave nothing behind.
+#include "joindle/byte_order.h"
+#include "joindle/joindle.h"
+#include "quib_fixture.h"
+#include "read_back.h"
+#include "test_files.h"
+#include "tests/platform/test_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+ 
+ 
+using joindle::StreamKind;
+using namespace joindle_test;
+
+struct MuxRun {
+  int result = -1;
+  std::vector<std::string> errors;
+  std::vector<std::pair<int, int>> progress;
+};
+
+int record(void* context, int current, int total, const char* message) {
+  auto* run = static_cast<MuxRun*>(context);
+  if (message != nullptr) {
+    run->errors.emplace_back(message);
+  } else {
+    run->progress.emplace_back(current, total);
+  }
+  return 0;
+}
+
+MuxRun mux(std::vector<std::string> words, uint64_t partLimit = 1ull << 30) {
+  words.insert(words.begin(), "joindle.dll");
+  std::vector<const char*> argv;
+  for (const std::string& w : words) argv.push_back(w.c_str());
+  argv.push_back(nullptr);
+  MuxRun run;
+  joindle::JoindleSettings settings;
+  settings.partSizeLimit = partLimit;
+  run.result = joindle::runJoindle(static_cast<int>(words.size()), argv.data(), record, &run, settings);
+  return run;
+}
+
+std::vector<uint8_t> slice(const std::vector<uint8_t>& bytes, uint64_t from, uint64_t size) {
+  return {bytes.begin() + static_cast<long>(from), bytes.begin() + static_cast<long>(from + size)};
+}
+
+const std::vector<std::string> kSubtitleTimes = {"[00:00:00.100-00:00:00.500]", "[00:00:00.800-00:00:01.000]",
+                                                 "[00:00:01.000-00:00:01.300]", "[00:00:01.900-00:00:03.000]"};
+
+class JoindleMux : public testing::Test {
+protected:
+  void SetUp() override {
+    writeQuibFile(folder.file("subs.quib"), kSubtitleTimes);
+    writeBytes(folder.file("meta1.bin"), {'m', 'e', 't', 'a', 0, 1, 2});
+    writeBytes(folder.file("meta2.bin"), {'R', 'D', 'F', 0});
+    // A menu chunk file as the title writer makes it: LIST "PMNU", a tree, then a menu video with "MRIF".
+    std::vector<uint8_t> menu = {'L', 'I', 'S', 'T', 0, 0, 0, 0, 'P', 'M', 'N', 'U', 'M', 'E', 'N', 'U', 2, 0, 0, 0,
+                                 7, 9};
+    std::vector<uint8_t> video = readBytes(dataFile("avi/video_only.avi"));
+    std::copy_n("MRIF", 4, video.begin());
+    menu.insert(menu.end(), video.begin(), video.end());
+    menu.push_back(0x42);  // an odd length
+    putLe32(menu.data() + 4, static_cast<uint32_t>(menu.size() - 8));
+    headerChunk = menu;
+    writeBytes(folder.file("headerChunk.tmp"), menu);
+  }
+
+  std::vector<std::string> titleVector(const std::string& output) const {
+    return {"-o", output,  "-W", "1", "-v", dataFile("avi/audio_mp3_cbr.avi"), "--a0",
+            dataFile("avi/audio_mp3_cbr.avi"), "-a", dataFile("audio/tone.mp3"), "-a", dataFile("audio/tone.ac3"),
+            "-b", folder.file("subs.quib"), "-M", folder.file("meta1.bin"), "-M", folder.file("meta2.bin"), "-h",
+            folder.file("headerChunk.tmp")};
+  }
+
+  ScratchFolder folder;
+  std::vector<uint8_t> headerChunk;
+};
+
+TEST_F(JoindleMux, StreamsChunksAndIndexes) {
+  const std::string out = folder.file("out.pemu");
+  const MuxRun run = mux(titleVector(out));
+  ASSERT_EQ(run.result, 0) << (run.errors.empty() ? "" : run.errors[0]);
+  const MuxedFile m = readMuxed(out);
+
+  const std::vector<StreamKind> kinds = {StreamKind::Video, StreamKind::Audio, StreamKind::Audio, StreamKind::Audio,
+                                         StreamKind::Subtitle};
+  const std::vector<size_t> counts = {30, 73, 96, 79, 4};
+  ASSERT_EQ(m.streams.size(), kinds.size());
+  EXPECT_EQ(m.avihStreams, kinds.size());
+  EXPECT_EQ(m.avihTotalFrames, 30u);
+  for (size_t s = 0; s < kinds.size(); ++s) {
+    SCOPED_TRACE(s);
+    EXPECT_EQ(m.streams[s].kind, kinds[s]);
+    EXPECT_EQ(m.ofStream(s).size(), counts[s]);
+    EXPECT_EQ(m.streams[s].header.length, counts[s]);  // no stream here counts bytes
+  }
+  EXPECT_EQ(getLe16(m.streams[2].format.data()), 0x55);
+  EXPECT_EQ(getLe16(m.streams[3].format.data()), 0x2000);
+  // Quib files have no frame rate: the packets are timed on the video's.
+  EXPECT_EQ(m.streams[4].header.rate, 15u);
+  EXPECT_EQ(m.streams[4].header.scale, 1u);
+  EXPECT_EQ(m.parts.size(), 1u);
+
+  // Chunk ids number the streams in output order.
+  const char* suffix[] = {"dc", "wb", "wb", "wb", "sb"};
+  for (const MuxedChunk& c : m.chunks) {
+    char id[5] = {};
+    std::memcpy(id, &c.id, 4);
+    EXPECT_EQ(std::string(id), (c.stream < 10 ? "0" : "") + std::to_string(c.stream) + suffix[c.stream]);
+  }
+
+  // idx1: every data chunk in movie order, with its size; key flags on video key frames and on everything else.
+  ASSERT_EQ(m.idx1.size(), m.chunks.size());
+  for (size_t i = 0; i < m.chunks.size(); ++i) {
+    EXPECT_EQ(m.idx1[i].dataPosition, m.chunks[i].dataPosition) << i;
+    EXPECT_EQ(m.idx1[i].size, m.chunks[i].size) << i;
+    EXPECT_EQ(m.idx1[i].id, m.chunks[i].id) << i;
+    EXPECT_EQ(m.idx1[i].keyFrame, m.chunks[i].stream != 0 || m.chunks[i].keyFrame) << i;
+  }
+  size_t videoKeys = 0;
+  for (const MuxedChunk& c : m.ofStream(0)) videoKeys += c.keyFrame ? 1 : 0;
+  EXPECT_EQ(videoKeys, 2u);
+
+  EXPECT_EQ(interleaveProblem(m), "");
+}
+
+TEST_F(JoindleMux, ChunkBytesAreTheSourceBytes) {
+  const std::string out = folder.file("out.pemu");
+  ASSERT_EQ(mux(titleVector(out)).result, 0);
+  const MuxedFile m = readMuxed(out);
+
+  // The MP3 file's frames, without its two tags, are the audio stream's chunks one after the other.
+  const std::vector<uint8_t> mp3 = readBytes(dataFile("audio/tone.mp3"));
+  std::vector<uint8_t> audio;
+  for (const MuxedChunk& c : m.ofStream(2)) {
+    const std::vector<uint8_t> bytes = m.data(c);
+    audio.insert(audio.end(), bytes.begin(), bytes.end());
+  }
+  EXPECT_EQ(audio, slice(mp3, 321, mp3.size() - 321 - 128));
+
+  const MuxedFile source = readMuxed(dataFile("avi/audio_mp3_cbr.avi"));
+  for (size_t s : {0, 1}) {
+    const auto from = source.ofStream(s);
+    const auto to = m.ofStream(s);
+    ASSERT_EQ(from.size(), to.size());
+    for (size_t i = 0; i < from.size(); ++i) ASSERT_EQ(source.data(from[i]), m.data(to[i])) << s << "/" << i;
+  }
+  const auto packets = m.ofStream(4);
+  for (size_t i = 0; i < packets.size(); ++i) {
+    EXPECT_EQ(m.data(packets[i]), quibPacket(kSubtitleTimes[i], static_cast<uint8_t>(0x10 + i)));
+  }
+}
+
+TEST_F(JoindleMux, MetadataBeforeMovieDataAndTheMenuChunkUnchanged) {
+  const std::string out = folder.file("out.pemu");
+  ASSERT_EQ(mux(titleVector(out)).result, 0);
+  const MuxedFile m = readMuxed(out);
+  const std::vector<uint8_t> bytes = readBytes(out);
+
+  std::vector<std::string> order;
+  for (const TopChunk& c : m.firstPart) order.push_back(c.id + (c.type.empty() ? "" : "/" + c.type));
+  EXPECT_EQ(order, (std::vector<std::string>{"LIST/hdrl", "LIST/PMDT", "LIST/PMNU", "LIST/movi", "idx1"}));
+
+  // PMDT: one MTDA per metadata file, in argument order, with the file's bytes.
+  const TopChunk& pmdt = m.firstPart[1];
+  uint64_t pos = pmdt.position + 12;
+  for (const char* name : {"meta1.bin", "meta2.bin"}) {
+    const std::vector<uint8_t> meta = readBytes(folder.file(name));
+    EXPECT_EQ(std::string(bytes.begin() + static_cast<long>(pos), bytes.begin() + static_cast<long>(pos) + 4), "MTDA");
+    EXPECT_EQ(getLe32(&bytes[pos + 4]), meta.size());
+    EXPECT_EQ(slice(bytes, pos + 8, meta.size()), meta);
+    pos += 8 + meta.size() + (meta.size() & 1);
+  }
+  EXPECT_EQ(pos, pmdt.position + 8 + pmdt.size);
+
+  // The menu chunk file is a child of the RIFF, byte for byte (with a pad byte after its odd length), where a walk
+  // that enters only RIFF forms and "AVI" lists finds its PMNU list.
+  const TopChunk& pmnu = m.firstPart[2];
+  EXPECT_EQ(slice(bytes, pmnu.position, headerChunk.size()), headerChunk);
+  EXPECT_EQ(bytes[pmnu.position + headerChunk.size()], 0);
+  uint64_t walk = 12;
+  uint64_t menuTree = 0;
+  while (walk + 12 <= bytes.size() && menuTree == 0) {
+    const uint32_t size = getLe32(&bytes[walk + 4]);
+    if (std::equal(&bytes[walk + 8], &bytes[walk + 12], "PMNU")) menuTree = walk + 12;
+    walk += 8 + size;
+  }
+  EXPECT_EQ(menuTree, pmnu.position + 12);
+}
+
+TEST_F(JoindleMux, ContinuationPartsAtALoweredLimit) {
+  const std::string whole = folder.file("whole.pemu");
+  const std::string split = folder.file("split.pemu");
+  ASSERT_EQ(mux(titleVector(whole)).result, 0);
+  const MuxRun run = mux(titleVector(split), 48 * 1024);
+  ASSERT_EQ(run.result, 0) << (run.errors.empty() ? "" : run.errors[0]);
+  const MuxedFile a = readMuxed(whole);
+  const MuxedFile b = readMuxed(split);
+
+  ASSERT_GT(b.parts.size(), 2u);
+  EXPECT_EQ(b.parts[0].type, "AVI ");
+  uint64_t end = 0;
+  for (size_t i = 0; i < b.parts.size(); ++i) {
+    if (i > 0) {
+      EXPECT_EQ(b.parts[i].type, "AVIX");
+    }
+    EXPECT_LE(b.parts[i].size + 8ull, 48 * 1024 + 16 * 1024) << "part " << i;
+    end = b.parts[i].position + 8 + b.parts[i].size;
+  }
+  EXPECT_EQ(end, readBytes(split).size());
+
+  // The same chunks in the same order, only spread over parts; the idx1 covers the first part alone.
+  ASSERT_EQ(a.chunks.size(), b.chunks.size());
+  for (size_t i = 0; i < a.chunks.size(); ++i) {
+    ASSERT_EQ(a.chunks[i].stream, b.chunks[i].stream) << i;
+    ASSERT_EQ(a.data(a.chunks[i]), b.data(b.chunks[i])) << i;
+    EXPECT_EQ(a.chunks[i].keyFrame, b.chunks[i].keyFrame) << i;
+  }
+  const uint64_t firstPartEnd = b.parts[0].position + 8 + b.parts[0].size;
+  size_t inFirstPart = 0;
+  for (const MuxedChunk& c : b.chunks) inFirstPart += c.dataPosition < firstPartEnd ? 1 : 0;
+  ASSERT_EQ(b.idx1.size(), inFirstPart);
+  for (size_t i = 0; i < inFirstPart; ++i) EXPECT_EQ(b.idx1[i].dataPosition, b.chunks[i].dataPosition);
+  for (size_t s = 0; s < b.streams.size(); ++s) EXPECT_EQ(b.streams[s].header.length, a.streams[s].header.length);
+  EXPECT_EQ(b.avihTotalFrames, 30u);
+  EXPECT_EQ(interleaveProblem(b), "");
+}
+
+TEST_F(JoindleMux, AppendedTitleFollowsTheExistingBytes) {
+  const std::string out = folder.file("out.pemu");
+  ASSERT_EQ(mux(titleVector(out)).result, 0);
+  std::vector<uint8_t> before = readBytes(out);
+  before.push_back(0x33);  // an odd-sized menu chunk may end the file
+  writeBytes(out, before);
+
+  const MuxRun run = mux({"-o", out, "-W", "1", "-v", dataFile("avi/video_only.avi"), "-j", "1"});
+  ASSERT_EQ(run.result, 0) << (run.errors.empty() ? "" : run.errors[0]);
+  const std::vector<uint8_t> after = readBytes(out);
+  ASSERT_GT(after.size(), before.size());
+  EXPECT_EQ(slice(after, 0, before.size()), before);
+  EXPECT_EQ(std::string(after.begin() + static_cast<long>(before.size()),
+                        after.begin() + static_cast<long>(before.size()) + 4),
+            "RIFF");
+  EXPECT_EQ(before.size() + 8 + getLe32(&after[before.size() + 4]), after.size());
+
+  // The title on its own: its chunks are the video's, its idx1 counts from its own movie list.
+  const std::vector<uint8_t> title = slice(after, before.size(), after.size() - before.size());
+  writeBytes(folder.file("title.avi"), title);
+  const MuxedFile m = readMuxed(folder.file("title.avi"), false);
+  ASSERT_EQ(m.streams.size(), 1u);
+  ASSERT_EQ(m.chunks.size(), 30u);
+  ASSERT_EQ(m.idx1.size(), 30u);
+  for (size_t i = 0; i < 30; ++i) EXPECT_EQ(m.idx1[i].dataPosition, m.chunks[i].dataPosition);
+  // The OpenDML indexes count from the start of the whole file.
+  const auto& super = m.file->streams()[0].superIndex;
+  ASSERT_TRUE(super.has_value());
+  ASSERT_EQ(super->entries.size(), 1u);
+  EXPECT_EQ(std::string(after.begin() + static_cast<long>(super->entries[0].offset),
+                        after.begin() + static_cast<long>(super->entries[0].offset) + 4),
+            "ix00");
+}
+
+TEST_F(JoindleMux, JoinedFilesContinueTheFirstGroup) {
+  const std::string out = folder.file("joined.pemu");
+  const std::string avi = dataFile("avi/audio_mp3_cbr.avi");
+  const MuxRun run = mux({"-o", out, "-W", "1", "--remux", avi, "-b", folder.file("subs.quib"), "--joinFile", avi, "-b",
+                       folder.file("subs.quib")});
+  ASSERT_EQ(run.result, 0) << (run.errors.empty() ? "" : run.errors[0]);
+  const MuxedFile m = readMuxed(out);
+  ASSERT_EQ(m.streams.size(), 3u);
+  EXPECT_EQ(m.ofStream(0).size(), 60u);
+  EXPECT_EQ(m.ofStream(1).size(), 146u);
+  EXPECT_EQ(m.avihTotalFrames, 60u);
+  const auto packets = m.ofStream(2);
+  ASSERT_EQ(packets.size(), 8u);
+  // The second group starts after 30 frames at 15 per second: its time texts move by two seconds.
+  auto timeText = [&](size_t i) {
+    const std::vector<uint8_t> bytes = m.data(packets[i]);
+    return std::string(bytes.begin(), bytes.begin() + 27);
+  };
+  EXPECT_EQ(timeText(0), kSubtitleTimes[0]);
+  EXPECT_EQ(timeText(4), "[00:00:02.100-00:00:02.500]");
+  EXPECT_EQ(timeText(7), "[00:00:03.900-00:00:05.000]");
+  EXPECT_EQ(interleaveProblem(m), "");
+
+  // A second video without a join marker starts the next group too.
+  ASSERT_EQ(mux({"-o", out, "-W", "1", "-v", avi, "-v", avi}).result, 0);
+  EXPECT_EQ(readMuxed(out).ofStream(0).size(), 60u);
+}
+
+TEST_F(JoindleMux, MenuVideoPacketsComeFirst) {
+  const std::string out = folder.file("headMenu.avi");
+  const MuxRun run = mux({"-o", out, "--remux", dataFile("avi/audio_mp3_cbr.avi"), "-b", folder.file("subs.quib"), "-m",
+                       "1", "-U", "1", "-W", "1"});
+  ASSERT_EQ(run.result, 0) << (run.errors.empty() ? "" : run.errors[0]);
+  const MuxedFile m = readMuxed(out);
+  size_t packetsBeforeVideo = 0;
+  for (const MuxedChunk& c : m.chunks) {
+    if (c.stream == 0) break;
+    packetsBeforeVideo += c.stream == 2 ? 1 : 0;
+  }
+  EXPECT_EQ(packetsBeforeVideo, 4u);
+}
+
+TEST_F(JoindleMux, FailuresLeaveNothingBehind) {
+  const std::string out = folder.file("out.pemu");
+  const std::string avi = dataFile("avi/audio_mp3_cbr.avi");
+  writeBytes(folder.file("notalist.tmp"), {'J', 'U', 'N', 'K', 0, 0, 0, 0});
+  const std::vector<std::vector<std::string>> failing = {
+      {"-o", out, "-W", "1", "-v", avi, "-x", "1"},
+      {"-o", out, "-W", "1", "-v", folder.file("missing.avi")},
+      {"-o", out, "-W", "1", "-v", avi, "-M", folder.file("missing.bin")},
+      {"-o", out, "-W", "1", "-v", avi, "--a1", avi},
+      {"-o", out, "-W", "1", "-a", dataFile("audio/tone.mp3")},
+      {"-o", out, "-W", "1", "-v", avi, "--remux", avi},
+      {"-o", out, "-W", "1", "-v", avi, "-a", dataFile("avi/damaged_not_riff.avi")},
+      {"-o", out, "-W", "1", "-v", avi, "-b", avi},
+      {"-o", out, "-W", "1", "-v", avi, "-h", folder.file("notalist.tmp")},
+      {"-o", out, "-W", "1", "--remux", avi, "--joinFile", dataFile("avi/video_only.avi")},
+      {"-o", out, "-W", "1", "-v", avi, "-j", "1"},
+      {"-o", folder.path(), "-W", "1", "-v", avi},
+      {"-o", out, "-W", "0", "-v", avi, "-a", dataFile("audio/tone.mp2")},  // larger than one part may be
+  };
+  const std::set<std::string> entries = folder.names();
+  for (const auto& words : failing) {
+    std::string line;
+    for (const std::string& w : words) line += w + " ";
+    SCOPED_TRACE(line);
+    const MuxRun run = mux(words, 60 * 1024);
+    EXPECT_NE(run.result, 0);
+    ASSERT_EQ(run.errors.size(), 1u);
+    EXPECT_FALSE(run.errors[0].empty());
+    EXPECT_EQ(folder.names(), entries);
+  }
+
+  // An appended title that fails once its bytes have begun leaves the file as it was.
+  ASSERT_EQ(mux({"-o", out, "-W", "1", "-v", avi}).result, 0);
+  const std::vector<uint8_t> before = readBytes(out);
+  EXPECT_NE(mux({"-o", out, "-W", "1", "-v", avi, "-h", folder.file("notalist.tmp"), "-j", "1"}).result, 0);
+  EXPECT_EQ(readBytes(out), before);
+}
+
+TEST_F(JoindleMux, ProgressRisesToItsTotalOnce) {
+  const MuxRun run = mux(titleVector(folder.file("out.pemu")));
+  ASSERT_EQ(run.result, 0);
+  ASSERT_EQ(run.progress.size(), 100u);
+  for (size_t i = 0; i < run.progress.size(); ++i) {
+    EXPECT_EQ(run.progress[i], std::make_pair(int(i) + 1, 100));
+  }
+  EXPECT_TRUE(run.errors.empty());
+}
+
+TEST_F(JoindleMux, PlainAviWithoutOpenDml) {
+  const std::string out = folder.file("plain.avi");
+  ASSERT_EQ(mux({"-o", out, "-W", "0", "-v", dataFile("avi/audio_mp3_cbr.avi"), "-a", dataFile("audio/tone.mp2")})
+                .result,
+            0);
+  const MuxedFile m = readMuxed(out);
+  EXPECT_FALSE(m.file->streams()[0].superIndex.has_value());
+  std::vector<std::string> lists;
+  for (const TopChunk& c : m.firstPart) lists.push_back(c.id + "/" + c.type);
+  EXPECT_EQ(lists, (std::vector<std::string>{"LIST/hdrl", "LIST/movi", "idx1/"}));
+  EXPECT_EQ(m.ofStream(1).size(), 105u);
+  ASSERT_EQ(m.idx1.size(), m.chunks.size());
+  EXPECT_EQ(interleaveProblem(m), "");
+}
+
+TEST_F(JoindleMux, JoinedFormatsMustAgreeUnlessAllowedToDiffer) {
+  const std::string out = folder.file("joined.pemu");
+  const std::string small = dataFile("avi/video_only.avi");
+  const std::string large = dataFile("avi/d1_pal.avi");
+  const MuxRun refused = mux({"-o", out, "-W", "1", "-v", small, "-v", large});
+  EXPECT_NE(refused.result, 0);
+  ASSERT_EQ(refused.errors.size(), 1u);
+  EXPECT_NE(refused.errors[0].find("-U 1"), std::string::npos);
+
+  ASSERT_EQ(mux({"-o", out, "-W", "1", "-v", small, "-v", large, "-U", "1"}).result, 0);
+  const MuxedFile m = readMuxed(out);
+  EXPECT_EQ(m.ofStream(0).size(), 40u);
+  EXPECT_EQ(getLe32(m.streams[0].format.data() + 4), 176u);  // the first group's header is kept
+}
+
+}  // namespace
