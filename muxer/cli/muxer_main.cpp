@@ -3,7 +3,7 @@
 #include "muxer/cli/file_extensions.h"
 #include "muxer/cli/muxer_options.h"
 #include "muxer/job/mux_project.h"
-#include "muxer/job/path_text.h"
+#include "muxer/source_location.h"
 #include "support/file_routines.h"
 
 #include <cstdio>
@@ -35,7 +35,7 @@ std::optional<std::u16string> checkInput(const char* name, bool (*hasAcceptedExt
     failed = true;
     return std::nullopt;
   }
-  std::u16string wideName = pathFromSystem(name);
+  std::u16string wideName = locationFromSystem(name);
   if (muxerOptions.filetype != 0 && !hasAcceptedExtension(wideName)) {
     reportInput(extensionMessage, name);
     failed = true;
@@ -96,7 +96,7 @@ int runMuxer(int argc, const char* const* argv) {
     }
   }
 
-  if (muxerOptions.outfile[0] != '\0') job->setOutputFile(pathFromSystem(muxerOptions.outfile));
+  if (muxerOptions.outfile[0] != '\0') job->setOutputFile(locationFromSystem(muxerOptions.outfile));
 
   if (failed) return abortRun();
   try {

@@ -3,7 +3,7 @@
 
 #include "muxer/job/mux_project.h"
 
-#include "muxer/job/path_text.h"
+#include "muxer/source_location.h"
 #include "project/menu_nodes.h"
 #include "project/metadata_handle.h"
 #include "project/metadata_nodes.h"
@@ -124,7 +124,7 @@ std::unique_ptr<MenuNode> CMuxProject::buildProjectTree() {
     // A text subtitle becomes a Quib subtitle file first, in the job's own folder; one that cannot be converted
     // stops the run.
     if (!track->prepareSource(conversionFolder(), 720, 480)) {
-      throw PemuException("Unable to convert subtitle file : " + pathToSystem(track->getFile()));
+      throw PemuException("Unable to convert subtitle file : " + locationForMessage(track->getFile()));
     }
     const std::u16string id = subtitles.add(track->getSource(), track->getSourceTrackID(), track->getName());
     if (track == subtitleTracks_.front()) title->setDefaultSubtitleTrack(id);

@@ -1,6 +1,6 @@
 #include "muxer/job/generation_drivers.h"
 
-#include "muxer/job/path_text.h"
+#include "muxer/source_location.h"
 #include "support/exceptions.h"
 
 #include <cstdio>
@@ -17,6 +17,6 @@ void generateFromProjectXml(const std::u16string& /*xmlPath*/, const std::u16str
                             const std::u16string& outputPath, const std::u16string& /*headerMenuVideo*/,
                             ProgressCallback /*callback*/, void* /*context*/, const std::u16string& /*logFile*/) {
   std::fprintf(stderr, "The media generator is not available; nothing was written to %s\n",
-               pathToSystem(outputPath).c_str());
+               locationForMessage(outputPath).c_str());
   throw PemuException("The media generator is not available");
 }

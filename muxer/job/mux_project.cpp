@@ -1,7 +1,7 @@
 #include "muxer/job/mux_project.h"
 
 #include "muxer/cli/file_extensions.h"
-#include "muxer/job/path_text.h"
+#include "muxer/source_location.h"
 #include "platform/temp_file.h"
 #include "project/metadata_handle.h"
 
@@ -10,11 +10,11 @@ CMuxProject::CMuxProject() : metadata_(std::make_unique<MetadataHandle>()) { met
 CMuxProject::~CMuxProject() {
   clearAudioTracks();
   clearSubtitleTracks();  // deletes the converted subtitle files
-  if (!conversionFolder_.empty()) platform::removeTree(pathToSystem(conversionFolder_));
+  if (!conversionFolder_.empty()) platform::removeTree(locationToSystem(conversionFolder_));
 }
 
 const std::u16string& CMuxProject::conversionFolder() {
-  if (conversionFolder_.empty()) conversionFolder_ = pathFromSystem(platform::createTempDirectory("vorn-"));
+  if (conversionFolder_.empty()) conversionFolder_ = locationFromSystem(platform::createTempDirectory("vorn-"));
   return conversionFolder_;
 }
 

@@ -1,6 +1,6 @@
 #include "muxer/job/text_subtitle_conversion.h"
 
-#include "muxer/job/path_text.h"
+#include "muxer/source_location.h"
 
 #include <cstdio>
 
@@ -8,6 +8,6 @@
 // input cannot be muxed and says so.
 std::optional<std::u16string> convertTextSubtitle(const std::u16string& file, const std::u16string& /*folder*/,
                                                   int /*width*/, int /*height*/) {
-  std::fprintf(stderr, "Text subtitle conversion is not available : %s\n", pathToSystem(file).c_str());
+  std::fprintf(stderr, "Text subtitle conversion is not available : %s\n", locationForMessage(file).c_str());
   return std::nullopt;
 }

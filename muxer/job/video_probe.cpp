@@ -1,6 +1,6 @@
 #include "muxer/job/mux_project.h"
 
-#include "muxer/job/path_text.h"
+#include "muxer/source_location.h"
 #include "pemu/library_entries.h"
 #include "platform/dynlib.h"
 #include "support/text_convert.h"
@@ -98,7 +98,7 @@ bool CMuxProject::probeVideoFile(const std::u16string& video, ProgressCallback c
     return false;
   }
 
-  const std::string path = pathToSystem(video);
+  const std::string path = locationToSystem(video);
   const char* const argv[] = {PEMU_CHECKER_LIBRARY, "-i", path.c_str(), "-p", "HD", nullptr};
   // Cleared first, so that a call that fails leaves zeros and no tracks behind instead of stack contents.
   VideoInformation info;

@@ -2,7 +2,7 @@
 // reaches the generator on both roads.
 
 #include "muxer/job/mux_project.h"
-#include "muxer/job/path_text.h"
+#include "muxer/source_location.h"
 #include "platform/file.h"
 #include "platform/temp_file.h"
 #include "support/exceptions.h"
@@ -35,15 +35,16 @@ GenerationDrivers recordingDrivers(GenerationRecord& record, bool generatorFails
   drivers.writeProjectXml = [&record](const std::u16string& path, MenuNode* root) {
     record.treeWritten = true;
     record.tree = describeTree(*root);
-    record.projectPath = pathToSystem(path);
+    record.projectPath = locationForMessage(path);
     record.projectFileExisted = platform::isRegularOrDeviceFile(record.projectPath);
   };
   drivers.generateFromProjectXml = [&record, generatorFails](
                                        const std::u16string& xmlPath, const std::u16string& workFolder,
                                        const std::u16string& outputPath, const std::u16string& headerMenuVideo,
                                        ProgressCallback callback, void* context, const std::u16string& logFile) {
-    record.generatorArguments = {pathToSystem(xmlPath), pathToSystem(workFolder), pathToSystem(outputPath),
-                                 pathToSystem(headerMenuVideo), pathToSystem(logFile)};
+    record.generatorArguments = {locationForMessage(xmlPath), locationForMessage(workFolder),
+                                 locationForMessage(outputPath), locationForMessage(headerMenuVideo),
+                                 locationForMessage(logFile)};
     record.callbackPassedOn = callback == noteProgress && context == &record;
     if (generatorFails) throw PemuException("generation failed");
   };
@@ -146,7 +147,7 @@ TEST(MuxJobProjectTree, ProjectFileGoesToTheGeneratorAsItIs) {
   const std::string project = folder.file("p.xml");
   std::ofstream(project) << "<PemuMediaManager/>";
   CMuxProject job;
-  job.setXmlFile(pathFromSystem(project));
+  job.setXmlFile(locationFromSystem(project));
   job.setOutputFile(u"out");
   GenerationRecord record;
   job.setGenerationDrivers(recordingDrivers(record, true));

@@ -1,6 +1,6 @@
 #include "muxer/cli/file_extensions.h"
 #include "muxer/job/mux_project.h"
-#include "muxer/job/path_text.h"
+#include "muxer/source_location.h"
 #include "project/metadata_handle.h"
 #include "project/metadata_nodes.h"
 #include "tests/muxer/metadata_dump.h"
@@ -15,7 +15,7 @@
 
 namespace {
 
-std::string utf8(const std::u16string& text) { return pathToSystem(text); }
+std::string utf8(const std::u16string& text) { return locationForMessage(text); }
 
 TEST(MuxJob, OutputNameGetsThePemuEnding) {
   const std::pair<std::u16string, std::u16string> cases[] = {
@@ -83,7 +83,7 @@ TEST(MuxJob, BitmapSubtitleInputsAreTheirOwnSource) {
     const std::string path = folder.file(name);
     std::ofstream(path).put('x');
     {
-      CSubtitleTrack track(u"Normal", u"English", pathFromSystem(path), 0);
+      CSubtitleTrack track(u"Normal", u"English", locationFromSystem(path), 0);
       ASSERT_TRUE(track.prepareSource(u"", 720, 480)) << name;
       EXPECT_EQ(track.getSource(), track.getFile()) << name;
     }
@@ -107,13 +107,13 @@ TEST(MuxJob, MetadataNamesTheCreatingTool) {
   EXPECT_EQ(describeMetadata(*metaData), "CreatorToolMetaData Vorn\nTitleMetaData en Film\nCertLevelMetaData HT\n");
 }
 
-TEST(MuxJob, PathsAreUtf8OnTheSystemSide) {
-  EXPECT_EQ(pathFromSystem("clip.avi"), u"clip.avi");
-  EXPECT_EQ(pathFromSystem("fr\xC3\xA9re/\xE6\x98\xA0.avi"), u"fr\u00E9re/\u6620.avi");
-  EXPECT_EQ(pathToSystem(u"fr\u00E9re/\u6620.avi"), "fr\xC3\xA9re/\xE6\x98\xA0.avi");
+TEST(MuxJob, NamesAreUtf8OnTheSystemSide) {
+  EXPECT_EQ(locationFromSystem("clip.avi"), u"clip.avi");
+  EXPECT_EQ(locationFromSystem("fr\xC3\xA9re/\xE6\x98\xA0.avi"), u"fr\u00E9re/\u6620.avi");
+  EXPECT_EQ(locationForMessage(u"fr\u00E9re/\u6620.avi"), "fr\xC3\xA9re/\xE6\x98\xA0.avi");
   // Bytes that are not UTF-8 are taken one by one.
-  EXPECT_EQ(pathFromSystem("caf\xE9"), u"caf\u00E9");
-  EXPECT_EQ(pathFromSystem(""), u"");
+  EXPECT_EQ(locationFromSystem("caf\xE9"), u"caf\u00E9");
+  EXPECT_EQ(locationFromSystem(""), u"");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The video probe against the stand-ins for the checker library.
 
 #include "muxer/job/mux_project.h"
-#include "muxer/job/path_text.h"
+#include "muxer/source_location.h"
 #include "project/metadata_handle.h"
 #include "project/metadata_nodes.h"
 #include "tests/common/avi_records_builder.h"
@@ -30,7 +30,7 @@ const char kPemuWarning[] =
     "playback properly on Pemu Certified hardware devices.  Make sure you select the proper Pemu profile within "
     "the Pemu codec during encoding to ensure proper playback and interoperability on hardware.\n\n";
 
-std::u16string fixture(const char* name) { return pathFromSystem(std::string(PEMU_TEST_DATA_DIR "/avi/") + name); }
+std::u16string fixture(const char* name) { return locationFromSystem(std::string(PEMU_TEST_DATA_DIR "/avi/") + name); }
 
 struct ProbeMessages {
   std::vector<std::string> messages;
@@ -71,16 +71,17 @@ class VideoProbe : public ::testing::Test {
   std::vector<Track> audioTracks() const {
     std::vector<Track> tracks;
     for (const auto& t : job_.getAudioTracks()) {
-      tracks.push_back({pathToSystem(t->getFile()), pathToSystem(t->getName()), pathToSystem(t->getSourceTrackID()),
-                        t->getStreamIndex(), t->getBitrate(), t->getSampleRate(), t->getChannels()});
+      tracks.push_back({locationForMessage(t->getFile()), locationForMessage(t->getName()),
+                        locationForMessage(t->getSourceTrackID()), t->getStreamIndex(), t->getBitrate(),
+                        t->getSampleRate(), t->getChannels()});
     }
     return tracks;
   }
   std::vector<Track> subtitleTracks() const {
     std::vector<Track> tracks;
     for (const auto& t : job_.getSubtitleTracks()) {
-      tracks.push_back({pathToSystem(t->getFile()), pathToSystem(t->getName()), pathToSystem(t->getSourceTrackID()),
-                        t->getStreamIndex(), 0, 0, 0});
+      tracks.push_back({locationForMessage(t->getFile()), locationForMessage(t->getName()),
+                        locationForMessage(t->getSourceTrackID()), t->getStreamIndex(), 0, 0, 0});
     }
     return tracks;
   }
@@ -96,7 +97,7 @@ TEST_F(VideoProbe, CertifiedVideoWithNamedAudioStreams) {
   EXPECT_EQ(job_.getVideoFile(), video);
   EXPECT_EQ(job_.getVideoFourCC(), u"00dc");
   EXPECT_EQ(job_.getVideoBitrate(), 169u);
-  const std::string file = pathToSystem(video);
+  const std::string file = locationForMessage(video);
   const std::vector<Track> expected = {
       {file, "English", "01wb", 0, 128000, 44100, 2},
       {file,
@@ -147,7 +148,7 @@ TEST_F(VideoProbe, WarningTextFollowsTheCodec) {
 
   const std::pair<std::u16string, const char*> cases[] = {
       {fixture("class0_xvid_xvid.avi"), kXvidWarning},  // handler and compression XVID
-      {pathFromSystem(lowered), kXvidWarning},          // handler xvid
+      {locationFromSystem(lowered), kXvidWarning},      // handler xvid
       {fixture("class6_mp4v_xvid.avi"), kXvidWarning},  // compression XVID only
       {fixture("video_only.avi"), kPemuWarning},        // PEMU / PM50
   };
@@ -156,7 +157,7 @@ TEST_F(VideoProbe, WarningTextFollowsTheCodec) {
     job.setCheckerLibraryFolder(PEMU_VETTLE_DOUBLES_DIR "/reading");
     ::testing::internal::CaptureStderr();
     EXPECT_TRUE(job.probeVideoFile(video, nullptr, nullptr));
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), warning) << pathToSystem(video);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), warning) << locationForMessage(video);
   }
 }
 
@@ -179,7 +180,7 @@ TEST_F(VideoProbe, NamesBeyondLatin1ReachTheChecker) {
   ScratchFolder folder;
   const std::string path = folder.file("vid\xC3\xA9o \xE6\x98\xA0\xE7\x94\xBB.avi");
   std::filesystem::copy_file(PEMU_TEST_DATA_DIR "/avi/audio_mp3_cbr.avi", path);
-  const std::u16string video = pathFromSystem(path);
+  const std::u16string video = locationFromSystem(path);
   probe("reading", video);
   EXPECT_EQ(job_.getTitle(), u"vid\u00E9o \u6620\u753B.avi");
   ASSERT_EQ(audioTracks().size(), 1u);
@@ -209,7 +210,7 @@ TEST_F(VideoProbe, StreamsOfTheVideoInStreamOrder) {
   ASSERT_TRUE(avitest::writeFile(path, avitest::buildAvi(layout)));
 
   ::setenv("PEMU_TEST_CHECKER_PROFILE", "3", 1);
-  EXPECT_EQ(probe("reading", pathFromSystem(path)), "");
+  EXPECT_EQ(probe("reading", locationFromSystem(path)), "");
   const std::vector<Track> audio = {{path, "Audio Track 1", "01wb", 0, 128000, 44100, 2},
                                     {path, "Commentary", "04wb", 1, 128000, 44100, 2},
                                     {path, std::string(31, 'x'), "06wb", 2, 128000, 44100, 2}};
@@ -235,7 +236,7 @@ TEST_F(VideoProbe, CountsAreClampedToEight) {
 
 TEST_F(VideoProbe, UnnamedStreamsGetNumberedNames) {
   EXPECT_EQ(probe("reading", fixture("audio_mp3_cbr.avi")), kPemuWarning);
-  const std::string file = pathToSystem(fixture("audio_mp3_cbr.avi"));
+  const std::string file = locationForMessage(fixture("audio_mp3_cbr.avi"));
   const std::vector<Track> expected = {{file, "Audio Track 1", "01wb", 0, 128000, 44100, 2}};
   EXPECT_EQ(audioTracks(), expected);
 }
@@ -278,7 +279,7 @@ TEST_F(VideoProbe, TitleIsTheFileName) {
     CMuxProject job;
     job.setCheckerLibraryFolder(empty.path());
     EXPECT_FALSE(job.probeVideoFile(video, nullptr, nullptr));
-    EXPECT_EQ(job.getTitle(), title) << pathToSystem(video);
+    EXPECT_EQ(job.getTitle(), title) << locationForMessage(video);
   }
 }
 
