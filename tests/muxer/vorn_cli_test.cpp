@@ -51,7 +51,7 @@ const char* checkerFolder(Checker checker) {
 }
 
 // A private folder holding a copy of the program, the chosen checker library and the inputs the command lines
-// name: a real AVI file under several names, and empty files standing for audio, subtitle and project inputs.
+// name: a real AVI file under several names, and one-line files standing for audio, subtitle and project inputs.
 class VornCli : public ::testing::Test {
  protected:
   void install(Checker checker) {
