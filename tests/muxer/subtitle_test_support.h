@@ -1,0 +1,25 @@
+#pragma once
+// What the subtitle suites share: the pinned font, the fixture folder and a message collector.
+
+#include "platform/text_raster/font_match.h"
+
+#include <string>
+#include <vector>
+
+namespace subtitletest {
+
+// Tests draw with one known face, so that expectations derived from its measurements hold on every machine.
+inline const char* const kPinnedFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+inline platform::FontFile pinnedFont() { return {kPinnedFontPath, 0, "DejaVu Sans", true}; }
+
+inline std::string textFixture(const std::string& name) { return std::string(PEMU_TEST_DATA_DIR) + "/text/" + name; }
+
+struct Messages {
+  std::vector<std::string> lines;
+  auto sink() {
+    return [this](const std::string& line) { lines.push_back(line); };
+  }
+};
+
+}  // namespace subtitletest
