@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -140,6 +141,47 @@ TEST(MuxJobProjectTree, VideoAloneKeepsNoDefaultTracks) {
   job.setGenerationDrivers(recordingDrivers(record));
   ASSERT_TRUE(job.createPemuMediaFile(nullptr, nullptr));
   EXPECT_NE(record.tree.find("    Title audio=none subtitle=none en=\"\"\n"), std::string::npos) << record.tree;
+}
+
+TEST(MuxJobProjectTree, TextSubtitlesAreConvertedIntoTheJobsOwnFolder) {
+  ScratchFolder inputs;
+  const std::string subtitles = inputs.file("s.srt");
+  std::filesystem::copy_file(PEMU_TEST_DATA_DIR "/text/utf8_lf.srt", subtitles);
+  auto job = std::make_unique<CMuxProject>();
+  job->setVideoFile(u"/v/clip.avi");
+  job->addSubtitleTrack(std::make_unique<CSubtitleTrack>(u"Normal", u"English", locationFromSystem(subtitles), 0));
+  GenerationRecord record;
+  job->setGenerationDrivers(recordingDrivers(record));
+  ::testing::internal::CaptureStdout();
+  ASSERT_TRUE(job->createPemuMediaFile(nullptr, nullptr));
+  ::testing::internal::GetCapturedStdout();
+
+  const std::string sourceLine = "      MediaSource featureSubtitle ";
+  const size_t at = record.tree.find(sourceLine);
+  ASSERT_NE(at, std::string::npos) << record.tree;
+  const size_t start = at + sourceLine.size();
+  const std::filesystem::path converted = record.tree.substr(start, record.tree.find('\n', start) - start);
+  EXPECT_EQ(converted.extension(), ".quib");
+  EXPECT_NE(record.tree.find("MediaTrack subtitle 00sb source=" + converted.string() + " "), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(converted));
+  // The job's folder and what it converted go with the job.
+  job.reset();
+  EXPECT_FALSE(std::filesystem::exists(converted.parent_path()));
+  EXPECT_TRUE(std::filesystem::exists(subtitles));
+}
+
+TEST(MuxJobProjectTree, UnconvertibleSubtitleStopsTheRun) {
+  CMuxProject job;
+  job.setVideoFile(u"/v/clip.avi");
+  job.addSubtitleTrack(std::make_unique<CSubtitleTrack>(
+      u"Normal", u"English", locationFromSystem(PEMU_TEST_DATA_DIR "/text/malformed_starts_with_text.srt"), 0));
+  GenerationRecord record;
+  job.setGenerationDrivers(recordingDrivers(record));
+  ::testing::internal::CaptureStderr();
+  EXPECT_THROW(job.createPemuMediaFile(nullptr, nullptr), PemuException);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(record.treeWritten);
+  EXPECT_TRUE(record.generatorArguments.empty());
 }
 
 TEST(MuxJobProjectTree, ProjectFileGoesToTheGeneratorAsItIs) {

@@ -1,3 +1,4 @@
+#include "avi/avi_reader.h"
 #include "muxer/cli/file_extensions.h"
 #include "muxer/job/mux_project.h"
 #include "muxer/source_location.h"
@@ -95,6 +96,61 @@ TEST(MuxJob, BitmapSubtitleInputsAreTheirOwnSource) {
     ASSERT_TRUE(track.prepareSource(u"", 720, 480));
     EXPECT_EQ(track.getSource(), name);
   }
+}
+
+// A Quib subtitle file: one bitmap subtitle stream.
+bool isQuibFile(const std::string& path) {
+  AviReader* reader = aviin_open(path, 0);
+  if (!reader) return false;
+  const bool oneSubtitleStream = reader->streamCount == 1 && reader->bitmapSubtitleCount == 1;
+  aviin_close(reader);
+  return oneSubtitleStream;
+}
+
+TEST(MuxJob, TextSubtitleInputsAreConvertedAndTheConversionGoesWithTheTrack) {
+  ScratchFolder inputs;
+  ScratchFolder conversions;
+  std::filesystem::create_directories(inputs.file("one"));
+  std::filesystem::create_directories(inputs.file("two"));
+  const std::string first = inputs.file("one/film.SRT");
+  const std::string second = inputs.file("two/film.srt");
+  std::filesystem::copy_file(PEMU_TEST_DATA_DIR "/text/utf8_lf.srt", first);
+  std::filesystem::copy_file(PEMU_TEST_DATA_DIR "/text/utf8_crlf.srt", second);
+  std::string firstSource;
+  {
+    CSubtitleTrack one(u"Normal", u"English", locationFromSystem(first), 0);
+    CSubtitleTrack two(u"Normal", u"English", locationFromSystem(second), 0);
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(one.prepareSource(locationFromSystem(conversions.path()), 720, 480));
+    ASSERT_TRUE(two.prepareSource(locationFromSystem(conversions.path()), 720, 480));
+    ::testing::internal::GetCapturedStdout();
+    firstSource = locationForMessage(one.getSource());
+    const std::string secondSource = locationForMessage(two.getSource());
+    // Inputs of one base name from two folders get files of their own, both named after the input.
+    EXPECT_NE(firstSource, secondSource);
+    for (const std::string& source : {firstSource, secondSource}) {
+      EXPECT_EQ(std::filesystem::path(source).parent_path(), conversions.path());
+      EXPECT_EQ(std::filesystem::path(source).filename().string().rfind("film", 0), 0u) << source;
+      EXPECT_EQ(std::filesystem::path(source).extension(), ".quib");
+      EXPECT_TRUE(isQuibFile(source)) << source;
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(firstSource)) << "the track deletes the file it converted";
+  EXPECT_TRUE(std::filesystem::is_empty(conversions.path()));
+  EXPECT_TRUE(std::filesystem::exists(first));
+  EXPECT_TRUE(std::filesystem::exists(second));
+}
+
+TEST(MuxJob, FailedConversionLeavesNoSource) {
+  ScratchFolder conversions;
+  CSubtitleTrack track(u"Normal", u"English",
+                       locationFromSystem(PEMU_TEST_DATA_DIR "/text/malformed_starts_with_text.srt"), 0);
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(track.prepareSource(locationFromSystem(conversions.path()), 720, 480));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "No subtitles found in " PEMU_TEST_DATA_DIR "/text/malformed_starts_with_text.srt\n");
+  EXPECT_EQ(track.getSource(), u"");
+  EXPECT_TRUE(std::filesystem::is_empty(conversions.path()));
 }
 
 TEST(MuxJob, MetadataNamesTheCreatingTool) {

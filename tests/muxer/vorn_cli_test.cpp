@@ -202,18 +202,31 @@ TEST_F(VornCli, OutputNameRuleOnTheProjectRoad) {
   }
 }
 
-TEST_F(VornCli, BatchRoadLeavesNoProjectFileBehind) {
+// The temporary project file, the job's conversion folder and the converted subtitles are gone after every run.
+TEST_F(VornCli, BatchRoadLeavesNoWorkFilesBehind) {
   install(Checker::Reading);
+  fs::copy_file(PEMU_TEST_DATA_DIR "/text/utf8_lf.srt", folder_.file("subs.srt"));
+  fs::copy_file(PEMU_TEST_DATA_DIR "/text/malformed_starts_with_text.srt", folder_.file("bad.srt"));
   const std::string temporary = folder_.file("tmp");
   fs::create_directory(temporary);
-  const ProgramRun result =
-      runProgram(folder_.file("vorn"), {"-v", "clip.avi", "-a", "a.mp3", "-s", "s.quib", "-o", "out"}, folder_.path(),
-                 {"TMPDIR=" + temporary});
+  const std::string videoEcho = echo({"vidfile[0] = >clip.avi<", "audfile[0] = >a.mp3<", "subfile[0] = >s.quib<"});
+  const std::string checked = "test checker: >clip.avi< 176x144\n";
+
+  ProgramRun result =
+      runProgram(folder_.file("vorn"), {"-v", "clip.avi", "-a", "a.mp3", "-s", "s.quib", "-s", "subs.srt", "-o", "out"},
+                 folder_.path(), {"TMPDIR=" + temporary});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.out,
-            echo({"vidfile[0] = >clip.avi<", "audfile[0] = >a.mp3<", "subfile[0] = >s.quib<", "outfile = >out<"}) +
-                "test checker: >clip.avi< 176x144\n");
+  EXPECT_EQ(result.out, videoEcho + echo({"subfile[1] = >subs.srt<", "outfile = >out<"}) + checked);
   EXPECT_EQ(result.err, std::string(kPemuWarning) + "The project XML writer is not available\n");
+  EXPECT_TRUE(fs::is_empty(temporary));
+
+  // A subtitle file that cannot be converted stops the run before anything is written.
+  result =
+      runProgram(folder_.file("vorn"), {"-v", "clip.avi", "-a", "a.mp3", "-s", "s.quib", "-s", "bad.srt", "-o", "out"},
+                 folder_.path(), {"TMPDIR=" + temporary});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, videoEcho + echo({"subfile[1] = >bad.srt<", "outfile = >out<"}) + checked);
+  EXPECT_EQ(result.err, std::string(kPemuWarning) + "No subtitles found in bad.srt\n");
   EXPECT_TRUE(fs::is_empty(temporary));
 }
 
