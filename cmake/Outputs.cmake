@@ -26,14 +26,17 @@ function(pemu_shared_entry target entry)
   target_link_options(${target} PRIVATE -Wl,--version-script=${script} -Wl,--no-undefined)
 endfunction()
 
-# pemu_subsystem_library(<name> [EXCLUDE <subfolder>...] [LIBS ...]): the static library of one subsystem folder,
-# made of every .cpp file in that folder and its subfolders, so that adding a file needs no edit here. EXCLUDE leaves
-# out subfolders that hold a program's main source or a library target of their own.
+# pemu_subsystem_library(<name> [LIBS ...] [EXCLUDE_DIRS ...]): the static library of one subsystem folder, made of
+# every .cpp file in that folder and its subfolders (except tests), so that adding a file needs no edit here.
+# EXCLUDE_DIRS names subfolders that the library leaves out, such as a program's main/ built by its own target.
 function(pemu_subsystem_library name)
-  cmake_parse_arguments(L "" "" "EXCLUDE;LIBS" ${ARGN})
+  cmake_parse_arguments(L "" "" "LIBS;EXCLUDE_DIRS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  foreach(excluded IN LISTS L_EXCLUDE)
-    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${excluded}/")
+  foreach(dir IN LISTS L_EXCLUDE_DIRS)
+    file(GLOB_RECURSE excluded CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+    if(excluded)
+      list(REMOVE_ITEM sources ${excluded})
+    endif()
   endforeach()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
