@@ -1,6 +1,6 @@
 // The muxer program run as a user runs it: exact standard output, standard error and exit code per command line.
 
-#include "tests/muxer/program_run.h"
+#include "tests/common/program_run.h"
 #include "tests/platform/test_folder.h"
 
 #include <gtest/gtest.h>

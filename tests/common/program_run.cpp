@@ -1,4 +1,4 @@
-#include "tests/muxer/program_run.h"
+#include "tests/common/program_run.h"
 
 #include "platform/temp_file.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// Runs a program in a folder of its choice and collects its exit code and both output streams.
+// Runs a program in a folder of the test's choosing and collects its exit code and both output streams.
 
 #include <string>
 #include <utility>
