@@ -8,3 +8,8 @@ std::string locationToSystem(std::u16string_view location) { return encodeUtf8St
 std::string locationForMessage(std::u16string_view location) {
   return encodeUtf8String(location).value_or(toNarrow(location));
 }
+
+std::u16string locationFromSystem(std::string_view bytes) {
+  if (auto decoded = decodeUtf8String(bytes)) return *decoded;
+  return toWide(bytes);
+}
