@@ -6,8 +6,8 @@
 //
 // Work files: the validated copy workFolder + "tmp.xml" (or, for an invalid tree, the copy's name + ".bad.xml"),
 // the metadata chunk files workFolder + "/metadata_temp.bin" ("./metadata_temp.bin" with an empty work folder) and
-// the header menu's workFolder + "headerChunk.xml" stay after the run; the menu chunk files live in a private
-// folder of the run and go with it.
+// the header menu's files (workFolder + "headerChunk.xml", "headMenuSubtitle.avi", "headMenu.avi") stay after the
+// run; the menu chunk files live in a private folder of the run and go with it.
 
 #include "muxer/generator_log.h"
 #include "muxer/run_folder.h"
@@ -70,6 +70,11 @@ class PemuMediaGenerator {
 
   // Where the muxing library is loaded from; empty (the default) means the running program's own folder.
   void setMuxingLibraryFolder(std::string folder) { muxingLibraryFolder_ = std::move(folder); }
+  const std::string& muxingLibraryFolder() const { return muxingLibraryFolder_; }
+
+  // The menu chunk file of the project file `xmlPath` (a header menu's tree). Throws PemuException when the file
+  // yields no tree or the chunk file cannot be written.
+  void writeMenuChunk(const std::u16string& xmlPath, const std::u16string& chunkPath);
 
  private:
   // A project file read into a tree, or why it yields none.

@@ -1,6 +1,7 @@
 // The title writer: one Title of the project muxed into the output by the muxing library.
 
 #include "muxer/file_handle.h"
+#include "muxer/header_menu.h"
 #include "muxer/media_generator.h"
 #include "muxer/menu_chunk_file.h"
 #include "muxer/muxing_library.h"
@@ -167,7 +168,7 @@ int64_t PemuMediaGenerator::muxTitle(MenuNode& root, MenuNode& title, const std:
     const std::vector<std::string> metadata = metadataArguments(root, workFolder);
     arguments.insert(arguments.end(), metadata.begin(), metadata.end());
     const std::u16string tailChunk = runFolder_.file(u"tailChunk.tmp");
-    writeMenuChunk(root, tailChunk, log);
+    ::writeMenuChunk(root, tailChunk, log);
     if (menuCount(root) > 0) chunkToAppend = tailChunk;
     if (!headerMenuFolder.empty()) {
       const std::u16string headerChunk = writeHeaderMenuChunk(root, headerMenuFolder, workFolder);
@@ -185,7 +186,13 @@ int64_t PemuMediaGenerator::muxTitle(MenuNode& root, MenuNode& title, const std:
   }
   outputStarted_ = true;
 
-  if (titleIndex == 0 && !chunkToAppend.empty()) menuPositions.push_back(appendMenuChunk(outputPath, chunkToAppend));
+  if (titleIndex == 0) {
+    // The library put the header menu's chunk file into the output as it is.
+    if (!headerMenuFolder.empty()) {
+      menuPositions.push_back(static_cast<uint64_t>(HeaderMenu::findMenuStart(outputPath, 0)));
+    }
+    if (!chunkToAppend.empty()) menuPositions.push_back(appendMenuChunk(outputPath, chunkToAppend));
+  }
   return static_cast<int64_t>(fileSize(outputPath));
 }
 
@@ -200,14 +207,24 @@ std::vector<std::string> PemuMediaGenerator::metadataArguments(MenuNode& root, c
   return arguments;
 }
 
-std::u16string PemuMediaGenerator::writeHeaderMenuChunk(MenuNode& /*root*/, const std::u16string& /*headerMenuFolder*/,
-                                                        const std::u16string& /*workFolder*/) {
+std::u16string PemuMediaGenerator::writeHeaderMenuChunk(MenuNode& root, const std::u16string& headerMenuFolder,
+                                                        const std::u16string& workFolder) {
   try {
-    throw PemuException("Header menus are not built yet");
+    const std::u16string headerXml = workFolder + u"headerChunk.xml";
+    HeaderMenu(*this).writeHeaderMenu(headerXml, root, headerMenuFolder, workFolder);
+    const std::u16string headerChunk = runFolder_.file(u"headerChunk.tmp");
+    writeMenuChunk(headerXml, headerChunk);
+    return headerChunk;
   } catch (const PemuException& e) {
     logMessage(e.getMessage());
     std::printf("Skipping header chunk, see log\n");
     std::fflush(stdout);
     throw HeaderMenuSkipped{};
   }
+}
+
+void PemuMediaGenerator::writeMenuChunk(const std::u16string& xmlPath, const std::u16string& chunkPath) {
+  const std::unique_ptr<MenuNode> tree = parseProjectXml(xmlPath);
+  if (!tree) throw PemuException("Unable to read a menu tree from file : " + locationForMessage(xmlPath));
+  ::writeMenuChunk(*tree, chunkPath, logSink());
 }

@@ -69,17 +69,29 @@ std::string trackXml(int id, int sourceId, const std::string& type, const std::s
          "\" />\n";
 }
 
-std::string chapterXml(int id, const std::string& tracks) {
-  return "\t\t\t<Chapter objectID=\"" + std::to_string(id) + "\" translationLookupID=\"901\" >\n" + tracks +
-         "\t\t\t</Chapter>\n";
+std::string chapterXml(int id, const std::string& tracks, int lookup) {
+  return "\t\t\t<Chapter objectID=\"" + std::to_string(id) + "\" translationLookupID=\"" + std::to_string(lookup) +
+         "\" >\n" + tracks + "\t\t\t</Chapter>\n";
 }
 
-std::string titleXml(int id, const std::string& children, const std::string& audio, const std::string& subtitle) {
-  return "\t\t<Title objectID=\"" + std::to_string(id) + "\" translationLookupID=\"901\" defaultAudioTrack=\"" + audio +
-         "\" defaultSubtitleTrack=\"" + subtitle + "\" >\n" + children + "\t\t</Title>\n";
+std::string titleXml(int id, const std::string& children, const std::string& audio, const std::string& subtitle,
+                     int lookup) {
+  return "\t\t<Title objectID=\"" + std::to_string(id) + "\" translationLookupID=\"" + std::to_string(lookup) +
+         "\" defaultAudioTrack=\"" + audio + "\" defaultSubtitleTrack=\"" + subtitle + "\" >\n" + children +
+         "\t\t</Title>\n";
 }
 
-std::string projectXml(const std::string& titles, bool withMenu, const std::string& metaData) {
+std::string lookupXml(int id, const std::vector<std::pair<std::string, std::string>>& translations) {
+  std::string text = "\t\t<TranslationLookup objectID=\"" + std::to_string(id) + "\" >\n";
+  for (const auto& [language, value] : translations) {
+    text += "\t\t\t<Translation objectID=\"" + std::to_string(++id) + "\" languageCode=\"" + language + "\" value=\"" +
+            value + "\" />\n";
+  }
+  return text + "\t\t</TranslationLookup>\n";
+}
+
+std::string projectXml(const std::string& titles, bool withMenu, const std::string& metaData,
+                       const std::string& lookups) {
   std::ostringstream text;
   text << "<PemuMediaManager objectID=\"1\"" << (withMenu ? " startingMenuID=\"10\"" : "")
        << " version=\"1.0\" >\n\t<Media objectID=\"2\" >\n";
@@ -105,7 +117,8 @@ std::string projectXml(const std::string& titles, bool withMenu, const std::stri
   }
   text << "\t<TranslationTable objectID=\"900\" >\n\t\t<TranslationLookup objectID=\"901\" >\n"
           "\t\t\t<Translation objectID=\"902\" languageCode=\"en\" value=\"Film\" />\n"
-          "\t\t</TranslationLookup>\n\t</TranslationTable>\n"
+          "\t\t</TranslationLookup>\n"
+       << lookups << "\t</TranslationTable>\n"
        << metaData << "</PemuMediaManager>\n";
   return text.str();
 }

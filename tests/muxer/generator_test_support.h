@@ -43,16 +43,21 @@ class WorkingFolder {
 void writeText(const std::string& path, const std::string& text);
 std::string readText(const std::string& path);
 
-// Project files in the writer's own form. Every title and every audio or subtitle track names the one
-// translation lookup of the project (objectID 901).
+// Project files in the writer's own form. Titles and chapters name the lookup given, by default the one
+// translation lookup of the project (objectID 901), which every audio or subtitle track names.
 std::string sourceXml(int id, const std::string& mediaType, const std::string& location);
 std::string trackXml(int id, int sourceId, const std::string& type, const std::string& trackId,
                      const std::string& sourceTrackId = "none");
-std::string chapterXml(int id, const std::string& tracks);
+std::string chapterXml(int id, const std::string& tracks, int lookup = 901);
 std::string titleXml(int id, const std::string& children, const std::string& audio = "none",
-                     const std::string& subtitle = "none");
+                     const std::string& subtitle = "none", int lookup = 901);
 // The root around the titles. With `withMenu`, a main menu of one button over the menu video "menu.avi" (its
-// tracks 00dc and 01sb), the button playing the title of objectID 20. `metaData` is put in as it is.
-std::string projectXml(const std::string& titles, bool withMenu = false, const std::string& metaData = "");
+// tracks 00dc and 01sb), the button playing the title of objectID 20. `metaData` is put in as it is, and so are
+// `lookups`, after the lookup 901 in the translation table.
+std::string projectXml(const std::string& titles, bool withMenu = false, const std::string& metaData = "",
+                       const std::string& lookups = "");
+// A translation lookup with one translation per pair of language code and text; the translations take the
+// objectIDs after the lookup's.
+std::string lookupXml(int id, const std::vector<std::pair<std::string, std::string>>& translations);
 
 }  // namespace gentest
