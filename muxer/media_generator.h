@@ -5,7 +5,8 @@
 // in the output with the file offsets of their media.
 //
 // Work files: the validated copy workFolder + "tmp.xml" (or, for an invalid tree, the copy's name + ".bad.xml"),
-// the metadata chunk files workFolder + "/metadata_temp.bin" ("./metadata_temp.bin" with an empty work folder) and
+// the metadata chunk files workFolder + "/metadata_temp.bin" ("./metadata_temp.bin" with an empty work folder;
+// further MetaData nodes get "metadata_temp_2.bin" and so on) and
 // the header menu's files (workFolder + "headerChunk.xml", "headMenuSubtitle.avi", "headMenu.avi") stay after the
 // run; the menu chunk files live in a private folder of the run and go with it.
 

@@ -177,7 +177,7 @@ TEST_F(HeaderMenuBuild, TwoTitlesInTwoLanguages) {
     const PemuMediaMenu& chapterMenu = *menus[1];
     EXPECT_EQ(language.getStartingMenuID(), main.getObjectID());
 
-    // The main menu: one button per title; the titled with chapters leads to its chapter menu.
+    // The main menu: one button per title; the title with chapters leads to its chapter menu.
     EXPECT_EQ(main.getMenuType(), u"other");
     const std::vector<ButtonMenu*> titleButtons = childrenOf<ButtonMenu>(main);
     ASSERT_EQ(titleButtons.size(), 2u);
