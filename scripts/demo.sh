@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
-# Runs the main job on the bundled example.
+# Runs the main job on the bundled demo project: the muxer, with the muxing library beside it, turns
+# examples/project/demo.xml (a menu, one title in two chapters, a second audio track, subtitles and metadata)
+# into a media file, and the file is shown as the AVI reader sees it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [ ! -x build/bin/vorn ]; then
-  echo "The muxer is not built yet. When it is, the demo runs:"
-  echo "  build/bin/vorn -x examples/project/example.xml -o examples/out/example.pemu"
-  exit 0
+root=$PWD
+if [ ! -x build/bin/vorn ] || [ ! -f build/bin/libjoindle.so ]; then
+  echo "The muxer is not built yet: run 'make demo' (or 'make build' first)." >&2
+  exit 1
 fi
 mkdir -p examples/out
-build/bin/vorn -x examples/project/example.xml -o examples/out/example.pemu
-echo "Output: examples/out/example.pemu"
+# Media locations in a project are relative to the working folder, so the project is used from its own folder;
+# the muxer leaves its validated copy of the project (tmp.xml) and the metadata chunk there too.
+(cd examples/project && "$root/build/bin/vorn" -x demo.xml -o "$root/examples/out/demo.pemu")
+echo
+echo "Output: examples/out/demo.pemu"
+echo "Work files: examples/project/tmp.xml (the validated project), examples/project/metadata_temp.bin"
+echo
+build/tools/avitool dump examples/out/demo.pemu

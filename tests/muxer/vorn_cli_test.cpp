@@ -1,12 +1,18 @@
 // The muxer program run as a user runs it: exact standard output, standard error and exit code per command line.
 
+#include "avi/avi_reader.h"
+#include "project/menu_chunk.h"
+#include "project/menu_nodes.h"
 #include "tests/common/program_run.h"
+#include "tests/common/riff_builder.h"
+#include "tests/muxer/generator_test_support.h"
 #include "tests/platform/test_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,15 +56,31 @@ const char* checkerFolder(Checker checker) {
   return nullptr;
 }
 
-// A private folder holding a copy of the program, the chosen checker library and the inputs the command lines
-// name: a real AVI file under several names, and one-line files standing for audio, subtitle and project inputs.
+// Which muxing library sits beside the program: the stand-in that records its argument vectors, or the real one.
+enum class Muxer { None, Recording, Real };
+
+std::string muxerFolder(Muxer muxer) {
+  switch (muxer) {
+    case Muxer::Recording:
+      return gentest::kRecordingLibrary;
+    case Muxer::Real:
+      return PEMU_BIN_DIR;
+    case Muxer::None:
+      break;
+  }
+  return {};
+}
+
+// A private folder holding a copy of the program, the chosen libraries and the inputs the command lines name: a
+// real AVI file under several names, and one-line files standing for audio, subtitle and project inputs.
 class VornCli : public ::testing::Test {
  protected:
-  void install(Checker checker) {
+  void install(Checker checker, Muxer muxer = Muxer::None) {
     fs::copy_file(PEMU_BIN_DIR "/vorn", folder_.file("vorn"));
     if (const char* libraryFolder = checkerFolder(checker)) {
       fs::copy_file(std::string(libraryFolder) + "/libvettle.so", folder_.file("libvettle.so"));
     }
+    if (muxer != Muxer::None) fs::copy_file(muxerFolder(muxer) + "/libjoindle.so", folder_.file("libjoindle.so"));
     for (const char* name : {"clip.avi", "clip.mkv", "clip.pemu"}) {
       fs::copy_file(PEMU_TEST_DATA_DIR "/avi/video_only.avi", folder_.file(name));
     }
@@ -66,9 +88,51 @@ class VornCli : public ::testing::Test {
       std::ofstream(folder_.file(name)).put('\n');
     }
   }
-  ProgramRun run(const std::vector<std::string>& arguments) {
-    return runProgram(folder_.file("vorn"), arguments, folder_.path());
+  // Runs the program in its folder; the recording muxing library notes its argument vectors in "record.txt".
+  ProgramRun run(const std::vector<std::string>& arguments, std::vector<std::string> environment = {}) {
+    environment.push_back("JOINDLE_RECORD=" + folder_.file("record.txt"));
+    return runProgram(folder_.file("vorn"), arguments, folder_.path(), environment);
   }
+  std::vector<std::string> recordedRuns() const { return gentest::recordedRuns(folder_.file("record.txt")); }
+  // A Quib subtitle file of the subtitles of a small SRT file, made by the development tool.
+  void makeQuib(const std::string& name) const {
+    const ProgramRun made =
+        runProgram(PEMU_TOOLS_DIR "/srt2quib",
+                   {PEMU_TEST_DATA_DIR "/text/utf8_lf.srt", folder_.file(name), "176", "144"}, folder_.path());
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+  }
+  // The track types of the file's streams as the AVI reader sees them; empty when it cannot be read.
+  static std::vector<int32_t> streamTypes(const std::string& path) {
+    std::vector<int32_t> types;
+    AviReader* reader = aviin_open(path, 0);
+    if (!reader) return types;
+    int32_t streams = 0, withData = 0;
+    aviin_get_summary(reader, &streams, &withData);
+    for (int32_t n = 0; n < streams; ++n) {
+      int32_t type = 0;
+      aviin_get_track_type(reader, n, &type);
+      types.push_back(type);
+    }
+    aviin_close(reader);
+    return types;
+  }
+
+  // The top-level RIFF forms of the file: offset and form type.
+  static std::vector<std::pair<size_t, std::string>> riffForms(const avitest::Bytes& bytes) {
+    std::vector<std::pair<size_t, std::string>> forms;
+    for (size_t at = 0; at + 12 <= bytes.size();) {
+      EXPECT_EQ(textAt(bytes, at, 4), "RIFF");
+      forms.emplace_back(at, textAt(bytes, at + 8, 4));
+      at += 8 + MenuChunkUtility::getU32LE(bytes.data() + at + 4);
+    }
+    return forms;
+  }
+
+  static std::string textAt(const avitest::Bytes& bytes, uint64_t offset, size_t length) {
+    if (offset + length > bytes.size()) return {};
+    return std::string(bytes.begin() + static_cast<long>(offset), bytes.begin() + static_cast<long>(offset + length));
+  }
+
   // The parser's echo of each option it takes.
   static std::string echo(const std::vector<std::string>& lines) {
     std::string text;
@@ -187,47 +251,156 @@ TEST_F(VornCli, CommandLinesThatStopBeforeGeneration) {
   }
 }
 
-// Runs that pass every check reach the generation. Until the project XML writer and the media generator are part
-// of the muxer, their stand-ins say what they were asked for and fail.
+// The project file is handed to the generator as it is; the output name gets ".pemu" unless it ends so.
 TEST_F(VornCli, OutputNameRuleOnTheProjectRoad) {
-  install(Checker::None);
+  install(Checker::None, Muxer::Recording);
+  gentest::writeText(folder_.file("p.xml"),
+                     gentest::projectXml(gentest::titleXml(20, gentest::sourceXml(21, "featureVideo", "clip.avi") +
+                                                                   gentest::trackXml(22, 21, "video", "00dc"))));
   const std::pair<std::string, std::string> cases[] = {
       {"out", "out.pemu"}, {"OUT.PEMU", "OUT.PEMU"}, {"a.b", "a.b.pemu"}, {"film.Pemu", "film.Pemu"}};
   for (const auto& [given, written] : cases) {
+    fs::remove(folder_.file("record.txt"));
     const ProgramRun result = run({"-x", "p.xml", "-o", given});
-    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.exitCode, 0) << given;
     EXPECT_EQ(result.out, echo({"xmlfile = >p.xml<", "outfile = >" + given + "<"}));
-    EXPECT_EQ(result.err, "The media generator is not available; nothing was written to " + written +
-                              "\nexception caught from : createPemuMediaFile\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(recordedRuns(), std::vector<std::string>{"-o " + written + " -W 1 -v clip.avi"});
+    EXPECT_TRUE(fs::exists(folder_.file(written)));
   }
 }
 
-// The temporary project file, the job's conversion folder and the converted subtitles are gone after every run.
+// The example project with real media beside it, as a user runs it from the project's folder.
+TEST_F(VornCli, ExampleProjectReachesTheLibrary) {
+  install(Checker::None, Muxer::Recording);
+  fs::copy_file(PEMU_TEST_DATA_DIR "/project/example.xml", folder_.file("example.xml"));
+  fs::copy_file(PEMU_TEST_DATA_DIR "/avi/video_only.avi", folder_.file("menu.avi"));
+  fs::copy_file(PEMU_TEST_DATA_DIR "/avi/hh_lowrate.avi", folder_.file("feature.avi"));
+  makeQuib("feature-en.quib");
+  const ProgramRun result = run({"-x", "example.xml", "-o", "film"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(recordedRuns(), std::vector<std::string>{"-o film.pemu -W 1 --remux feature.avi --b0 feature-en.quib "
+                                                     "-M ./metadata_temp.bin"});
+  // The menu chunk follows the library's output, and its MENU tree is rewritten in place.
+  const avitest::Bytes output = avitest::readFile(folder_.file("film.pemu"));
+  const std::vector<std::pair<size_t, std::string>> forms = riffForms(output);
+  ASSERT_EQ(forms.size(), 2u);
+  EXPECT_EQ(forms[1].second, "menu");
+  const size_t menu = forms[1].first + 24;
+  EXPECT_EQ(textAt(output, menu, 4), "MENU");
+  EXPECT_EQ(result.out, echo({"xmlfile = >example.xml<", "outfile = >film<"}) + "at MENU " + std::to_string(menu) +
+                            "\nafter size " + std::to_string(menu + 8) + "\n");
+}
+
+// Every failure of the generation ends the run with exit code 1 and its message; no output is left behind.
+TEST_F(VornCli, GenerationFailuresEndTheRun) {
+  install(Checker::None, Muxer::Recording);
+  const std::string validProject = gentest::projectXml(gentest::titleXml(
+      20, gentest::sourceXml(21, "featureVideo", "clip.avi") + gentest::trackXml(22, 21, "video", "00dc")));
+  struct Case {
+    const char* what;
+    std::string project;
+    std::vector<std::string> environment;
+    bool libraryPresent;
+    std::string out;  // after the option echo
+    std::string err;
+  };
+  const std::string caught = "exception caught from : createPemuMediaFile\n";
+  const Case cases[] = {
+      {"project without its root element",
+       "<!-- empty --><Project />",
+       {},
+       true,
+       "No PemuMediaManager element in project file : p.xml\n",
+       "No PemuMediaManager element in project file : p.xml" + caught},
+      {"project that is no XML",
+       "PemuMediaManager",
+       {},
+       true,
+       "No XML element in project file : p.xml\n",
+       "No XML element in project file : p.xml" + caught},
+      {"no muxing library",
+       validProject,
+       {},
+       false,
+       "Check Log for errors\n",
+       "Could not locate Joindle.dll, please ensure that it's in your pathCheck Log for errors" + caught},
+      {"the library fails",
+       validProject,
+       {"JOINDLE_RESULT=3"},
+       true,
+       "Check Log for errors\n",
+       "Joindle failed with result 3 for file : out.pemuCheck Log for errors" + caught},
+  };
+  for (const Case& c : cases) {
+    gentest::writeText(folder_.file("p.xml"), c.project);
+    if (!c.libraryPresent) fs::rename(folder_.file("libjoindle.so"), folder_.file("away.so"));
+    const ProgramRun result = run({"-x", "p.xml", "-o", "out"}, c.environment);
+    if (!c.libraryPresent) fs::rename(folder_.file("away.so"), folder_.file("libjoindle.so"));
+    EXPECT_EQ(result.exitCode, 1) << c.what;
+    EXPECT_EQ(result.out, echo({"xmlfile = >p.xml<", "outfile = >out<"}) + c.out) << c.what;
+    EXPECT_EQ(result.err, c.err) << c.what;
+    EXPECT_FALSE(fs::exists(folder_.file("out.pemu"))) << c.what;
+  }
+
+  // An invalid project (an audio file that is not there): written beside the validated copy's name as
+  // ".bad.xml", the errors in the log file.
+  gentest::writeText(folder_.file("p.xml"), gentest::projectXml(gentest::titleXml(
+                                                20, gentest::sourceXml(21, "featureVideo", "clip.avi") +
+                                                        gentest::trackXml(22, 21, "video", "00dc") +
+                                                        gentest::sourceXml(23, "featureAudio", "gone.mp3"))));
+  fs::remove(folder_.file("record.txt"));
+  const ProgramRun result = run({"-x", "p.xml", "-o", "out"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, echo({"xmlfile = >p.xml<", "outfile = >out<"}) + "See: tmp.xml.log for errors\n");
+  EXPECT_EQ(result.err, caught);
+  EXPECT_TRUE(fs::exists(folder_.file("tmp.xml.bad.xml")));
+  EXPECT_NE(gentest::readText(folder_.file("tmp.xml.log"))
+                .find("Invalid path on element MediaSource objectId: 23 path: gone.mp3"),
+            std::string::npos);
+  EXPECT_TRUE(recordedRuns().empty());
+}
+
+// The temporary project file, the job's conversion folder with the converted subtitles and the generator's own
+// work folder are gone after every run; the validated copy and the metadata chunk stay in the working folder.
 TEST_F(VornCli, BatchRoadLeavesNoWorkFilesBehind) {
-  install(Checker::Reading);
+  install(Checker::Reading, Muxer::Recording);
   fs::copy_file(PEMU_TEST_DATA_DIR "/text/utf8_lf.srt", folder_.file("subs.srt"));
   fs::copy_file(PEMU_TEST_DATA_DIR "/text/malformed_starts_with_text.srt", folder_.file("bad.srt"));
+  fs::remove(folder_.file("s.quib"));
+  makeQuib("s.quib");
   const std::string temporary = folder_.file("tmp");
   fs::create_directory(temporary);
   const std::string videoEcho = echo({"vidfile[0] = >clip.avi<", "audfile[0] = >a.mp3<", "subfile[0] = >s.quib<"});
   const std::string checked = "test checker: >clip.avi< 176x144\n";
 
   ProgramRun result =
-      runProgram(folder_.file("vorn"), {"-v", "clip.avi", "-a", "a.mp3", "-s", "s.quib", "-s", "subs.srt", "-o", "out"},
-                 folder_.path(), {"TMPDIR=" + temporary});
-  EXPECT_EQ(result.exitCode, 1);
+      run({"-v", "clip.avi", "-a", "a.mp3", "-s", "s.quib", "-s", "subs.srt", "-o", "out"}, {"TMPDIR=" + temporary});
+  EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.out, videoEcho + echo({"subfile[1] = >subs.srt<", "outfile = >out<"}) + checked);
-  EXPECT_EQ(result.err, std::string(kPemuWarning) + "The project XML writer is not available\n");
+  EXPECT_EQ(result.err, std::string(kPemuWarning));
   EXPECT_TRUE(fs::is_empty(temporary));
+  // The text subtitles reached the library as a Quib subtitle file converted into the job's folder.
+  const std::vector<std::string> runs = recordedRuns();
+  ASSERT_EQ(runs.size(), 1u);
+  const std::string before = "-o out.pemu -W 1 -v clip.avi -a a.mp3 -b s.quib -b " + temporary + "/vorn-";
+  const std::string after = ".quib -M ./metadata_temp.bin";
+  EXPECT_EQ(runs.front().substr(0, before.size()), before);
+  EXPECT_TRUE(runs.front().ends_with(after)) << runs.front();
+  EXPECT_TRUE(fs::exists(folder_.file("out.pemu")));
+  EXPECT_TRUE(fs::exists(folder_.file("tmp.xml")));
+  EXPECT_TRUE(fs::exists(folder_.file("metadata_temp.bin")));
 
   // A subtitle file that cannot be converted stops the run before anything is written.
+  fs::remove(folder_.file("record.txt"));
   result =
-      runProgram(folder_.file("vorn"), {"-v", "clip.avi", "-a", "a.mp3", "-s", "s.quib", "-s", "bad.srt", "-o", "out"},
-                 folder_.path(), {"TMPDIR=" + temporary});
+      run({"-v", "clip.avi", "-a", "a.mp3", "-s", "s.quib", "-s", "bad.srt", "-o", "bad"}, {"TMPDIR=" + temporary});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.out, videoEcho + echo({"subfile[1] = >bad.srt<", "outfile = >out<"}) + checked);
+  EXPECT_EQ(result.out, videoEcho + echo({"subfile[1] = >bad.srt<", "outfile = >bad<"}) + checked);
   EXPECT_EQ(result.err, std::string(kPemuWarning) + "No subtitles found in bad.srt\n");
   EXPECT_TRUE(fs::is_empty(temporary));
+  EXPECT_TRUE(recordedRuns().empty());
 }
 
 TEST_F(VornCli, MissingEntryShowsOnlyAborting) {
@@ -272,6 +445,73 @@ TEST_F(VornCli, FailedCheckGivesTheWarningAndGoesOn) {
   const ProgramRun result = run({"-v", "clip.avi", "-a", "gone.mp3", "-o", "out"});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.err, std::string(kPemuWarning) + "Input file does not exist : gone.mp3\naborting\n");
+}
+
+// The muxer with the real muxing library: media files that the AVI reader reads back, whose MENU trees name the
+// places of their media in the file.
+class VornEndToEnd : public VornCli {};
+
+const std::vector<int32_t> kFilmStreams = {3, 1, 1, 6};  // video, the film's audio, the tone, subtitles
+
+TEST_F(VornEndToEnd, BatchRoadWritesAMediaFile) {
+  install(Checker::Reading, Muxer::Real);
+  fs::copy_file(PEMU_TEST_DATA_DIR "/avi/hh_lowrate.avi", folder_.file("film.avi"));
+  fs::copy_file(PEMU_TEST_DATA_DIR "/audio/tone.mp3", folder_.file("tone.mp3"));
+  fs::copy_file(PEMU_TEST_DATA_DIR "/text/utf8_lf.srt", folder_.file("subs.srt"));
+  const ProgramRun result = run({"-v", "film.avi", "-a", "tone.mp3", "-s", "subs.srt", "-o", "film"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err, kPemuWarning);
+  EXPECT_EQ(streamTypes(folder_.file("film.pemu")), kFilmStreams);
+  // Without menus nothing follows the library's file.
+  const std::vector<std::pair<size_t, std::string>> forms = riffForms(avitest::readFile(folder_.file("film.pemu")));
+  ASSERT_FALSE(forms.empty());
+  for (const auto& [offset, form] : forms) EXPECT_TRUE(form == "AVI " || form == "AVIX") << offset << " " << form;
+}
+
+TEST_F(VornEndToEnd, DemoProjectMenuOffsetsPointAtTheirMedia) {
+  install(Checker::None, Muxer::Real);
+  // The demo project as it stands in the repository, its media relative to the project's own folder.
+  fs::create_directory(folder_.file("project"));
+  fs::create_directory(folder_.file("media"));
+  for (const char* name : {"project/demo.xml", "project/demo-menu.avi", "project/demo-en.quib", "media/hh_lowrate.avi",
+                           "media/tone.mp3"}) {
+    fs::copy_file(std::string(PEMU_EXAMPLES_DIR) + "/" + name, folder_.file(name));
+  }
+  const ProgramRun result =
+      runProgram(folder_.file("vorn"), {"-x", "demo.xml", "-o", "../demo"}, folder_.file("project"));
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(streamTypes(folder_.file("demo.pemu")), kFilmStreams);
+
+  const avitest::Bytes output = avitest::readFile(folder_.file("demo.pemu"));
+  const std::vector<std::pair<size_t, std::string>> forms = riffForms(output);
+  ASSERT_EQ(forms.size(), 2u);
+  EXPECT_EQ(forms[1].second, "menu");
+  const size_t menu = forms[1].first + 24;
+  EXPECT_EQ(result.out, echo({"xmlfile = >demo.xml<", "outfile = >../demo<"}) + "at MENU " + std::to_string(menu) +
+                            "\nafter size " + std::to_string(menu + 8) + "\n");
+  ASSERT_EQ(textAt(output, menu, 4), "MENU");
+  const std::unique_ptr<MenuNode> tree =
+      MenuChunkUtility::parse(output.data() + menu, 8 + MenuChunkUtility::getU32LE(output.data() + menu + 4));
+
+  // The title's media begin with the file; the menu video lies in the menu chunk, "MRIF" for its "RIFF".
+  std::vector<MenuNode*> titles, menuTracks;
+  tree->collectDescendantsByType(Title::kTypeName, titles);
+  tree->collectDescendantsByType(MenuTracks::kTypeName, menuTracks);
+  ASSERT_EQ(titles.size(), 1u);
+  ASSERT_EQ(menuTracks.size(), 1u);
+  std::vector<MenuNode*> sources;
+  titles.front()->collectDescendantsByType(MediaSource::kTypeName, sources);
+  ASSERT_EQ(sources.size(), 3u);
+  for (const MenuNode* source : sources) EXPECT_EQ(static_cast<const MediaSource*>(source)->getOffset(), 0u);
+  std::vector<MenuNode*> menuVideos;
+  menuTracks.front()->collectDescendantsByType(MediaSource::kTypeName, menuVideos);
+  ASSERT_EQ(menuVideos.size(), 1u);
+  const auto& menuVideo = static_cast<const MediaSource&>(*menuVideos.front());
+  const avitest::Bytes video = avitest::readFile(folder_.file("project/demo-menu.avi"));
+  EXPECT_EQ(menuVideo.getSize(), video.size());
+  EXPECT_EQ(textAt(output, menuVideo.getOffset(), 4), "MRIF");
+  EXPECT_EQ(textAt(output, menuVideo.getOffset() + 4, video.size() - 4), std::string(video.begin() + 4, video.end()));
 }
 
 }  // namespace

@@ -1,0 +1,91 @@
+// The header menu's own run of the muxing library, its progress, and the search for the menu in a muxed file.
+
+#include "muxer/file_handle.h"
+#include "muxer/header_menu.h"
+#include "muxer/media_generator.h"
+#include "muxer/muxing_library.h"
+#include "muxer/source_location.h"
+#include "project/menu_chunk.h"
+#include "support/exceptions.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Set when the menu mux reaches its last step or fails. The library runs on the caller's thread and returns only
+// when the file is complete, so nothing waits on it; it stays for callers that ask whether the mux ended.
+std::atomic<bool> muxDone{false};
+
+}  // namespace
+
+bool headerMuxDone() { return muxDone.load(); }
+
+int headerMuxProgress(void* /*context*/, int current, int total, const char* message) {
+  if (current >= total) muxDone.store(true);
+  if (current == 1) std::printf("total: %d\n", total);
+  if (current % 100 == 0 || current == total) std::printf("\b\b\b\b\b\b\b\b\b\b\b\b\b\bdone : %d", current);
+  if (message) std::printf(" status: %s\n", message);
+  std::fflush(stdout);
+  return current;
+}
+
+void HeaderMenu::runHeaderMux(MediaSource& menuSource, const std::u16string& subtitleFile,
+                              const std::u16string& outputFile, int32_t pictureCount) {
+  if (pictureCount == 0) return;
+  muxDone.store(false);
+  muxInSubtitle(locationToSystem(outputFile), locationToSystem(menuSource.getLocation()),
+                locationToSystem(subtitleFile));
+  menuSource.setLocation(outputFile);
+}
+
+void HeaderMenu::muxInSubtitle(const std::string& output, const std::string& video, const std::string& subtitle) {
+  try {
+    const int result = callMuxingLibrary(
+        {"joindle.dll", "-o", output, "--remux", video, "-b", subtitle, "-m", "1", "-U", "1", "-W", "1"},
+        headerMuxProgress, nullptr, generator_.muxingLibraryFolder(),
+        "Could not locate function joindle in Joindle.dll must have a version problem?");
+    if (result != 0) {
+      throw PemuException("Joindle failed with result " + std::to_string(result) + " for file : " + output);
+    }
+  } catch (const PemuException& e) {
+    muxDone.store(true);
+    std::printf("HeaderMenu::muxInSubtitle failed: %s\n", e.getMessage().c_str());
+    std::fflush(stdout);
+    throw;
+  } catch (...) {
+    muxDone.store(true);
+    std::printf("HeaderMenu::muxInSubtitle failed: Unknown exception\n");
+    std::fflush(stdout);
+    throw PemuException("Unknown exception occurred while calling Joindle");
+  }
+}
+
+int64_t HeaderMenu::findMenuStart(const std::u16string& file, uint64_t start) {
+  const std::string notFound =
+      "HeaderMenu::findMenuStart( ..) Unable to find MENU node in : " + locationForMessage(file);
+  FileHandlePtr in(fileOpen(file, u"rb"));
+  if (!in) throw PemuException(notFound);
+  int64_t position = fileSeek(in.get(), static_cast<int64_t>(start), 0);
+  uint8_t header[8];
+  uint8_t type[4];
+  while (position >= 0 && fileRead(in.get(), header, sizeof header) == sizeof header) {
+    const uint32_t size = MenuChunkUtility::getU32LE(header + 4);
+    const bool riff = std::memcmp(header, "RIFF", 4) == 0;
+    const bool list = std::memcmp(header, "LIST", 4) == 0;
+    if (riff || list) {
+      // A list holds at least its type; a smaller size would send the walk backwards.
+      if (size < 4 || fileRead(in.get(), type, sizeof type) != sizeof type) break;
+      if (list && std::memcmp(type, "PMNU", 4) == 0) return fileTell(in.get());
+      if (riff || std::memcmp(type, "AVI", 3) == 0) {
+        position = fileTell(in.get());
+        continue;
+      }
+      position = fileSeek(in.get(), static_cast<int64_t>(size - 4) + (size & 1), 1);
+    } else {
+      position = fileSeek(in.get(), static_cast<int64_t>(size) + (size & 1), 1);
+    }
+  }
+  throw PemuException(notFound);
+}
