@@ -4,13 +4,13 @@
 #include "muxer/job/mux_project.h"
 
 #include "muxer/source_location.h"
+#include "muxer/stream_tracks.h"
 #include "project/menu_nodes.h"
 #include "project/metadata_handle.h"
 #include "project/metadata_nodes.h"
 #include "project/node_factory.h"
 #include "support/exceptions.h"
 #include "support/file_routines.h"
-#include "support/text_convert.h"
 
 #include <cstdio>
 #include <map>
@@ -29,13 +29,6 @@ int32_t addTranslation(MenuGeneratorFactory& factory, TranslationTable* table, c
   translation->setLanguageCode(u"en");
   translation->setValue(value);
   return lookup->getObjectID();
-}
-
-// "%02d" followed by the kind ("wb", "sb").
-std::u16string trackID(int number, const char16_t* kind) {
-  std::u16string digits = intToWString(number);
-  if (digits.size() < 2) digits.insert(0, 2 - digits.size(), u'0');
-  return digits + kind;
 }
 
 // The track list of one kind under the title: a source per distinct file (shared by the tracks of that file, never
@@ -58,7 +51,7 @@ class TrackAdder {
     auto* track = makeNode<MediaTrack>(factory_, title_);
     track->setType(trackType_);
     track->setMediaSourceID(source->second);
-    const std::u16string id = trackID(count_++, kind_);
+    const std::u16string id = makeStreamTrackId(count_++, kind_);
     track->setTrackID(id);
     if (!sourceTrackID.empty()) track->setSourceTrackID(sourceTrackID);
     track->setLanguageCode(u"en");
