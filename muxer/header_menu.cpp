@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -44,22 +45,25 @@ TranslationLookup* lookupIn(const MenuNode& table, int32_t objectID) {
   return nullptr;
 }
 
-// The picture file, finished however the build ends.
+// The picture file: kept only when the build gets to close it, so that a failed build leaves no picture file
+// that looks finished.
 class PictureFile {
  public:
   PictureFile(SubtitleBuilder& builder, const std::u16string& path, int32_t width, int32_t height)
       : builder_(builder), path_(path), writer_(builder.openSubtitleAvi(path, width, height)) {}
   ~PictureFile() {
-    if (writer_) builder_.closeSubtitleAvi(writer_);
+    if (writer_) builder_.abandonSubtitleAvi(writer_, path_);
   }
   PictureFile(const PictureFile&) = delete;
   PictureFile& operator=(const PictureFile&) = delete;
 
   AviWriter* writer() const { return writer_; }
   void close() {
-    const int result = builder_.closeSubtitleAvi(writer_);
-    writer_ = nullptr;
-    if (result != 0) throw PemuException("Unable to write to file : " + locationForMessage(path_));
+    const int result = builder_.closeSubtitleAvi(std::exchange(writer_, nullptr));
+    if (result != 0) {
+      builder_.abandonSubtitleAvi(nullptr, path_);
+      throw PemuException("Unable to write to file : " + locationForMessage(path_));
+    }
   }
 
  private:

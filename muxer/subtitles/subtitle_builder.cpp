@@ -21,7 +21,7 @@ constexpr char kLaterMenuTimeText[] = "[99:99:99:999-99:99:99:999]";
 
 // Frees a writer whose file is being given up, and the file with it.
 void abandon(AviWriter* writer, const std::string& path) {
-  AviWriterClose(writer);
+  if (writer) AviWriterClose(writer);
   platform::removeFile(path);
 }
 
@@ -170,3 +170,7 @@ bool SubtitleBuilder::writeMenuTextSubtitles(AviWriter* writer, int32_t width, i
 }
 
 int SubtitleBuilder::closeSubtitleAvi(AviWriter* writer) { return AviWriterClose(writer); }
+
+void SubtitleBuilder::abandonSubtitleAvi(AviWriter* writer, const std::u16string& path) {
+  abandon(writer, locationForMessage(path));
+}
