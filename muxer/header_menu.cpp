@@ -76,13 +76,13 @@ class PictureFile {
 
 MenuNode* createMenuNodeCopy(MenuGeneratorFactory& factory, const MenuNode& node, MenuNode* parent) {
   if (const auto* source = dynamic_cast<const MediaSource*>(&node)) {
-    auto* copy = static_cast<MediaSource*>(factory.create(MediaSource::kTypeName, parent));
+    auto* copy = makeNode<MediaSource>(factory, parent);
     copy->setMediaType(source->getMediaType());
     copy->setLocation(source->getLocation());
     return copy;
   }
   if (const auto* track = dynamic_cast<const MediaTrack*>(&node)) {
-    auto* copy = static_cast<MediaTrack*>(factory.create(MediaTrack::kTypeName, parent));
+    auto* copy = makeNode<MediaTrack>(factory, parent);
     copy->setMediaSourceID(track->getMediaSourceID());
     copy->setTrackID(track->getTrackID());
     copy->setType(track->getType());
@@ -98,16 +98,16 @@ MenuNode* createMenuNodeCopy(MenuGeneratorFactory& factory, const MenuNode& node
     return copy;
   }
   if (const auto* chapter = dynamic_cast<const Chapter*>(&node)) {
-    auto* copy = static_cast<Chapter*>(factory.create(Chapter::kTypeName, parent));
+    auto* copy = makeNode<Chapter>(factory, parent);
     copy->setTranslationLookupID(chapter->getTranslationLookupID());
     return copy;
   }
   if (const auto* lookup = dynamic_cast<const TranslationLookup*>(&node)) {
-    MenuNode* copy = factory.create(TranslationLookup::kTypeName, parent);
+    MenuNode* copy = makeNode<TranslationLookup>(factory, parent);
     for (const MenuNode* child : lookup->getChildrenByType(Translation::kTypeName)) {
       const auto* translation = dynamic_cast<const Translation*>(child);
       if (!translation) continue;
-      auto* translationCopy = static_cast<Translation*>(factory.create(Translation::kTypeName, copy));
+      auto* translationCopy = makeNode<Translation>(factory, copy);
       translationCopy->setLanguageCode(translation->getLanguageCode());
       translationCopy->setValue(translation->getValue());
     }
@@ -118,7 +118,7 @@ MenuNode* createMenuNodeCopy(MenuGeneratorFactory& factory, const MenuNode& node
 
 MediaSource* addMenuAviSource(MenuGeneratorFactory& factory, const std::u16string& location, MenuNode* parent,
                               int32_t& width, int32_t& height) {
-  auto* source = static_cast<MediaSource*>(factory.create(MediaSource::kTypeName, parent));
+  auto* source = makeNode<MediaSource>(factory, parent);
   source->setMediaType(u"menuAvi");
   source->setLocation(location);
   const AviReaderHandle reader = openAviReader(locationToSystem(location), 0);
@@ -132,7 +132,7 @@ HeaderMenu::HeaderMenu(PemuMediaGenerator& generator) : generator_(generator) {}
 
 template <class Node>
 Node* HeaderMenu::make(MenuNode* parent) {
-  return static_cast<Node*>(factory_.create(Node::kTypeName, parent));
+  return makeNode<Node>(factory_, parent);
 }
 
 namespace {
@@ -145,7 +145,7 @@ class TitleCopier {
       : factory_(factory), projectTable_(projectTable), newTable_(newTable) {}
 
   Title* copy(const Title& title, MenuNode& media) {
-    auto* copy = static_cast<Title*>(factory_.create(Title::kTypeName, &media));
+    auto* copy = makeNode<Title>(factory_, &media);
     copy->setDefaultAudioTrack(u"none");
     copy->setDefaultSubtitleTrack(u"none");
     copy->setTranslationLookupID(copyLookup(title.getTranslationLookupID()));
@@ -212,7 +212,7 @@ class TitleCopier {
 
 // Where a button stands: title buttons in one column, chapter buttons in columns of ten.
 void placeButton(MenuGeneratorFactory& factory, ButtonMenu& button, int32_t left, int32_t top) {
-  auto* rectangle = static_cast<MenuRectangle*>(factory.create(MenuRectangle::kTypeName, &button));
+  auto* rectangle = makeNode<MenuRectangle>(factory, &button);
   rectangle->setLeft(left);
   rectangle->setTop(top);
   rectangle->setWidth(kButtonWidth);

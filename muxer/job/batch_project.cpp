@@ -3,6 +3,7 @@
 
 #include "muxer/job/mux_project.h"
 
+#include "muxer/node_walk.h"
 #include "muxer/source_location.h"
 #include "muxer/stream_tracks.h"
 #include "project/menu_nodes.h"
@@ -16,11 +17,6 @@
 #include <map>
 
 namespace {
-
-template <class Node>
-Node* makeNode(MenuGeneratorFactory& factory, MenuNode* parent) {
-  return static_cast<Node*>(factory.create(Node::kTypeName, parent));
-}
 
 // A TranslationLookup in the table with one "en" translation; gives the lookup's objectID.
 int32_t addTranslation(MenuGeneratorFactory& factory, TranslationTable* table, const std::u16string& value) {
