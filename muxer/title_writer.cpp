@@ -101,7 +101,7 @@ uint64_t appendMenuChunk(const std::u16string& outputPath, const std::u16string&
     copied += got;
   }
   if (copied != chunkSize) throw PemuException(fileMessage("Unable to read file : ", chunkPath));
-  return static_cast<uint64_t>(start) + kRiffHeaderSize + kRiffHeaderSize;
+  return static_cast<uint64_t>(start) + kRiffHeaderSize + kMenuChunkTreeOffset;
 }
 
 }  // namespace
