@@ -99,7 +99,6 @@ uint8_t highestPixelValue(const UnpackedBitmap4& bitmap) {
 }
 
 std::optional<std::vector<uint8_t>> LoadFileWhole(const std::string& path) {
-  if (!platform::isRegularOrDeviceFile(path)) return std::nullopt;
   platform::UniqueFd fd(platform::openFile(path, platform::OpenMode::ReadOnly));
   if (!fd.valid()) return std::nullopt;
   const int64_t size = platform::sizeOfFile(fd.get());
