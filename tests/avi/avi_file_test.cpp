@@ -216,6 +216,7 @@ TEST(AviFile, LittleEndianValuesInMemory) {
   uint8_t bytes[8];
   putLe64(bytes, 0x0807060504030201ULL);
   for (int i = 0; i < 8; ++i) EXPECT_EQ(bytes[i], i + 1);
+  EXPECT_EQ(getLe64(bytes), 0x0807060504030201ULL);
   putLe32(bytes, 0xA1B2C3D4);
   EXPECT_EQ(getLe32(bytes), 0xA1B2C3D4u);
   EXPECT_EQ(bytes[0], 0xD4);
