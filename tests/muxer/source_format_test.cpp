@@ -64,7 +64,7 @@ TEST(SourceFormat, ASourceDiffersFromTheLastSourceOfItsKind) {
       {"audio at another rate", u"featureAudio", audioClip({wave(2, 44100)}), audioClip({wave(2, 48000)}), true},
       {"subtitle files never differ", u"featureSubtitle", videoClip(176), videoClip(352), false},
   };
-  AviScratch scratch;
+  ScratchFolder scratch;
   for (const Case& c : cases) {
     MediaSource first, second;
     first.setMediaType(c.mediaType);
@@ -78,7 +78,7 @@ TEST(SourceFormat, ASourceDiffersFromTheLastSourceOfItsKind) {
 }
 
 TEST(SourceFormat, EachKindIsComparedWithItsOwnLastSourceAcrossTitles) {
-  AviScratch scratch;
+  ScratchFolder scratch;
   MediaSource narrow, wideVideo, audio;
   narrow.setMediaType(u"featureVideo");
   narrow.setLocation(membertest::wide(membertest::writeClip(scratch, "narrow.avi", videoClip(176))));
@@ -101,7 +101,7 @@ TEST(SourceFormat, EachKindIsComparedWithItsOwnLastSourceAcrossTitles) {
 }
 
 TEST(SourceFormat, FilesThatAreNotAviAreNeverReadAndUnreadableOnesAreLogged) {
-  AviScratch scratch;
+  ScratchFolder scratch;
   membertest::LogLines log;
   SourceFormatCheck check(log.sink());
   MediaSource video;
@@ -127,7 +127,7 @@ TEST(SourceFormat, FilesThatAreNotAviAreNeverReadAndUnreadableOnesAreLogged) {
 }
 
 TEST(SourceFormat, TheFirstVideoAndAudioStreamsOfTheFileAreRead) {
-  AviScratch scratch;
+  ScratchFolder scratch;
   avitest::AviLayout layout;
   layout.streams = {avitest::videoStream("PEMU", "PM50", 176), avitest::videoStream("PEMU", "PM50", 352),
                     avitest::audioStream(wave(2, 44100)), avitest::videoStream("PEMU", "PM50", 704),
@@ -158,7 +158,7 @@ TEST(SourceFormat, TrackIdsOfASourceAreCollectedFromTheWholeSubtree) {
 }
 
 TEST(SourceFormat, StreamSelectorsCountTheNamedStreamsAmongTheirKind) {
-  AviScratch scratch;
+  ScratchFolder scratch;
   Clip clip = audioClip({wave(2), wave(1)});
   clip.subtitleWidths = {720, 720};
   // Streams: 00dc, 01wb, 02wb, 03sb, 04sb.
@@ -186,7 +186,7 @@ TEST(SourceFormat, StreamSelectorsCountTheNamedStreamsAmongTheirKind) {
 }
 
 TEST(SourceFormat, SourcesThatCannotBeDescribedHaveNoSelectors) {
-  AviScratch scratch;
+  ScratchFolder scratch;
   membertest::LogLines log;
   Title title;
   MediaSource* mp3 = addSource(title, scratch.file("song.mp3"), u"featureAudio");
