@@ -45,6 +45,9 @@ constexpr uint32_t getLe32(const uint8_t* bytes) {
   return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
 }
 constexpr uint16_t getLe16(const uint8_t* bytes) { return uint16_t(bytes[0] | bytes[1] << 8); }
+constexpr uint64_t getLe64(const uint8_t* bytes) {
+  return uint64_t{getLe32(bytes)} | uint64_t{getLe32(bytes + 4)} << 32;
+}
 void putLe64(uint8_t* bytes, uint64_t value);
 void putLe32(uint8_t* bytes, uint32_t value);
 void putLe16(uint8_t* bytes, uint16_t value);

@@ -18,7 +18,6 @@ void beginMovieData(AviWriter& writer) {
   writeHeaderLists(writer);
   writer.segmentState = 0;
   writer.index.clear();
-  writer.chunkCount = 0;
   uint32_t err = 0;
   writer.moviSizePosition = writeListHeader(fourccFromChars("movi"), writer.file, &err);
   writer.errorFlag |= err;
@@ -128,7 +127,6 @@ int AviWriterWriteChunk(AviWriter* writer, int32_t stream, uint32_t flags, const
   } catch (const std::bad_alloc&) {
     return 1;
   }
-  ++writer->chunkCount;
   uint32_t err = writeFourcc(id, file) | writeLe32(size, file);
   if (size > 0 && aviFileWrite(file, data, size) != size) err |= 1;
   if (size & 1) err |= writeU8(0, file);

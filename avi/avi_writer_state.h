@@ -31,7 +31,6 @@ struct AviWriter {
   int32_t streamCount = 0;
 
   std::vector<AviIndexEntry> index;
-  uint32_t chunkCount = 0;
   int32_t segmentState = -1;  // -1 until the header lists and the movi list are written, then 0
   uint32_t odmlFrameCount = 0;
 };

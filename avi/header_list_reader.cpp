@@ -79,7 +79,6 @@ class ListReader {
 
   ChunkContext* list() const { return list_; }
   AviReader& reader() const { return reader_; }
-  int64_t fileSize() const { return fileSize_; }
 
  private:
   AviReader& reader_;

@@ -10,8 +10,6 @@ namespace avi {
 
 namespace {
 
-uint64_t le64(const uint8_t* p) { return uint64_t{getLe32(p)} | (uint64_t{getLe32(p + 4)} << 32); }
-
 constexpr size_t kIndexHeaderBytes = 24;     // after the chunk header, before the entries
 constexpr size_t kEntriesPerBlock = 8192;
 
@@ -38,7 +36,7 @@ bool parseSuperIndex(const uint8_t* data, size_t size, SuperIndex& index, std::s
   index.entries.reserve(entriesInUse);
   for (uint32_t i = 0; i < entriesInUse; ++i) {
     const uint8_t* entry = data + kIndexHeaderBytes + size_t{i} * 16;
-    index.entries.push_back({le64(entry), getLe32(entry + 8), getLe32(entry + 12)});
+    index.entries.push_back({getLe64(entry), getLe32(entry + 8), getLe32(entry + 12)});
   }
   return true;
 }
@@ -72,7 +70,7 @@ bool StandardIndexWalker::openStandardIndex() {
       static_cast<int64_t>(entry.offset) + 8 + chunkSize > fileSize_) {
     return fail("a standard index is larger than its chunk or the file");
   }
-  baseOffset_ = le64(header + 20);
+  baseOffset_ = getLe64(header + 20);
   entriesLeft_ = entriesInUse;
   nextEntryPosition_ = static_cast<int64_t>(entry.offset) + 8 + kIndexHeaderBytes;
   blockUsed_ = blockFilled_ = 0;

@@ -11,8 +11,6 @@
 
 namespace joindle {
 
-inline uint64_t getLe64(const uint8_t* p) { return uint64_t{getLe32(p)} | (uint64_t{getLe32(p + 4)} << 32); }
-
 // A FourCC from its four characters, the first in the lowest byte.
 constexpr uint32_t fourcc(std::string_view text) { return fourccFromChars(text.data()); }
 

@@ -3,6 +3,7 @@
 #include "file.h"
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <unistd.h>
 #include <vector>
@@ -29,7 +30,9 @@ std::string createTempFile(const std::string& prefix, const std::string& suffix,
   std::string pattern = joinFolder(folder, prefix + "XXXXXX" + suffix);
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
-  const int fd = ::mkstemps(buffer.data(), static_cast<int>(suffix.size()));
+  // Close-on-exec like every other descriptor of this layer, so that a program started meanwhile by another
+  // thread does not inherit it.
+  const int fd = ::mkostemps(buffer.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
   if (fd < 0) return {};
   closeFile(fd);
   return std::string(buffer.data());

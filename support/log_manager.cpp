@@ -22,7 +22,7 @@ LogManager& LogManager::instance() {
 LogManager::LogManager() : logger(std::make_unique<NullLogger>()) {}
 
 void LogManager::toggleLogger() {
-  const bool wasOff = logger->getName() == "Null Logger";
+  const bool wasOff = flag;
   std::unique_ptr<LoggerBase> next;
   if (wasOff) {
     next = std::make_unique<Logger>();

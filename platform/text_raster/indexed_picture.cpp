@@ -16,10 +16,9 @@ void IndexedPicture::fillRect(int32_t left, int32_t top, int32_t right, int32_t 
   top = std::max(top, 0);
   right = std::min(right, width_);
   bottom = std::min(bottom, height_);
-  for (int32_t y = top; y < bottom; ++y) {
-    uint8_t* row = pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_);
-    std::fill(row + left, row + std::max(left, right), index);
-  }
+  // A rectangle beside the picture must not even form a pointer past its rows.
+  if (left >= right) return;
+  for (int32_t y = top; y < bottom; ++y) std::fill(row(y) + left, row(y) + right, index);
 }
 
 void IndexedPicture::set(int32_t x, int32_t y, uint8_t index) {

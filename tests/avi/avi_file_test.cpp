@@ -1,6 +1,6 @@
 #include "avi/avi_file.h"
-#include "scratch.h"
 #include "tests/common/riff_builder.h"
+#include "tests/platform/test_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ std::string contents(const std::string& path) {
 }  // namespace
 
 TEST(AviFile, WriteModeReplacesTheFileWithAPrivateOne) {
-  AviScratch scratch;
+  ScratchFolder scratch;
   const std::string path = scratch.file("out.avi");
   ASSERT_TRUE(writeFile(path, avitest::bytesOf("old contents")));
   AviFile* file = aviFileOpen(path, kAviWriteBinary);
@@ -40,7 +40,7 @@ TEST(AviFile, WriteModeReplacesTheFileWithAPrivateOne) {
 }
 
 TEST(AviFile, WriteModeReplacesALinkInsteadOfWritingThroughIt) {
-  AviScratch scratch;
+  ScratchFolder scratch;
   const std::string target = scratch.file("target.txt"), link = scratch.file("out.avi");
   ASSERT_TRUE(writeFile(target, avitest::bytesOf("keep me")));
   ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
@@ -56,7 +56,7 @@ TEST(AviFile, WriteModeReplacesALinkInsteadOfWritingThroughIt) {
 }
 
 TEST(AviFile, ReadWriteModeKeepsTheContentsAndAppends) {
-  AviScratch scratch;
+  ScratchFolder scratch;
   const std::string path = scratch.file("a.avi");
   ASSERT_TRUE(writeFile(path, avitest::bytesOf("abc")));
   AviFile* file = aviFileOpen(path, kAviReadWrite);
@@ -77,7 +77,7 @@ TEST(AviFile, ReadWriteModeKeepsTheContentsAndAppends) {
 }
 
 TEST(AviFile, TextModesBehaveLikeBinaryOnes) {
-  AviScratch scratch;
+  ScratchFolder scratch;
   const std::string path = scratch.file("t.txt");
   ASSERT_TRUE(writeFile(path, avitest::bytesOf("long old text")));
   AviFile* writer = aviFileOpen(path, kAviWriteText);
@@ -95,7 +95,7 @@ TEST(AviFile, TextModesBehaveLikeBinaryOnes) {
 }
 
 TEST(AviFile, FailedOpenPrintsTheMessageAndGivesNull) {
-  AviScratch scratch;
+  ScratchFolder scratch;
   struct Case {
     std::string path;
     int mode;
@@ -113,7 +113,7 @@ TEST(AviFile, FailedOpenPrintsTheMessageAndGivesNull) {
 }
 
 TEST(AviFile, BufferedWritesLandInPlaceAroundSeeksAndTells) {
-  AviScratch scratch;
+  ScratchFolder scratch;
   const std::string path = scratch.file("b.bin");
   AviFile* file = aviFileOpen(path, kAviWriteBinary);
   ASSERT_NE(file, nullptr);
@@ -148,7 +148,7 @@ TEST(AviFile, BufferedWritesLandInPlaceAroundSeeksAndTells) {
 }
 
 TEST(AviFile, ReadingPastTheEndFailsWithoutChangingTheValue) {
-  AviScratch scratch;
+  ScratchFolder scratch;
   const std::string path = scratch.file("r.bin");
   ASSERT_TRUE(writeFile(path, Bytes{1, 2, 3, 4, 5, 6, 7}));
   AviFile* file = aviFileOpen(path, kAviReadBinary);
@@ -189,7 +189,7 @@ TEST(AviFile, AWriteThatCannotReachTheDiskIsReportedAtTheLatestOnClose) {
 
 TEST(AviFile, AFailedWriteSaysHowMuchReachedTheFile) {
   // In a child process with a file size limit of 100 bytes, so that a write gets part of the way.
-  AviScratch scratch;
+  ScratchFolder scratch;
   const std::string path = scratch.file("limited.bin"), output = scratch.file("stdout.txt");
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
@@ -216,6 +216,7 @@ TEST(AviFile, LittleEndianValuesInMemory) {
   uint8_t bytes[8];
   putLe64(bytes, 0x0807060504030201ULL);
   for (int i = 0; i < 8; ++i) EXPECT_EQ(bytes[i], i + 1);
+  EXPECT_EQ(getLe64(bytes), 0x0807060504030201ULL);
   putLe32(bytes, 0xA1B2C3D4);
   EXPECT_EQ(getLe32(bytes), 0xA1B2C3D4u);
   EXPECT_EQ(bytes[0], 0xD4);

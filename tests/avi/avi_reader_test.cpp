@@ -1,5 +1,5 @@
 #include "reader_files.h"
-#include "scratch.h"
+#include "tests/platform/test_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -404,7 +404,7 @@ TEST(AviReader, GettersRefuseStreamNumbersOutOfRangeAndZeroRecordsOfOtherKinds) 
 }
 
 TEST(AviReader, FilesThatCannotBeOpenedGiveNull) {
-  AviScratch scratch;
+  ScratchFolder scratch;
   testing::internal::CaptureStdout();
   EXPECT_EQ(aviin_open(scratch.file("missing.avi"), 0), nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to open file: " + scratch.file("missing.avi") + "\n");

@@ -1,7 +1,7 @@
 #include "avi/avi_writer.h"
 #include "avi/fourcc.h"
 #include "reader_files.h"
-#include "scratch.h"
+#include "tests/platform/test_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +95,7 @@ void writeChunks(AviWriter* writer, int32_t stream, const std::vector<Bytes>& ch
 }  // namespace
 
 TEST(AviWriter, OneSubtitleStreamWithAnOddChunkGivesTheExpectedBytes) {
-  AviScratch scratch;
+  ScratchFolder scratch;
   const std::string path = scratch.file("sub.quib");
   const std::vector<Bytes> chunks = {Bytes(6, 0x11), Bytes{1, 2, 3, 4, 5}, Bytes(10, 0x33)};
   const AviStreamDescription description = subtitleDescription(720, 576, "sub");
@@ -149,7 +149,7 @@ TEST(AviWriter, ChunkFlagsChooseTheIdTheIndexFlagsAndTheLengthGrowth) {
       {0, "01sb", 0, true},      {1, "01sb", 0x10, true}, {2, "01dd", 0x100, false},
       {3, "01dd", 0x110, false}, {4, "01db", 0, true},    {6, "01dd", 0x100, false},
   };
-  AviScratch scratch;
+  ScratchFolder scratch;
   const std::string path = scratch.file("flags.avi");
   AviWriter* writer = AviWriterCreate(path, 0, 0);
   ASSERT_NE(writer, nullptr);
@@ -187,7 +187,7 @@ TEST(AviWriter, ChunkFlagsChooseTheIdTheIndexFlagsAndTheLengthGrowth) {
 }
 
 TEST(AviWriter, StreamsKeepTheirOrderAndTheThirteenthDescriptionIsRefused) {
-  AviScratch scratch;
+  ScratchFolder scratch;
   const std::string path = scratch.file("many.avi");
   AviWriter* writer = AviWriterCreate(path, 0, 0);
   ASSERT_NE(writer, nullptr);
@@ -233,7 +233,7 @@ TEST(AviWriter, StreamsKeepTheirOrderAndTheThirteenthDescriptionIsRefused) {
 }
 
 TEST(AviWriter, AFileClosedWithoutChunksStillOpensInTheReader) {
-  AviScratch scratch;
+  ScratchFolder scratch;
   const std::string path = scratch.file("empty.quib");
   const AviStreamDescription d = subtitleDescription(720, 576, "sub");
   int32_t stream;
@@ -257,7 +257,7 @@ TEST(AviWriter, AFileClosedWithoutChunksStillOpensInTheReader) {
 
 TEST(AviWriter, AppendingStartsANewRiffListAtTheEndAndAlignsMovieDataToTheFile) {
   for (size_t existing : {size_t(1000), size_t(1700), size_t(2048 - 488 - 8)}) {
-    AviScratch scratch;
+    ScratchFolder scratch;
     const std::string path = scratch.file("joined.avi");
     const Bytes old(existing, 0x5A);
     ASSERT_TRUE(avitest::writeFile(path, old));
@@ -283,7 +283,7 @@ TEST(AviWriter, AppendingStartsANewRiffListAtTheEndAndAlignsMovieDataToTheFile) 
 }
 
 TEST(AviWriter, AChunkThatWouldTakeTheFilePast32BitSizesIsRefused) {
-  AviScratch scratch;
+  ScratchFolder scratch;
   const std::string path = scratch.file("big.avi");
   const AviStreamDescription d = subtitleDescription(16, 16, "sub");
   int32_t stream;
@@ -314,7 +314,7 @@ TEST(AviWriter, WritesThatCannotReachTheDiskMakeTheCallsFail) {
 }
 
 TEST(AviWriter, TheIndexCapRefusesFurtherChunks) {
-  AviScratch scratch;
+  ScratchFolder scratch;
   const std::string path = scratch.file("cap.avi");
   const AviStreamDescription d = subtitleDescription(16, 16, "sub");
   int32_t stream;
@@ -338,7 +338,7 @@ TEST(AviWriter, TheIndexCapRefusesFurtherChunks) {
 }
 
 TEST(AviWriter, WhatTheWriterWritesTheReaderReadsBack) {
-  AviScratch scratch;
+  ScratchFolder scratch;
   const std::string path = scratch.file("round.quib");
   AviStreamDescription d = subtitleDescription(720, 576, "sub");
   d.rate = 30000;

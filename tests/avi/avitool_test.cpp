@@ -1,42 +1,28 @@
 // The development tool avitool over files of the test data.
 
+#include "tests/common/program_run.h"
+
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <array>
-#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
-struct ToolRun {
-  int status;
-  std::string output;
-};
-
-// Runs avitool with the arguments (already quoted for the shell), standard error joined to standard output.
-ToolRun runAvitool(const std::string& arguments) {
-  const std::string command = std::string("'") + PEMU_TOOLS_DIR + "/avitool' " + arguments + " 2>&1";
-  ToolRun run{-1, {}};
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return run;
-  std::array<char, 4096> buffer;
-  size_t n;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), n);
-  const int status = ::pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+ProgramRun runAvitool(const std::vector<std::string>& arguments) {
+  return runProgram(std::string(PEMU_TOOLS_DIR) + "/avitool", arguments, PEMU_TEST_DATA_DIR);
 }
 
-std::string dataFile(const std::string& name) { return std::string("'") + PEMU_TEST_DATA_DIR + "/" + name + "'"; }
+std::string dataFile(const std::string& name) { return std::string(PEMU_TEST_DATA_DIR) + "/" + name; }
 
 }  // namespace
 
 TEST(AviReaderTool, DumpsStreamsSummaryIndexAndMetadata) {
-  const ToolRun run = runAvitool("dump " + dataFile("avi/multi_audio_named.avi"));
-  EXPECT_EQ(run.status, 0);
+  const ProgramRun run = runAvitool({"dump", dataFile("avi/multi_audio_named.avi")});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "");
   EXPECT_EQ(
-      run.output,
+      run.out,
       "stream 0: video (3), type \"vids\", handler \"PEMU\", compression \"PM50\", size 176x144, rate/scale 15/1, "
       "length 15, name \"\"\n"
       "stream 1: audio (1), type \"auds\", handler \"....\", compression \"0x0055\", size 2 ch 44100 Hz, "
@@ -69,16 +55,19 @@ TEST(AviReaderTool, WorksOnEveryKindOfFileAndRefusesDamagedOnesCleanly) {
       {"avi/missing.avi", 1, "Failed to open file: "},
   };
   for (const Case& c : cases) {
-    const ToolRun run = runAvitool("dump " + dataFile(c.file));
-    EXPECT_EQ(run.status, c.status) << c.file;
-    EXPECT_NE(run.output.find(c.mustContain), std::string::npos) << c.file << ":\n" << run.output;
+    const ProgramRun run = runAvitool({"dump", dataFile(c.file)});
+    EXPECT_EQ(run.exitCode, c.status) << c.file;
+    const std::string output = run.out + run.err;
+    EXPECT_NE(output.find(c.mustContain), std::string::npos) << c.file << ":\n" << output;
   }
 }
 
 TEST(AviReaderTool, WrongUsageIsExplained) {
-  for (const char* arguments : {"", "dump", "list x.avi", "dump a.avi b.avi"}) {
-    const ToolRun run = runAvitool(arguments);
-    EXPECT_EQ(run.status, 2) << arguments;
-    EXPECT_EQ(run.output, "usage: avitool dump FILE\n") << arguments;
+  const std::vector<std::string> wrongUses[] = {{}, {"dump"}, {"list", "x.avi"}, {"dump", "a.avi", "b.avi"}};
+  for (const std::vector<std::string>& arguments : wrongUses) {
+    const ProgramRun run = runAvitool(arguments);
+    EXPECT_EQ(run.exitCode, 2) << arguments.size();
+    EXPECT_EQ(run.out, "") << arguments.size();
+    EXPECT_EQ(run.err, "usage: avitool dump FILE\n") << arguments.size();
   }
 }

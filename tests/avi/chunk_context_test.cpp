@@ -1,8 +1,8 @@
 #include "avi/chunk_context.h"
 #include "avi/chunk_writer.h"
 #include "avi/fourcc.h"
-#include "scratch.h"
 #include "tests/common/riff_builder.h"
+#include "tests/platform/test_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ class OpenBytes {
   AviFile* get() const { return file_; }
 
  private:
-  AviScratch scratch_;
+  ScratchFolder scratch_;
   std::string path_;
   AviFile* file_ = nullptr;
 };
@@ -152,7 +152,7 @@ TEST(AviChunkContext, PeekReadsThreeValuesAndReturns) {
 }
 
 TEST(AviChunkContext, WriteSideHeadersAndSizePatches) {
-  AviScratch scratch;
+  ScratchFolder scratch;
   const std::string path = scratch.file("w.bin");
   AviFile* file = aviFileOpen(path, kAviWriteBinary);
   ASSERT_NE(file, nullptr);

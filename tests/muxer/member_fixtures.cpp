@@ -122,7 +122,7 @@ avitest::Bytes openDmlOnlyClip(const Clip& clip, uint32_t framesInFirstPart) {
   return b.bytes();
 }
 
-std::string writeClip(const AviScratch& scratch, const std::string& name, const Clip& clip) {
+std::string writeClip(const ScratchFolder& scratch, const std::string& name, const Clip& clip) {
   const std::string path = scratch.file(name);
   EXPECT_TRUE(avitest::writeFile(path, avitest::buildAvi(clipLayout(clip))));
   return path;

@@ -3,7 +3,7 @@
 // RIFF builder, and small trees hung together by hand (treetest::hang).
 
 #include "project/menu_nodes.h"
-#include "tests/avi/scratch.h"
+#include "tests/platform/test_folder.h"
 #include "tests/common/avi_records_builder.h"
 #include "tests/common/menu_tree.h"
 
@@ -34,7 +34,7 @@ avitest::AviLayout clipLayout(const Clip& clip);
 avitest::Bytes openDmlOnlyClip(const Clip& clip, uint32_t framesInFirstPart);
 
 // A clip written into the scratch folder; the result is its path.
-std::string writeClip(const AviScratch& scratch, const std::string& name, const Clip& clip);
+std::string writeClip(const ScratchFolder& scratch, const std::string& name, const Clip& clip);
 
 MediaSource* addSource(MenuNode& parent, const std::string& location, std::u16string_view mediaType);
 MediaTrack* addTrack(MenuNode& parent, const MediaSource& source, std::u16string_view type,

@@ -74,7 +74,7 @@ void makeSparseFile(const std::string& path, uint64_t size) {
 }  // namespace
 
 TEST(MenuChunkFile, WithoutMenuVideosTheFileIsTheListHeaderAndTheTree) {
-  AviScratch scratch;
+  ScratchFolder scratch;
   MenuProject project(scratch.file("feature.avi"));
   const std::string chunkPath = scratch.file("tailChunk.tmp");
   writeMenuChunk(project.root, membertest::wide(chunkPath));
@@ -89,7 +89,7 @@ TEST(MenuChunkFile, WithoutMenuVideosTheFileIsTheListHeaderAndTheTree) {
 }
 
 TEST(MenuChunkFile, MenuVideosFollowTheTreeAsMrifCopiesWithTheirSizesAndOffsets) {
-  AviScratch scratch;
+  ScratchFolder scratch;
   MenuProject project(scratch.file("feature.avi"));
   const Bytes first = menuVideoBytes(1000, 1), second = menuVideoBytes(2000, 2);
   ASSERT_TRUE(avitest::writeFile(scratch.file("menu1.avi"), first));
@@ -118,7 +118,7 @@ TEST(MenuChunkFile, MenuVideosFollowTheTreeAsMrifCopiesWithTheirSizesAndOffsets)
 }
 
 TEST(MenuChunkFile, OnlyMenuVideosBelowTheMediaListAreCopied) {
-  AviScratch scratch;
+  ScratchFolder scratch;
   MenuProject project(scratch.file("feature.avi"));
   ASSERT_TRUE(avitest::writeFile(scratch.file("menu.avi"), menuVideoBytes(100, 3)));
   MediaSource* underTitle = addSource(*project.title, scratch.file("menu.avi"), u"menuAvi");
@@ -138,7 +138,7 @@ TEST(MenuChunkFile, OnlyMenuVideosBelowTheMediaListAreCopied) {
 }
 
 TEST(MenuChunkFile, AMissingMenuVideoIsEmptyAndLogged) {
-  AviScratch scratch;
+  ScratchFolder scratch;
   MenuProject project(scratch.file("feature.avi"));
   const std::string missing = scratch.file("missing.avi");
   ASSERT_TRUE(avitest::writeFile(scratch.file("menu.avi"), menuVideoBytes(10, 4)));
@@ -158,7 +158,7 @@ TEST(MenuChunkFile, AMissingMenuVideoIsEmptyAndLogged) {
 }
 
 TEST(MenuChunkFile, SizesThatDoNotFitTheir32BitFieldsAreRefused) {
-  AviScratch scratch;
+  ScratchFolder scratch;
   const std::string huge = scratch.file("huge.avi"), large = scratch.file("large.avi");
   makeSparseFile(huge, uint64_t{1} << 31);
   makeSparseFile(large, (uint64_t{1} << 31) - 1);
@@ -181,7 +181,7 @@ TEST(MenuChunkFile, SizesThatDoNotFitTheir32BitFieldsAreRefused) {
 }
 
 TEST(MenuChunkFile, AChunkFileThatCannotBeCreatedFails) {
-  AviScratch scratch;
+  ScratchFolder scratch;
   MenuProject project(scratch.file("feature.avi"));
   const std::string chunkPath = scratch.file("no-such-folder/chunk.tmp");
   EXPECT_EQ(failureOf(project.root, membertest::wide(chunkPath)),
@@ -189,7 +189,7 @@ TEST(MenuChunkFile, AChunkFileThatCannotBeCreatedFails) {
 }
 
 TEST(MenuChunkFile, AShortWriteFailsAndLeavesNoChunkFile) {
-  AviScratch scratch;
+  ScratchFolder scratch;
   MenuProject project(scratch.file("feature.avi"));
   ASSERT_TRUE(avitest::writeFile(scratch.file("menu.avi"), menuVideoBytes(20000, 5)));
   project.addMenuVideo(scratch.file("menu.avi"));

@@ -25,7 +25,7 @@ constexpr uint64_t kSecondTitle = 4000;
 // An output as the title writer leaves it: the data of the titles, then the RIFF "menu" chunk holding the menu
 // chunk file of a project with two titles and one menu video. The MENU tree starts 24 bytes into that chunk.
 struct Output {
-  AviScratch scratch;
+  ScratchFolder scratch;
   std::string path = scratch.file("out.pemu");
   PemuMediaManager root;
   Media* media = hang<Media>(root);
@@ -163,7 +163,7 @@ TEST(MenuPatch, DamagedOrMisplacedTreesFailAndChangeNothing) {
 }
 
 TEST(MenuPatch, AnOutputThatCannotBeOpenedFailsOnlyWhenThereIsATreeToPatch) {
-  AviScratch scratch;
+  ScratchFolder scratch;
   const std::string missing = scratch.file("missing.pemu");
   EXPECT_NO_THROW(patchMenuChunks(membertest::wide(missing), {}, {0}));
   try {

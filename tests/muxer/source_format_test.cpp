@@ -65,7 +65,7 @@ TEST(SourceFormat, ASourceDiffersFromTheLastSourceOfItsKind) {
       {"audio at another rate", u"featureAudio", audioClip({wave(2, 44100)}), audioClip({wave(2, 48000)}), true},
       {"subtitle files never differ", u"featureSubtitle", videoClip(176), videoClip(352), false},
   };
-  AviScratch scratch;
+  ScratchFolder scratch;
   for (const Case& c : cases) {
     MediaSource first, second;
     first.setMediaType(c.mediaType);
@@ -79,7 +79,7 @@ TEST(SourceFormat, ASourceDiffersFromTheLastSourceOfItsKind) {
 }
 
 TEST(SourceFormat, EachKindIsComparedWithItsOwnLastSourceAcrossTitles) {
-  AviScratch scratch;
+  ScratchFolder scratch;
   MediaSource narrow, wideVideo, audio;
   narrow.setMediaType(u"featureVideo");
   narrow.setLocation(membertest::wide(membertest::writeClip(scratch, "narrow.avi", videoClip(176))));
@@ -102,7 +102,7 @@ TEST(SourceFormat, EachKindIsComparedWithItsOwnLastSourceAcrossTitles) {
 }
 
 TEST(SourceFormat, FilesThatAreNotAviAreNeverReadAndUnreadableOnesAreLogged) {
-  AviScratch scratch;
+  ScratchFolder scratch;
   CollectedLines log;
   SourceFormatCheck check(log.sink());
   MediaSource video;
@@ -128,7 +128,7 @@ TEST(SourceFormat, FilesThatAreNotAviAreNeverReadAndUnreadableOnesAreLogged) {
 }
 
 TEST(SourceFormat, TheFirstVideoAndAudioStreamsOfTheFileAreRead) {
-  AviScratch scratch;
+  ScratchFolder scratch;
   avitest::AviLayout layout;
   layout.streams = {avitest::videoStream("PEMU", "PM50", 176), avitest::videoStream("PEMU", "PM50", 352),
                     avitest::audioStream(wave(2, 44100)), avitest::videoStream("PEMU", "PM50", 704),
@@ -159,7 +159,7 @@ TEST(SourceFormat, TrackIdsOfASourceAreCollectedFromTheWholeSubtree) {
 }
 
 TEST(SourceFormat, StreamSelectorsCountTheNamedStreamsAmongTheirKind) {
-  AviScratch scratch;
+  ScratchFolder scratch;
   Clip clip = audioClip({wave(2), wave(1)});
   clip.subtitleWidths = {720, 720};
   // Streams: 00dc, 01wb, 02wb, 03sb, 04sb.
@@ -187,7 +187,7 @@ TEST(SourceFormat, StreamSelectorsCountTheNamedStreamsAmongTheirKind) {
 }
 
 TEST(SourceFormat, SourcesThatCannotBeDescribedHaveNoSelectors) {
-  AviScratch scratch;
+  ScratchFolder scratch;
   CollectedLines log;
   Title title;
   MediaSource* mp3 = addSource(title, scratch.file("song.mp3"), u"featureAudio");

@@ -45,7 +45,7 @@ TEST(AviStreamTracks, NumbersVideoAudioAndBitmapSubtitleStreamsAcrossTheFileSkip
         avitest::videoStream()},
        {u"02dc", u"00wb", u"01sb"}},
   };
-  AviScratch scratch;
+  ScratchFolder scratch;
   for (const Case& c : cases) {
     avitest::AviLayout layout;
     layout.streams = c.streams;
@@ -72,7 +72,7 @@ TEST(AviStreamTracks, IdsOfAMuxedFileWithThreeAudioStreams) {
 }
 
 TEST(AviStreamTracks, MenuVideoAtTimeZeroSpansTheWholeFile) {
-  AviScratch scratch;
+  ScratchFolder scratch;
   Clip clip;
   clip.frames = 30;
   clip.keyFrames = {7};  // a menu video starts at its first frame whatever the key frames
@@ -118,7 +118,7 @@ TEST(AviStreamTracks, AFeatureVideoStartsAtTheFirstKeyFrameAtOrAfterTheTime) {
       {u"featureAvi", {0, 100}, 10.0, 250},  // no key frame after it: the frame at the time stays
       {u"featureAvi", {0}, 0.03, 0},         // cut toward zero
   };
-  AviScratch scratch;
+  ScratchFolder scratch;
   for (const Case& c : cases) {
     Clip clip;
     clip.frames = 300;
@@ -135,7 +135,7 @@ TEST(AviStreamTracks, AFeatureVideoStartsAtTheFirstKeyFrameAtOrAfterTheTime) {
 }
 
 TEST(AviStreamTracks, OneSetPerPointInTime) {
-  AviScratch scratch;
+  ScratchFolder scratch;
   Clip clip;
   clip.frames = 400;
   clip.keyFrames = {0, 240, 262};
@@ -157,7 +157,7 @@ TEST(AviStreamTracks, OneSetPerPointInTime) {
 }
 
 TEST(AviStreamTracks, SeveralSourcesFillTheSameSets) {
-  AviScratch scratch;
+  ScratchFolder scratch;
   Clip first;
   first.frames = 10;
   first.audio = {avitest::WaveFormatFields{}};
@@ -175,7 +175,7 @@ TEST(AviStreamTracks, SeveralSourcesFillTheSameSets) {
 }
 
 TEST(AviStreamTracks, UnreadableFilesAndIndexesThatEndTooSoonThrow) {
-  AviScratch scratch;
+  ScratchFolder scratch;
   const std::string missing = scratch.file("missing.avi");
   MediaSource source;
   source.setMediaType(u"featureAvi");
@@ -203,7 +203,7 @@ TEST(AviStreamTracks, UnreadableFilesAndIndexesThatEndTooSoonThrow) {
 }
 
 TEST(AviStreamTracks, AFileWithOpenDmlIndexesOnlyIsReadThroughThem) {
-  AviScratch scratch;
+  ScratchFolder scratch;
   Clip clip;
   clip.frames = 300;
   clip.keyFrames = {0, 120, 262};
@@ -231,7 +231,7 @@ TEST(AviStreamTracks, AFileWithOpenDmlIndexesOnlyIsReadThroughThem) {
 }
 
 TEST(AviStreamTracks, AFileWithoutAnyIndexHasNoVideoChunksToFind) {
-  AviScratch scratch;
+  ScratchFolder scratch;
   Clip clip;
   clip.frames = 20;
   clip.withIdx1 = false;

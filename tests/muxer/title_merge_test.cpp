@@ -64,14 +64,14 @@ struct Project {
   }
 };
 
-std::string clipFile(const AviScratch& scratch, const std::string& name, const Clip& clip) {
+std::string clipFile(const ScratchFolder& scratch, const std::string& name, const Clip& clip) {
   return membertest::writeClip(scratch, name, clip);
 }
 
 }  // namespace
 
 TEST(TitleMerge, TwoAlikeTitlesOf250FramesAreJoinedIntoTheFirst) {
-  AviScratch scratch;
+  ScratchFolder scratch;
   Project p;
   p.addTitle(clipFile(scratch, "one.avi", feature()));
   p.addTitle(clipFile(scratch, "two.avi", feature()));
@@ -121,7 +121,7 @@ TEST(TitleMerge, JoinsWhenEveryTitleAgreesWithTheFirst) {
       {"three titles, the third unlike", {feature(), feature(), feature(352)}, false},
       {"three alike titles", {feature(), feature(), feature()}, true},
   };
-  AviScratch scratch;
+  ScratchFolder scratch;
   for (const Case& c : cases) {
     Project p;
     for (size_t i = 0; i < c.clips.size(); ++i) p.addTitle(clipFile(scratch, std::to_string(i) + ".avi", c.clips[i]));
@@ -141,7 +141,7 @@ TEST(TitleMerge, JoinsWhenEveryTitleAgreesWithTheFirst) {
 }
 
 TEST(TitleMerge, RawAudioSourcesAreNotOpenedAndJoinWithTheirTitle) {
-  AviScratch scratch;
+  ScratchFolder scratch;
   Project p;
   p.addTitle(clipFile(scratch, "one.avi", feature()));
   p.addTitle(clipFile(scratch, "two.avi", feature()));
@@ -153,7 +153,7 @@ TEST(TitleMerge, RawAudioSourcesAreNotOpenedAndJoinWithTheirTitle) {
 }
 
 TEST(TitleMerge, ReferencesOfEveryActionKindFollowTheJoinedTitle) {
-  AviScratch scratch;
+  ScratchFolder scratch;
   Project p;
   p.addTitle(clipFile(scratch, "one.avi", feature()));
   p.addTitle(clipFile(scratch, "two.avi", feature()));
@@ -171,7 +171,7 @@ TEST(TitleMerge, ReferencesOfEveryActionKindFollowTheJoinedTitle) {
 }
 
 TEST(TitleMerge, AFileThatCannotBeReadStopsTheRunAndLeavesTheTreeAsItWas) {
-  AviScratch scratch;
+  ScratchFolder scratch;
   Project p;
   p.addTitle(clipFile(scratch, "one.avi", feature()));
   p.addTitle(clipFile(scratch, "two.avi", feature()));

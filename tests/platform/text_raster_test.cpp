@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -158,6 +159,12 @@ TEST(TextRaster, PacksRowsBottomUpWithoutPadding) {
   }
   EXPECT_EQ(picture.packedBottomUp(), (std::vector<uint8_t>{0x01, 0x21, 0x23}));
   picture.fillRect(-5, 1, 2, 9, 3);
+  EXPECT_EQ(picture.packedBottomUp(), (std::vector<uint8_t>{0x33, 0x21, 0x23}));
+  // Rectangles beside, above, below or turned inside out change nothing.
+  for (const auto& [left, top, right, bottom] :
+       {std::array{10, 0, 20, 2}, std::array{-9, 0, -1, 2}, std::array{0, -4, 3, 0}, std::array{2, 0, 1, 2}}) {
+    picture.fillRect(left, top, right, bottom, 5);
+  }
   EXPECT_EQ(picture.packedBottomUp(), (std::vector<uint8_t>{0x33, 0x21, 0x23}));
   EXPECT_EQ(IndexedPicture(0, 5).packedBottomUp().size(), 0u);
   EXPECT_EQ(IndexedPicture(-3, 5).width(), 0);

@@ -1,14 +1,12 @@
 #include "support/log_manager.h"
 #include "log_test_files.h"
+#include "tests/common/program_run.h"
 #include "tests/platform/test_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <regex>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -100,24 +98,12 @@ TEST_F(LogManagerTest, FolderAsLogFileNameNeitherCrashesNorHangs) {
   EXPECT_TRUE(S_ISDIR(info.st_mode));
 }
 
-int runProbe(const std::string& logFile, int count, const char* ending) {
-  const std::string program = PEMU_LOG_EXIT_PROBE;
-  const std::string countText = std::to_string(count);
-  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(logFile.c_str()),
-                  const_cast<char*>(countText.c_str()), const_cast<char*>(ending), nullptr};
-  pid_t child;
-  if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
-  int status = 0;
-  if (waitpid(child, &status, 0) != child) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // A program that ends right after logging, by returning from main or by exit, still gets every line.
 TEST_F(LogManagerTest, LinesStillQueuedWhenTheProgramEndsReachTheFile) {
   for (const char* ending : {"return", "exit"}) {
     SCOPED_TRACE(ending);
     const std::string path = folder.file(std::string(ending) + ".log");
-    ASSERT_EQ(runProbe(path, 10000, ending), 0);
+    ASSERT_EQ(runProgram(PEMU_LOG_EXIT_PROBE, {path, "10000", ending}, folder.path()).exitCode, 0);
     EXPECT_EQ(messagesOf(readLines(path)), numbered(0, 10000));
   }
 }

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/temp_file.h"
 #include "support/text_convert.h"
 #include "support/utf8.h"
 #include "support/wide_stream.h"
 #include "support/xml/dom.h"
 #include "support/xml/xml_dom_parser.h"
+#include "tests/platform/test_folder.h"
 
 namespace {
 
@@ -266,19 +266,17 @@ TEST(XmlWriter, RandomTreesRoundTripToAFixedPoint) {
   if (!xmllintAvailable()) {
     GTEST_SKIP() << "xmllint is not installed";
   }
-  const std::string folder = platform::createTempDirectory("xmlwriter");
-  ASSERT_FALSE(folder.empty());
+  ScratchFolder folder;
   std::string command = "xmllint --noout";
   for (size_t i = 0; i < documents.size(); ++i) {
-    const std::string path = folder + "/doc" + std::to_string(i) + ".xml";
+    const std::string path = folder.file("doc" + std::to_string(i) + ".xml");
     std::ofstream(path, std::ios::binary) << documents[i];
     command += " " + path;
   }
-  const int status = std::system((command + " 2>" + folder + "/errors.txt").c_str());
-  std::ifstream errors(folder + "/errors.txt");
+  const int status = std::system((command + " 2>" + folder.file("errors.txt")).c_str());
+  std::ifstream errors(folder.file("errors.txt"));
   const std::string report((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
   EXPECT_EQ(status, 0) << report.substr(0, 2000);
-  platform::removeTree(folder);
 }
 
 TEST(XmlWriter, LayoutTreePassesAnIndependentChecker) {
@@ -286,12 +284,10 @@ TEST(XmlWriter, LayoutTreePassesAnIndependentChecker) {
     GTEST_SKIP() << "xmllint is not installed";
   }
   DOMDocument document;
-  const std::string folder = platform::createTempDirectory("xmlwriter");
-  ASSERT_FALSE(folder.empty());
-  const std::string path = folder + "/layout.xml";
+  ScratchFolder folder;
+  const std::string path = folder.file("layout.xml");
   std::ofstream(path, std::ios::binary) << utf8(written(*layoutTree(document)));
   EXPECT_EQ(std::system(("xmllint --noout " + path).c_str()), 0);
-  platform::removeTree(folder);
 }
 
 }  // namespace
