@@ -5,8 +5,8 @@
 
 #include "project/menu_node.h"
 #include "project/menu_nodes.h"
+#include "project/node_class.h"
 #include "project/node_factory.h"
-#include "project/xml/node_class.h"
 #include "support/exceptions.h"
 #include "support/text_convert.h"
 #include "support/xml/dom.h"
