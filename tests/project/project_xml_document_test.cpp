@@ -114,6 +114,19 @@ TEST(ProjectXmlDocument, AFailedReadLeavesNothingBehind) {
   EXPECT_EQ(holder->getChild(0), root);
 }
 
+TEST(ProjectXmlDocument, AProjectFileIsItsFirstTopLevelPemuMediaManager) {
+  const std::unique_ptr<DOMDocument> document = XmlDomParser().parseText(
+      u"<!-- note --><Other/><PemuMediaManager objectID=\"5\"/><PemuMediaManager objectID=\"6\"/>");
+  const std::unique_ptr<MenuNode> root = readProjectTree(*document);
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root->getObjectID(), 5);
+  EXPECT_EQ(root->getParent(), nullptr);
+
+  EXPECT_EQ(readProjectTree(*XmlDomParser().parseText(u"<Other><PemuMediaManager/></Other>")), nullptr);
+  const auto failing = XmlDomParser().parseText(u"<PemuMediaManager><Foo/></PemuMediaManager>");
+  EXPECT_EQ(pemuError([&] { readProjectTree(*failing); }), "Unhandled PemuMediaManager child : Foo");
+}
+
 TEST(ProjectXmlTool, RoundTripReproducesTheExampleAndReportsFailures) {
   ScratchFolder folder;
   const ProgramRun same = runProgram(kTool, {"roundtrip", kExample}, folder.path());
