@@ -14,3 +14,7 @@ struct ProgramRun {
 // `environment` entries ("NAME=value") are added to this process's environment for the run.
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const std::string& workFolder, const std::vector<std::string>& environment = {});
+
+// The full path of `name` in the first folder of $PATH that holds it as an executable file, for the outside
+// checkers (xmllint, rapper) that some suites call; the empty text when none does.
+std::string findProgramOnPath(const std::string& name);
