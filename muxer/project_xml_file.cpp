@@ -4,7 +4,6 @@
 #include "muxer/media_generator.h"
 #include "muxer/source_location.h"
 #include "project/menu_node.h"
-#include "project/node_factory.h"
 #include "project/validate/menu_tree_validator.h"
 #include "project/xml/menu_xml_reader.h"
 #include "project/xml/menu_xml_writer.h"
@@ -47,14 +46,9 @@ PemuMediaGenerator::ProjectRead PemuMediaGenerator::readProjectXml(const std::u1
     return {nullptr, "Unable to parse project file : " + name};
   }
 
-  for (const DOMNodeVirtual* node = document->getFirstChild(); node; node = node->getNextSibling()) {
-    if (node->getNodeName() != u"PemuMediaManager") continue;
-    MenuGeneratorFactory factory;
-    MenuXmlReader reader;
-    reader.registerFactory(&factory);
-    return {std::unique_ptr<MenuNode>(reader.readDocument(*node, nullptr)), {}};
-  }
-  return {nullptr, "No PemuMediaManager element in project file : " + name};
+  std::unique_ptr<MenuNode> root = readProjectTree(*document);
+  if (!root) return {nullptr, "No PemuMediaManager element in project file : " + name};
+  return {std::move(root), {}};
 }
 
 std::unique_ptr<MenuNode> PemuMediaGenerator::parseProjectXml(const std::u16string& path) {

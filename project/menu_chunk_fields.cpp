@@ -119,7 +119,9 @@ uint8_t* FieldWriter::extend(uint32_t count) {
   if (needed > buffer.getCapacity()) {
     const uint64_t doubled = static_cast<uint64_t>(buffer.getCapacity()) * 2;
     const auto grown = static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(needed, doubled), UINT32_MAX));
-    if (buffer.reallocate(grown) != 0) throw std::bad_alloc();
+    // Grown through setSize, which leaves the buffer as it was when the block cannot grow; reallocate would drop
+    // the bytes already written, and the chunk writer promises a failed write leaves them alone.
+    buffer.setSize(grown);
   }
   buffer.setSize(needed);
   return buffer.getData() + at;

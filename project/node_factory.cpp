@@ -1,5 +1,6 @@
 #include "project/node_factory.h"
 
+#include <array>
 #include <memory>
 #include <new>
 
@@ -84,13 +85,4 @@ MenuNode* MenuGeneratorFactory::create(std::u16string_view typeName, MenuNode* p
     return node.release();
   }
   return nullptr;
-}
-
-const std::array<std::u16string_view, 42>& menuNodeTypeNames() {
-  static const std::array<std::u16string_view, 42> names = [] {
-    std::array<std::u16string_view, 42> list{};
-    for (size_t i = 0; i < kKinds.size(); ++i) list[i] = kKinds[i].typeName;
-    return list;
-  }();
-  return names;
 }

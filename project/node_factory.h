@@ -2,7 +2,6 @@
 // Making nodes by type name. The forty-two type names are the project's shared vocabulary: each is at once a node
 // class, the type name its nodes carry and a project XML element name. They are compared exactly, case included.
 
-#include <array>
 #include <string_view>
 
 #include "project/menu_node.h"
@@ -22,7 +21,3 @@ class MenuGeneratorFactory final : public MenuFactoryInterface {
 public:
   MenuNode* create(std::u16string_view typeName, MenuNode* parent) override;
 };
-
-// The forty-two type names in the order of the system's table: the menu and media kinds, then MetaData and the
-// metadata kinds.
-const std::array<std::u16string_view, 42>& menuNodeTypeNames();

@@ -7,6 +7,7 @@
 #include "project/metadata/metadata_namespaces.h"
 #include "project/metadata/rdf_store.h"
 #include "project/metadata_nodes.h"
+#include "project/node_class.h"
 #include "support/exceptions.h"
 #include "support/file_routines.h"
 #include "support/text_convert.h"
@@ -202,13 +203,8 @@ struct BuilderRow {
 };
 
 template <class Node>
-bool holds(const MenuNode& node) {
-  return dynamic_cast<const Node*>(&node) != nullptr;
-}
-
-template <class Node>
 constexpr BuilderRow row(Builder build) {
-  return {Node::kTypeName, holds<Node>, build};
+  return {Node::kTypeName, isOfClass<Node>, build};
 }
 
 const BuilderRow kBuilders[] = {

@@ -76,14 +76,12 @@ bool MenuTreeValidator::checkPemuMediaManager(const MenuNode& node) {
 
 bool MenuTreeValidator::checkLanguageMenus(const MenuNode& node) {
   const auto& group = static_cast<const LanguageMenus&>(node);
-  menusSeen = true;
   const bool result = checkTargetType(node, group.getStartingMenuID(), {u"PemuMediaMenu", u"LanguageMenus"}, kRequired);
   return validateChildren(node) && result;
 }
 
 bool MenuTreeValidator::checkPemuMediaMenu(const MenuNode& node) {
   const auto& menu = static_cast<const PemuMediaMenu&>(node);
-  menusSeen = true;
   bool result = checkTargetType(node, menu.getBackgroundVideoID(), {u"MediaTrack"}, kRequired);
   result &= checkTargetType(node, menu.getBackgroundAudioID(), {u"MediaTrack"}, kOptional);
   result &= checkTargetType(node, menu.getStartingMenuItemID(), {u"ButtonMenu"}, hasChildOfType(node, u"ButtonMenu"));

@@ -6,14 +6,10 @@
 #include "project/menu_node.h"
 #include "project/menu_nodes.h"
 #include "project/metadata_nodes.h"
+#include "project/node_class.h"
 #include "support/text_convert.h"
 
 namespace {
-
-template <class Node>
-bool holds(const MenuNode& node) {
-  return dynamic_cast<const Node*>(&node) != nullptr;
-}
 
 bool anyNode(const MenuNode&) { return true; }
 
@@ -126,33 +122,33 @@ const MenuTreeValidator::ChildRules& MenuTreeValidator::getChildRules() {
 const MenuTreeValidator::Dispatch* MenuTreeValidator::dispatchFor(std::u16string_view typeName) {
   using V = MenuTreeValidator;
   static const Dispatch kDispatch[] = {
-      {PemuMediaManager::kTypeName, &V::checkPemuMediaManager, holds<PemuMediaManager>},
-      {LanguageMenus::kTypeName, &V::checkLanguageMenus, holds<LanguageMenus>},
-      {PemuMediaMenu::kTypeName, &V::checkPemuMediaMenu, holds<PemuMediaMenu>},
-      {ButtonMenu::kTypeName, &V::checkButtonMenu, holds<ButtonMenu>},
-      {PlayAction::kTypeName, &V::checkPlayAction, holds<PlayAction>},
-      {PlayFromCurrentOffsetAction::kTypeName, &V::checkPlayAction, holds<PlayAction>},
-      {MenuTransitionAction::kTypeName, &V::checkMenuTransitionAction, holds<MenuTransitionAction>},
-      {ButtonTransitionAction::kTypeName, &V::checkButtonTransitionAction, holds<ButtonTransitionAction>},
-      {AudioSelectAction::kTypeName, &V::checkSelectAction, holds<TrackSelectAction>},
-      {SubtitleSelectAction::kTypeName, &V::checkSelectAction, holds<TrackSelectAction>},
-      {MediaSource::kTypeName, &V::checkMediaSource, holds<MediaSource>},
-      {MediaTrack::kTypeName, &V::checkMediaTrack, holds<MediaTrack>},
-      {Title::kTypeName, &V::checkTitle, holds<Title>},
-      {Chapter::kTypeName, &V::checkChapter, holds<Chapter>},
-      {MetaData::kTypeName, &V::checkMetaData, holds<MetaData>},
-      {CreatorMetaData::kTypeName, &V::checkCreatorMetaData, holds<CreatorMetaData>},
-      {CodecInfoMetaData::kTypeName, &V::checkCodecInfoMetaData, holds<CodecInfoMetaData>},
-      {CodecSettingsMetaData::kTypeName, &V::checkCodecSettingsMetaData, holds<CodecSettingsMetaData>},
-      {FrameRateMetaData::kTypeName, &V::checkFrameRateMetaData, holds<FrameRateMetaData>},
-      {FrameTypeMetaData::kTypeName, &V::checkFrameTypeMetaData, holds<FrameTypeMetaData>},
-      {InputSourceMetaData::kTypeName, &V::checkInputSourceMetaData, holds<InputSourceMetaData>},
-      {PixelAspectRatioMetaData::kTypeName, &V::checkPixelAspectRatioMetaData, holds<PixelAspectRatioMetaData>},
-      {QuantizerMetaData::kTypeName, &V::checkQuantizerMetaData, holds<QuantizerMetaData>},
-      {RightsMetaData::kTypeName, &V::checkRightsMetaData, holds<RightsMetaData>},
-      {RuntimeMetaData::kTypeName, &V::checkRuntimeMetaData, holds<RuntimeMetaData>},
-      {TitleMetaData::kTypeName, &V::checkTitleMetaData, holds<TitleMetaData>},
-      {VideoResolutionMetaData::kTypeName, &V::checkVideoResolutionMetaData, holds<VideoResolutionMetaData>},
+      {PemuMediaManager::kTypeName, &V::checkPemuMediaManager, isOfClass<PemuMediaManager>},
+      {LanguageMenus::kTypeName, &V::checkLanguageMenus, isOfClass<LanguageMenus>},
+      {PemuMediaMenu::kTypeName, &V::checkPemuMediaMenu, isOfClass<PemuMediaMenu>},
+      {ButtonMenu::kTypeName, &V::checkButtonMenu, isOfClass<ButtonMenu>},
+      {PlayAction::kTypeName, &V::checkPlayAction, isOfClass<PlayAction>},
+      {PlayFromCurrentOffsetAction::kTypeName, &V::checkPlayAction, isOfClass<PlayAction>},
+      {MenuTransitionAction::kTypeName, &V::checkMenuTransitionAction, isOfClass<MenuTransitionAction>},
+      {ButtonTransitionAction::kTypeName, &V::checkButtonTransitionAction, isOfClass<ButtonTransitionAction>},
+      {AudioSelectAction::kTypeName, &V::checkSelectAction, isOfClass<TrackSelectAction>},
+      {SubtitleSelectAction::kTypeName, &V::checkSelectAction, isOfClass<TrackSelectAction>},
+      {MediaSource::kTypeName, &V::checkMediaSource, isOfClass<MediaSource>},
+      {MediaTrack::kTypeName, &V::checkMediaTrack, isOfClass<MediaTrack>},
+      {Title::kTypeName, &V::checkTitle, isOfClass<Title>},
+      {Chapter::kTypeName, &V::checkChapter, isOfClass<Chapter>},
+      {MetaData::kTypeName, &V::checkMetaData, isOfClass<MetaData>},
+      {CreatorMetaData::kTypeName, &V::checkCreatorMetaData, isOfClass<CreatorMetaData>},
+      {CodecInfoMetaData::kTypeName, &V::checkCodecInfoMetaData, isOfClass<CodecInfoMetaData>},
+      {CodecSettingsMetaData::kTypeName, &V::checkCodecSettingsMetaData, isOfClass<CodecSettingsMetaData>},
+      {FrameRateMetaData::kTypeName, &V::checkFrameRateMetaData, isOfClass<FrameRateMetaData>},
+      {FrameTypeMetaData::kTypeName, &V::checkFrameTypeMetaData, isOfClass<FrameTypeMetaData>},
+      {InputSourceMetaData::kTypeName, &V::checkInputSourceMetaData, isOfClass<InputSourceMetaData>},
+      {PixelAspectRatioMetaData::kTypeName, &V::checkPixelAspectRatioMetaData, isOfClass<PixelAspectRatioMetaData>},
+      {QuantizerMetaData::kTypeName, &V::checkQuantizerMetaData, isOfClass<QuantizerMetaData>},
+      {RightsMetaData::kTypeName, &V::checkRightsMetaData, isOfClass<RightsMetaData>},
+      {RuntimeMetaData::kTypeName, &V::checkRuntimeMetaData, isOfClass<RuntimeMetaData>},
+      {TitleMetaData::kTypeName, &V::checkTitleMetaData, isOfClass<TitleMetaData>},
+      {VideoResolutionMetaData::kTypeName, &V::checkVideoResolutionMetaData, isOfClass<VideoResolutionMetaData>},
       // Kinds without checks of their own: only their children are validated.
       {Media::kTypeName, &V::validateChildren, anyNode},
       {MenuTracks::kTypeName, &V::validateChildren, anyNode},

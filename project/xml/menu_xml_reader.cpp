@@ -5,8 +5,8 @@
 
 #include "project/menu_node.h"
 #include "project/menu_nodes.h"
+#include "project/node_class.h"
 #include "project/node_factory.h"
-#include "project/xml/node_class.h"
 #include "support/exceptions.h"
 #include "support/text_convert.h"
 #include "support/xml/dom.h"
@@ -107,4 +107,15 @@ void MenuXmlReader::readChildren(const DOMElement& element, MenuNode& node, std:
 
 void MenuXmlReader::refuseChildNodes(const DOMElement& element, std::string_view message) {
   if (element.hasChildNodes()) throw PemuException(std::string(message));
+}
+
+std::unique_ptr<MenuNode> readProjectTree(const DOMDocument& document) {
+  for (const DOMNodeVirtual* node = document.getFirstChild(); node; node = node->getNextSibling()) {
+    if (node->getNodeName() != PemuMediaManager::kTypeName) continue;
+    MenuGeneratorFactory factory;
+    MenuXmlReader reader;
+    reader.registerFactory(&factory);
+    return std::unique_ptr<MenuNode>(reader.readDocument(*node, nullptr));
+  }
+  return nullptr;
 }

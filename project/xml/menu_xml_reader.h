@@ -15,10 +15,12 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+class DOMDocument;
 class DOMElement;
 class DOMNodeVirtual;
 class MenuFactoryInterface;
@@ -87,3 +89,8 @@ class MenuXmlReader {
 
   std::vector<MenuFactoryInterface*> factories;
 };
+
+// How a project file becomes a tree, for the muxer and the development tools alike: the first top-level element
+// named PemuMediaManager is read with the standard factory into a tree that the caller owns. Null when the document
+// has no such element; a failed read throws as readDocument does.
+std::unique_ptr<MenuNode> readProjectTree(const DOMDocument& document);

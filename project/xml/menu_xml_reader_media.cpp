@@ -1,8 +1,8 @@
 // Reading the media layer (menu tracks, titles, chapters, sources and tracks) and the translations.
 
 #include "project/menu_nodes.h"
+#include "project/node_class.h"
 #include "project/xml/menu_xml_reader.h"
-#include "project/xml/node_class.h"
 #include "project/xml/track_id.h"
 #include "support/text_convert.h"
 #include "support/xml/dom.h"

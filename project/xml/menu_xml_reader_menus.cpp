@@ -1,8 +1,8 @@
 // Reading the menu layer: language groups, menus, buttons with their rectangles, and actions.
 
 #include "project/menu_nodes.h"
+#include "project/node_class.h"
 #include "project/xml/menu_xml_reader.h"
-#include "project/xml/node_class.h"
 #include "support/xml/dom.h"
 
 void MenuXmlReader::readLanguageMenusElement(const DOMElement& element, MenuNode& node) {

@@ -1,9 +1,9 @@
 // Reading the MetaData element and its twenty kinds of children.
 
 #include "project/metadata_nodes.h"
+#include "project/node_class.h"
 #include "project/xml/menu_xml_reader.h"
 #include "project/xml/metadata_elements.h"
-#include "project/xml/node_class.h"
 #include "support/exceptions.h"
 #include "support/text_convert.h"
 #include "support/xml/dom.h"

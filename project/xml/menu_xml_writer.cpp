@@ -4,8 +4,8 @@
 #include <string>
 
 #include "project/menu_nodes.h"
+#include "project/node_class.h"
 #include "project/xml/attribute_writing.h"
-#include "project/xml/node_class.h"
 #include "support/exceptions.h"
 #include "support/text_convert.h"
 #include "support/wide_stream.h"

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "project/menu_nodes.h"
+#include "project/node_class.h"
 #include "project/xml/attribute_writing.h"
 #include "project/xml/menu_xml_writer.h"
-#include "project/xml/node_class.h"
 #include "project/xml/track_id.h"
 #include "support/exceptions.h"
 #include "support/xml/xml_dom_parser.h"

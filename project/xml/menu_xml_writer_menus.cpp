@@ -1,9 +1,9 @@
 // Writing the menu layer: language groups, menus, buttons with their rectangles, and actions.
 
 #include "project/menu_nodes.h"
+#include "project/node_class.h"
 #include "project/xml/attribute_writing.h"
 #include "project/xml/menu_xml_writer.h"
-#include "project/xml/node_class.h"
 
 using namespace project_xml;
 

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "project/metadata_nodes.h"
+#include "project/node_class.h"
 #include "project/xml/attribute_writing.h"
 #include "project/xml/menu_xml_writer.h"
 #include "project/xml/metadata_elements.h"
-#include "project/xml/node_class.h"
 #include "support/exceptions.h"
 #include "support/text_convert.h"
 

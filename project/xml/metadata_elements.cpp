@@ -1,16 +1,12 @@
 #include "project/xml/metadata_elements.h"
 
 #include "project/metadata_nodes.h"
+#include "project/node_class.h"
 #include "support/text_convert.h"
 
 namespace {
 
 using Form = MetadataAttribute::Form;
-
-template <class Node>
-bool holds(const MenuNode& node) {
-  return dynamic_cast<const Node*>(&node) != nullptr;
-}
 
 // An attribute bound to a text field: `get` and `set` are the node class's accessors (members of a base class
 // are fine, they are called on the node as its own class).
@@ -38,13 +34,13 @@ MetadataAttribute trackID(bool writtenOnlyWhenNotEmpty = false) {
 
 template <class Node>
 MetadataElement textOnly() {
-  return {Node::kTypeName, holds<Node>, {text<Node, &Node::getText, &Node::setText>(u"text")}};
+  return {Node::kTypeName, isOfClass<Node>, {text<Node, &Node::getText, &Node::setText>(u"text")}};
 }
 
 template <class Node>
 MetadataElement textInLanguage() {
   return {Node::kTypeName,
-          holds<Node>,
+          isOfClass<Node>,
           {text<Node, &Node::getText, &Node::setText>(u"text"),
            text<Node, &Node::getLanguage, &Node::setLanguage>(u"language")}};
 }
@@ -53,7 +49,7 @@ MetadataElement textInLanguage() {
 template <class Node>
 MetadataElement trackSize() {
   return {Node::kTypeName,
-          holds<Node>,
+          isOfClass<Node>,
           {trackID<Node>(), integer<Node, &Node::getHeight, &Node::setHeight>(u"height"),
            integer<Node, &Node::getWidth, &Node::setWidth>(u"width")}};
 }
@@ -83,16 +79,16 @@ std::vector<MetadataElement> makeElements() {
   return {
       textOnly<CertLevelMetaData>(),
       {CodecInfo::kTypeName,
-       holds<CodecInfo>,
+       isOfClass<CodecInfo>,
        {trackID<CodecInfo>(), text<CodecInfo, &CodecInfo::getName, &CodecInfo::setName>(u"name"),
         text<CodecInfo, &CodecInfo::getCodecVersion, &CodecInfo::setCodecVersion>(u"codecVersion")}},
       {CodecSettings::kTypeName,
-       holds<CodecSettings>,
+       isOfClass<CodecSettings>,
        {trackID<CodecSettings>(),
         text<CodecSettings, &CodecSettings::getSettings, &CodecSettings::setSettings>(u"settings"),
         integer<CodecSettings, &CodecSettings::getPass, &CodecSettings::setPass>(u"pass")}},
       {Creator::kTypeName,
-       holds<Creator>,
+       isOfClass<Creator>,
        {text<Creator, &Creator::getName, &Creator::setName>(u"name"),
         text<Creator, &Creator::getRole, &Creator::setRole>(u"role"),
         text<Creator, &Creator::getCharacter, &Creator::setCharacter>(u"character")}},
@@ -101,11 +97,11 @@ std::vector<MetadataElement> makeElements() {
       textOnly<EncoderURIMetaData>(),
       textOnly<FileIDMetaData>(),
       {FrameRate::kTypeName,
-       holds<FrameRate>,
+       isOfClass<FrameRate>,
        {trackID<FrameRate>(), integer<FrameRate, &FrameRate::getRate, &FrameRate::setRate>(u"rate"),
         integer<FrameRate, &FrameRate::getScale, &FrameRate::setScale>(u"scale")}},
       {FrameType::kTypeName,
-       holds<FrameType>,
+       isOfClass<FrameType>,
        {trackID<FrameType>(), integer<FrameType, &FrameType::getPass, &FrameType::setPass>(u"pass"),
         integer<FrameType, &FrameType::getNumOfIFrames, &FrameType::setNumOfIFrames>(u"numOfIFrames"),
         integer<FrameType, &FrameType::getNumOfBFrames, &FrameType::setNumOfBFrames>(u"numOfBFrames"),
@@ -113,15 +109,17 @@ std::vector<MetadataElement> makeElements() {
         integer<FrameType, &FrameType::getNumOfSFrames, &FrameType::setNumOfSFrames>(u"numOfSFrames")}},
       textOnly<GenreMetaData>(),
       {InputSource::kTypeName,
-       holds<InputSource>,
+       isOfClass<InputSource>,
        {trackID<InputSource>(), text<InputSource, &InputSource::getText, &InputSource::setText>(u"text")}},
       trackSize<PixelAspectRatioMetaData>(),
       textOnly<PublisherMetaData>(),
-      {QuantizerMetaData::kTypeName, holds<QuantizerMetaData>, {trackID<QuantizerMetaData>(), quantizerDistribution()}},
+      {QuantizerMetaData::kTypeName,
+       isOfClass<QuantizerMetaData>,
+       {trackID<QuantizerMetaData>(), quantizerDistribution()}},
       textInLanguage<RightsMetaData>(),
       // The only metadata attribute left out when empty.
       {Runtime::kTypeName,
-       holds<Runtime>,
+       isOfClass<Runtime>,
        {trackID<Runtime>(true), integer<Runtime, &Runtime::getLength, &Runtime::setLength>(u"length")}},
       textInLanguage<TitleMetaData>(),
       textOnly<TypeMetaData>(),

@@ -1,5 +1,6 @@
 #include "tests/common/program_run.h"
 
+#include "platform/file.h"
 #include "platform/temp_file.h"
 
 #include <fcntl.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 
 #include <fstream>
 #include <sstream>
@@ -87,4 +89,16 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
   }
   platform::removeTree(streams);
   return run;
+}
+
+std::string findProgramOnPath(const std::string& name) {
+  const char* searchPath = std::getenv("PATH");
+  if (!searchPath || name.empty() || name.find('/') != std::string::npos) return {};
+  std::istringstream folders(searchPath);
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    if (folder.empty()) continue;
+    const std::string candidate = folder + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0 && !platform::isDirectory(candidate)) return candidate;
+  }
+  return {};
 }

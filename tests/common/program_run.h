@@ -19,3 +19,7 @@ struct ProgramRun {
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const std::string& workFolder, const std::vector<std::string>& environment = {},
                       uint64_t fileSizeLimit = 0);
+
+// The full path of `name` in the first folder of $PATH that holds it as an executable file, for the outside
+// checkers (xmllint, rapper) that some suites call; the empty text when none does.
+std::string findProgramOnPath(const std::string& name);

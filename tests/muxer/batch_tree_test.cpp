@@ -4,10 +4,10 @@
 #include "muxer/job/mux_project.h"
 #include "muxer/media_generator.h"
 #include "muxer/source_location.h"
+#include "tests/common/program_run.h"
 #include "tests/muxer/generator_test_support.h"
 #include "tests/muxer/metadata_dump.h"
 #include "tests/platform/test_folder.h"
-#include "tests/project/project_xml_support.h"
 
 #include <gtest/gtest.h>
 
@@ -96,8 +96,9 @@ TEST_F(BatchTree, BatchJobReachesTheLibrary) {
 
   // The validated copy: well-formed XML, with the job's track ids, one source per file and kind, a lookup with
   // an "en" translation per title and track, and the metadata the probe found.
-  if (project_xml_test::haveProgram("xmllint")) {
-    EXPECT_EQ(project_xml_test::run("xmllint --noout " + folder_.file("tmp.xml") + " 2>&1").exitCode, 0);
+  if (const std::string xmllint = findProgramOnPath("xmllint"); !xmllint.empty()) {
+    const ProgramRun checked = runProgram(xmllint, {"--noout", folder_.file("tmp.xml")}, folder_.path());
+    EXPECT_EQ(checked.exitCode, 0) << checked.err;
   }
   PemuMediaGenerator reader;
   std::unique_ptr<MenuNode> copy = reader.parseProjectXml(u"tmp.xml");

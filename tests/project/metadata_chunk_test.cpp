@@ -15,6 +15,7 @@
 #include "project/menu_nodes.h"
 #include "project/metadata_nodes.h"
 #include "project_xml_support.h"
+#include "tests/common/program_run.h"
 #include "tests/platform/test_folder.h"
 
 using namespace project_xml_test;
@@ -43,6 +44,16 @@ std::vector<uint8_t> fileBytes(const std::string& path) {
 }
 
 bool exists(const std::string& path) { return std::ifstream(path).good(); }
+
+// Has an outside RDF parser read the N-Triples file `name` of the folder and expects `count` triples; skips the
+// test where the parser is not installed.
+void expectTriples(const ScratchFolder& folder, const std::string& name, int count) {
+  const std::string rapper = findProgramOnPath("rapper");
+  if (rapper.empty()) GTEST_SKIP() << "rapper (raptor2-utils) is not installed";
+  const ProgramRun parsed = runProgram(rapper, {"-i", "ntriples", "-c", name}, folder.path());
+  EXPECT_EQ(parsed.exitCode, 0) << parsed.err;
+  EXPECT_NE(parsed.err.find("returned " + std::to_string(count) + " triples"), std::string::npos) << parsed.err;
+}
 
 TEST(MetadataChunk, AMetaDataNodeWithoutChildrenGivesTheNamespacesAndNoStatement) {
   const auto metaData = makeRoot<MetaData>();
@@ -258,7 +269,8 @@ TEST(MetadataChunk, TheExampleProjectGivesItsElevenStatementsAndTenTriples) {
   const std::string tool = std::string(PEMU_TOOLS_DIR) + "/projxml";
   const std::string example = std::string(PEMU_TEST_DATA_DIR) + "/project/example.xml";
   const std::string chunkPath = folder.file("metadata.bin");
-  ASSERT_EQ(run("'" + tool + "' metachunk '" + example + "' '" + chunkPath + "' 2>&1").exitCode, 0);
+  const ProgramRun written = runProgram(tool, {"metachunk", example, chunkPath}, folder.path());
+  ASSERT_EQ(written.exitCode, 0) << written.err;
   const auto chunk = decodeMetadataChunk(fileBytes(chunkPath));
   std::vector<std::string> lines;
   for (const auto& statement : chunk.statements) lines.push_back(describe(statement));
@@ -277,16 +289,11 @@ TEST(MetadataChunk, TheExampleProjectGivesItsElevenStatementsAndTenTriples) {
   };
   EXPECT_EQ(lines, expected);
 
-  if (!haveProgram("rapper")) GTEST_SKIP() << "rapper (raptor2-utils) is not installed";
-  const std::string triples = folder.file("metadata.nt");
-  std::ofstream(triples) << toNTriples(chunk, "http://media.example/file");
-  const CommandResult parsed = run("rapper -i ntriples -c '" + triples + "' 2>&1");
-  EXPECT_EQ(parsed.exitCode, 0) << parsed.output;
-  EXPECT_NE(parsed.output.find("returned 10 triples"), std::string::npos) << parsed.output;
+  std::ofstream(folder.file("metadata.nt")) << toNTriples(chunk, "http://media.example/file");
+  expectTriples(folder, "metadata.nt", 10);
 }
 
 TEST(MetadataChunk, AwkwardTextsMakeWellFormedTriples) {
-  if (!haveProgram("rapper")) GTEST_SKIP() << "rapper (raptor2-utils) is not installed";
   const auto metaData = makeRoot<MetaData>();
   make<GenreMetaData>(*metaData).setText(u"quote \" backslash \\ line\nend \u00e9 \U0001F600");
   auto& title = make<TitleMetaData>(*metaData);
@@ -296,12 +303,9 @@ TEST(MetadataChunk, AwkwardTextsMakeWellFormedTriples) {
   creator.setName(u"\u4e2d\u6587");
   creator.setRole(u"r");
   ScratchFolder folder;
-  const std::string triples = folder.file("awkward.nt");
-  std::ofstream(triples) << toNTriples(decodeMetadataChunk(MetadataWrapper().buildMetadataChunk(*metaData)),
-                                       "http://media.example/file");
-  const CommandResult parsed = run("rapper -i ntriples -c '" + triples + "' 2>&1");
-  EXPECT_EQ(parsed.exitCode, 0) << parsed.output;
-  EXPECT_NE(parsed.output.find("returned 4 triples"), std::string::npos) << parsed.output;
+  std::ofstream(folder.file("awkward.nt"))
+      << toNTriples(decodeMetadataChunk(MetadataWrapper().buildMetadataChunk(*metaData)), "http://media.example/file");
+  expectTriples(folder, "awkward.nt", 4);
 }
 
 }  // namespace

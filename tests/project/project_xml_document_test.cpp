@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -11,6 +10,7 @@
 #include "project/menu_nodes.h"
 #include "project/metadata_nodes.h"
 #include "project_xml_support.h"
+#include "tests/common/program_run.h"
 #include "tests/platform/test_folder.h"
 
 using namespace project_xml_test;
@@ -26,7 +26,7 @@ std::string fileText(const std::string& path) {
 
 void writeFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
-std::string quoted(const std::string& path) { return "'" + path + "'"; }
+const std::string kTool = std::string(PEMU_TOOLS_DIR) + "/projxml";
 
 TEST(ProjectXmlDocument, TheExampleProjectRoundTripsByteForByte) {
   const std::string bytes = fileText(kExample);
@@ -59,11 +59,14 @@ TEST(ProjectXmlDocument, ReservedCharactersAreEscapedAndReadBack) {
   EXPECT_EQ(read.getValue(), reserved);
   EXPECT_EQ(read.getLanguageCode(), u"<&>");
 
-  if (!haveProgram("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+  const std::string xmllint = findProgramOnPath("xmllint");
+  if (xmllint.empty()) GTEST_SKIP() << "xmllint is not installed";
   ScratchFolder folder;
   writeFile(folder.file("escaped.xml"), utf8(text));
-  EXPECT_EQ(run("xmllint --noout " + quoted(folder.file("escaped.xml")) + " 2>&1").exitCode, 0) << utf8(text);
-  EXPECT_EQ(run("xmllint --noout " + quoted(kExample) + " 2>&1").exitCode, 0);
+  const ProgramRun escaped = runProgram(xmllint, {"--noout", folder.file("escaped.xml")}, folder.path());
+  EXPECT_EQ(escaped.exitCode, 0) << escaped.err << utf8(text);
+  const ProgramRun example = runProgram(xmllint, {"--noout", kExample}, folder.path());
+  EXPECT_EQ(example.exitCode, 0) << example.err;
 }
 
 TEST(ProjectXmlDocument, ChildrenOfTheRootKeepTheirOrderAndTheRootItsTypeName) {
@@ -111,16 +114,29 @@ TEST(ProjectXmlDocument, AFailedReadLeavesNothingBehind) {
   EXPECT_EQ(holder->getChild(0), root);
 }
 
-TEST(ProjectXmlTool, RoundTripReproducesTheExampleAndReportsFailures) {
-  const std::string tool = std::string(PEMU_TOOLS_DIR) + "/projxml";
-  const CommandResult same = run(quoted(tool) + " roundtrip " + quoted(kExample));
-  EXPECT_EQ(same.exitCode, 0);
-  EXPECT_EQ(same.output, fileText(kExample));
+TEST(ProjectXmlDocument, AProjectFileIsItsFirstTopLevelPemuMediaManager) {
+  const std::unique_ptr<DOMDocument> document = XmlDomParser().parseText(
+      u"<!-- note --><Other/><PemuMediaManager objectID=\"5\"/><PemuMediaManager objectID=\"6\"/>");
+  const std::unique_ptr<MenuNode> root = readProjectTree(*document);
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root->getObjectID(), 5);
+  EXPECT_EQ(root->getParent(), nullptr);
 
+  EXPECT_EQ(readProjectTree(*XmlDomParser().parseText(u"<Other><PemuMediaManager/></Other>")), nullptr);
+  const auto failing = XmlDomParser().parseText(u"<PemuMediaManager><Foo/></PemuMediaManager>");
+  EXPECT_EQ(pemuError([&] { readProjectTree(*failing); }), "Unhandled PemuMediaManager child : Foo");
+}
+
+TEST(ProjectXmlTool, RoundTripReproducesTheExampleAndReportsFailures) {
   ScratchFolder folder;
+  const ProgramRun same = runProgram(kTool, {"roundtrip", kExample}, folder.path());
+  EXPECT_EQ(same.exitCode, 0) << same.err;
+  EXPECT_EQ(same.out, fileText(kExample));
+  EXPECT_EQ(same.err, "");
+
   // What precedes the first "<" (a byte-order mark, blank lines) is skipped, as the muxer does.
   writeFile(folder.file("marked.xml"), "\xEF\xBB\xBF\n\n" + fileText(kExample));
-  EXPECT_EQ(run(quoted(tool) + " roundtrip " + quoted(folder.file("marked.xml"))).output, fileText(kExample));
+  EXPECT_EQ(runProgram(kTool, {"roundtrip", folder.file("marked.xml")}, folder.path()).out, fileText(kExample));
 
   struct Failure {
     const char* name;
@@ -139,15 +155,19 @@ TEST(ProjectXmlTool, RoundTripReproducesTheExampleAndReportsFailures) {
   for (const Failure& row : failures) {
     SCOPED_TRACE(row.name);
     if (row.content) writeFile(folder.file(row.name), row.content);
-    const CommandResult failed = run(quoted(tool) + " roundtrip " + quoted(folder.file(row.name)) + " 2>&1");
+    const ProgramRun failed = runProgram(kTool, {"roundtrip", folder.file(row.name)}, folder.path());
     EXPECT_EQ(failed.exitCode, 1);
-    EXPECT_NE(failed.output.find(row.message), std::string::npos) << failed.output;
+    EXPECT_EQ(failed.out, "");
+    EXPECT_NE(failed.err.find(row.message), std::string::npos) << failed.err;
   }
-  EXPECT_EQ(run(quoted(tool) + " 2>&1").exitCode, 1);
-  EXPECT_EQ(run(quoted(tool) + " frobnicate " + quoted(kExample) + " 2>&1").exitCode, 1);
+  EXPECT_EQ(runProgram(kTool, {}, folder.path()).exitCode, 1);
+  EXPECT_EQ(runProgram(kTool, {"frobnicate", kExample}, folder.path()).exitCode, 1);
 
-  if (!haveProgram("xmllint")) GTEST_SKIP() << "xmllint is not installed";
-  EXPECT_EQ(run(quoted(tool) + " roundtrip " + quoted(kExample) + " | xmllint --noout - 2>&1").exitCode, 0);
+  const std::string xmllint = findProgramOnPath("xmllint");
+  if (xmllint.empty()) GTEST_SKIP() << "xmllint is not installed";
+  writeFile(folder.file("written.xml"), same.out);
+  const ProgramRun checked = runProgram(xmllint, {"--noout", folder.file("written.xml")}, folder.path());
+  EXPECT_EQ(checked.exitCode, 0) << checked.err;
 }
 
 }  // namespace

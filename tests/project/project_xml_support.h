@@ -4,10 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -79,29 +75,6 @@ Node& make(MenuNode& parent) {
 template <class Node>
 std::unique_ptr<Node> makeRoot() {
   return std::unique_ptr<Node>(dynamic_cast<Node*>(MenuGeneratorFactory().create(Node::kTypeName, nullptr)));
-}
-
-struct CommandResult {
-  int exitCode;
-  std::string output;
-};
-
-// Runs a command line of our own making (our tools and checkers on paths of our own folders) and collects its
-// standard output.
-inline CommandResult run(const std::string& command) {
-  CommandResult result{-1, {}};
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return result;
-  char buffer[4096];
-  for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.output.append(buffer, got);
-  const int status = pclose(pipe);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
-// Whether a program can be found on the search path, for the suites that call outside checkers.
-inline bool haveProgram(const std::string& name) {
-  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 }  // namespace project_xml_test

@@ -17,6 +17,7 @@
 #include "project/menu_nodes.h"
 #include "project/metadata_nodes.h"
 #include "project_xml_support.h"
+#include "tests/common/program_run.h"
 #include "tests/platform/test_folder.h"
 
 using namespace project_xml_test;
@@ -41,6 +42,7 @@ class ExampleFolder {
   }
   ~ExampleFolder() { EXPECT_EQ(chdir(previous.c_str()), 0); }
   std::string file(const std::string& name) const { return folder.file(name); }
+  const std::string& path() const { return folder.path(); }
 
  private:
   ScratchFolder folder;
@@ -71,20 +73,24 @@ TEST(TreeValidator, TheExampleProjectIsValid) {
 
 TEST(TreeValidator, TheToolPrintsTheCountAndTheLines) {
   ExampleFolder folder;
-  const std::string tool = "'" + std::string(PEMU_TOOLS_DIR) + "/projxml' validate ";
+  const std::string tool = std::string(PEMU_TOOLS_DIR) + "/projxml";
   std::ofstream(folder.file("example.xml"), std::ios::binary) << utf8(exampleText());
   std::u16string broken = exampleText();
   const std::u16string_view rootVersion = u"version=\"1.0\"";  // the root's comes first
   broken.replace(broken.find(rootVersion), rootVersion.size(), u"version=\"2.0\"");
   std::ofstream(folder.file("broken.xml"), std::ios::binary) << utf8(broken);
 
-  const CommandResult valid = run(tool + "example.xml 2>&1");
+  const ProgramRun valid = runProgram(tool, {"validate", "example.xml"}, folder.path());
   EXPECT_EQ(valid.exitCode, 0);
-  EXPECT_EQ(valid.output, "0 errors\n");
-  const CommandResult invalid = run(tool + "broken.xml 2>&1");
+  EXPECT_EQ(valid.out, "0 errors\n");
+  EXPECT_EQ(valid.err, "");
+  const ProgramRun invalid = runProgram(tool, {"validate", "broken.xml"}, folder.path());
   EXPECT_EQ(invalid.exitCode, 1);
-  EXPECT_EQ(invalid.output, "1 errors\nInvalid version on PemuMediaManager objectId: 1\n");
-  EXPECT_EQ(run(tool + "missing.xml 2>&1").exitCode, 1);
+  EXPECT_EQ(invalid.out, "1 errors\nInvalid version on PemuMediaManager objectId: 1\n");
+  EXPECT_EQ(invalid.err, "");
+  const ProgramRun missing = runProgram(tool, {"validate", "missing.xml"}, folder.path());
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_EQ(missing.err, "Cannot read missing.xml\n");
 }
 
 struct Mutation {

@@ -2,7 +2,6 @@
 
 #include <stdexcept>
 
-#include "project/node_factory.h"
 #include "project/xml/menu_xml_reader.h"
 #include "project/xml/menu_xml_writer.h"
 #include "support/exceptions.h"
@@ -38,20 +37,14 @@ std::unique_ptr<DOMDocument> parseFile(const std::string& path) {
 
 std::unique_ptr<MenuNode> loadProjectFile(const std::string& path) {
   const std::unique_ptr<DOMDocument> document = parseFile(path);
-  const DOMNodeList& topLevel = *document->getChildNodes();
-  for (uint32_t i = 0; i < topLevel.getLength(); ++i) {
-    const DOMNodeVirtual& node = *topLevel.item(i);
-    if (node.getNodeName() != u"PemuMediaManager") continue;
-    MenuGeneratorFactory factory;
-    MenuXmlReader reader;
-    reader.registerFactory(&factory);
-    try {
-      return std::unique_ptr<MenuNode>(reader.readDocument(node, nullptr));
-    } catch (const PemuException& error) {
-      throw std::runtime_error(error.getMessage());
-    }
+  std::unique_ptr<MenuNode> root;
+  try {
+    root = readProjectTree(*document);
+  } catch (const PemuException& error) {
+    throw std::runtime_error(error.getMessage());
   }
-  throw std::runtime_error("No PemuMediaManager element in " + path);
+  if (!root) throw std::runtime_error("No PemuMediaManager element in " + path);
+  return root;
 }
 
 std::string projectXmlText(const MenuNode& root) {
