@@ -61,14 +61,15 @@ void takeStreams(const std::shared_ptr<const AviSourceFile>& file, StreamKind ki
 }
 
 void addSource(const SourceArgument& source, Group& group) {
-  if (source.role == SourceRole::Audio && !isAviFile(source.path)) {
+  const bool avi = isAviFile(source.path);
+  if (source.role == SourceRole::Audio && !avi) {
     if (source.streamIndex > 0) {
       throw JoindleError("No audio stream " + std::to_string(source.streamIndex) + " in file : " + source.path);
     }
     group.audio.push_back(openElementaryAudio(source.path));
     return;
   }
-  if (!isAviFile(source.path)) throw JoindleError("Not an AVI file : " + source.path);
+  if (!avi) throw JoindleError("Not an AVI file : " + source.path);
   const auto file = AviSourceFile::open(source.path);
   switch (source.role) {
     case SourceRole::Remux:

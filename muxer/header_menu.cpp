@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -44,22 +45,25 @@ TranslationLookup* lookupIn(const MenuNode& table, int32_t objectID) {
   return nullptr;
 }
 
-// The picture file, finished however the build ends.
+// The picture file: kept only when the build gets to close it, so that a failed build leaves no picture file
+// that looks finished.
 class PictureFile {
  public:
   PictureFile(SubtitleBuilder& builder, const std::u16string& path, int32_t width, int32_t height)
       : builder_(builder), path_(path), writer_(builder.openSubtitleAvi(path, width, height)) {}
   ~PictureFile() {
-    if (writer_) builder_.closeSubtitleAvi(writer_);
+    if (writer_) builder_.abandonSubtitleAvi(writer_, path_);
   }
   PictureFile(const PictureFile&) = delete;
   PictureFile& operator=(const PictureFile&) = delete;
 
   AviWriter* writer() const { return writer_; }
   void close() {
-    const int result = builder_.closeSubtitleAvi(writer_);
-    writer_ = nullptr;
-    if (result != 0) throw PemuException("Unable to write to file : " + locationForMessage(path_));
+    const int result = builder_.closeSubtitleAvi(std::exchange(writer_, nullptr));
+    if (result != 0) {
+      builder_.abandonSubtitleAvi(nullptr, path_);
+      throw PemuException("Unable to write to file : " + locationForMessage(path_));
+    }
   }
 
  private:
@@ -72,13 +76,13 @@ class PictureFile {
 
 MenuNode* createMenuNodeCopy(MenuGeneratorFactory& factory, const MenuNode& node, MenuNode* parent) {
   if (const auto* source = dynamic_cast<const MediaSource*>(&node)) {
-    auto* copy = static_cast<MediaSource*>(factory.create(MediaSource::kTypeName, parent));
+    auto* copy = makeNode<MediaSource>(factory, parent);
     copy->setMediaType(source->getMediaType());
     copy->setLocation(source->getLocation());
     return copy;
   }
   if (const auto* track = dynamic_cast<const MediaTrack*>(&node)) {
-    auto* copy = static_cast<MediaTrack*>(factory.create(MediaTrack::kTypeName, parent));
+    auto* copy = makeNode<MediaTrack>(factory, parent);
     copy->setMediaSourceID(track->getMediaSourceID());
     copy->setTrackID(track->getTrackID());
     copy->setType(track->getType());
@@ -94,16 +98,16 @@ MenuNode* createMenuNodeCopy(MenuGeneratorFactory& factory, const MenuNode& node
     return copy;
   }
   if (const auto* chapter = dynamic_cast<const Chapter*>(&node)) {
-    auto* copy = static_cast<Chapter*>(factory.create(Chapter::kTypeName, parent));
+    auto* copy = makeNode<Chapter>(factory, parent);
     copy->setTranslationLookupID(chapter->getTranslationLookupID());
     return copy;
   }
   if (const auto* lookup = dynamic_cast<const TranslationLookup*>(&node)) {
-    MenuNode* copy = factory.create(TranslationLookup::kTypeName, parent);
+    MenuNode* copy = makeNode<TranslationLookup>(factory, parent);
     for (const MenuNode* child : lookup->getChildrenByType(Translation::kTypeName)) {
       const auto* translation = dynamic_cast<const Translation*>(child);
       if (!translation) continue;
-      auto* translationCopy = static_cast<Translation*>(factory.create(Translation::kTypeName, copy));
+      auto* translationCopy = makeNode<Translation>(factory, copy);
       translationCopy->setLanguageCode(translation->getLanguageCode());
       translationCopy->setValue(translation->getValue());
     }
@@ -114,7 +118,7 @@ MenuNode* createMenuNodeCopy(MenuGeneratorFactory& factory, const MenuNode& node
 
 MediaSource* addMenuAviSource(MenuGeneratorFactory& factory, const std::u16string& location, MenuNode* parent,
                               int32_t& width, int32_t& height) {
-  auto* source = static_cast<MediaSource*>(factory.create(MediaSource::kTypeName, parent));
+  auto* source = makeNode<MediaSource>(factory, parent);
   source->setMediaType(u"menuAvi");
   source->setLocation(location);
   const AviReaderHandle reader = openAviReader(locationToSystem(location), 0);
@@ -128,7 +132,7 @@ HeaderMenu::HeaderMenu(PemuMediaGenerator& generator) : generator_(generator) {}
 
 template <class Node>
 Node* HeaderMenu::make(MenuNode* parent) {
-  return static_cast<Node*>(factory_.create(Node::kTypeName, parent));
+  return makeNode<Node>(factory_, parent);
 }
 
 namespace {
@@ -141,7 +145,7 @@ class TitleCopier {
       : factory_(factory), projectTable_(projectTable), newTable_(newTable) {}
 
   Title* copy(const Title& title, MenuNode& media) {
-    auto* copy = static_cast<Title*>(factory_.create(Title::kTypeName, &media));
+    auto* copy = makeNode<Title>(factory_, &media);
     copy->setDefaultAudioTrack(u"none");
     copy->setDefaultSubtitleTrack(u"none");
     copy->setTranslationLookupID(copyLookup(title.getTranslationLookupID()));
@@ -208,7 +212,7 @@ class TitleCopier {
 
 // Where a button stands: title buttons in one column, chapter buttons in columns of ten.
 void placeButton(MenuGeneratorFactory& factory, ButtonMenu& button, int32_t left, int32_t top) {
-  auto* rectangle = static_cast<MenuRectangle*>(factory.create(MenuRectangle::kTypeName, &button));
+  auto* rectangle = makeNode<MenuRectangle>(factory, &button);
   rectangle->setLeft(left);
   rectangle->setTop(top);
   rectangle->setWidth(kButtonWidth);

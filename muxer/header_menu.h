@@ -26,10 +26,10 @@ class HeaderMenu {
 
   // Builds the header menu of the project under `root` over the menu video `headerMenuFolder` (an AVI file) and
   // writes it as project XML to `xmlPath`. Work files: workFolder + "headMenuSubtitle.avi" (the pictures) and
-  // workFolder + "headMenu.avi" (the muxed menu video). Throws PemuException: for a project without a Title,
-  // a first title without translations, a translation lookup that is not in the project's first table, a child
-  // of a Title that is not a source, track or chapter, a menu video that cannot be read, a failed mux, or a menu
-  // tree that fails validation.
+  // workFolder + "headMenu.avi" (the muxed menu video); a build that fails before the picture file is finished
+  // removes it. Throws PemuException: for a project without a Title, a first title without translations, a
+  // translation lookup that is not in the project's first table, a child of a Title that is not a source, track
+  // or chapter, a menu video that cannot be read, a failed mux, or a menu tree that fails validation.
   void writeHeaderMenu(const std::u16string& xmlPath, MenuNode& root, const std::u16string& headerMenuFolder,
                        const std::u16string& workFolder);
 

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr uint32_t kListHeaderSize = 12;
 constexpr size_t kCopyBlockSize = 1 << 20;
 constexpr std::string_view kInWriteMenuChunk = " in PemuMediaGenerator::writeMenuChunk";
 
@@ -31,7 +30,7 @@ std::vector<MediaSource*> menuVideos(const MenuNode& root) {
 
 // The tree behind the chunk file's LIST header, the header filled in.
 std::vector<uint8_t> listBlock(const MenuNode& root, uint64_t videoBytes) {
-  std::vector<uint8_t> block = MenuChunkUtility::serialize(root, kListHeaderSize);
+  std::vector<uint8_t> block = MenuChunkUtility::serialize(root, kMenuChunkTreeOffset);
   std::memcpy(block.data(), "LIST", 4);
   MenuChunkUtility::putU32LE(block.data() + 4, static_cast<uint32_t>(block.size() - 8 + videoBytes));
   std::memcpy(block.data() + 8, "PMNU", 4);

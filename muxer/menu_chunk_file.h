@@ -18,6 +18,9 @@
 #include <cstdint>
 #include <string_view>
 
+// The MENU tree begins behind the chunk file's LIST header; offsets into the chunk file count from its start.
+inline constexpr uint32_t kMenuChunkTreeOffset = 12;
+
 // A menu video must be smaller than 2 GiB, and the chunk file and its RIFF "menu" wrapper must keep their
 // sizes in 32-bit fields.
 inline constexpr uint64_t kLargestMenuVideo = 0x7FFFFFFFu;

@@ -1,6 +1,7 @@
 #include "muxer/menu_patch.h"
 
 #include "muxer/file_handle.h"
+#include "muxer/menu_chunk_file.h"
 #include "muxer/node_walk.h"
 #include "muxer/source_location.h"
 #include "project/menu_chunk.h"
@@ -15,8 +16,6 @@
 namespace {
 
 constexpr int64_t kRecordHeaderSize = 8;
-// The chunk file's LIST header lies between the start of the chunk file and its MENU tree.
-constexpr uint64_t kListHeaderSize = 12;
 
 std::string where(uint64_t position, const std::string& path) {
   return " at offset " + std::to_string(position) + " of file : " + path;
@@ -71,7 +70,7 @@ void setMediaOffsets(MenuNode& tree, uint64_t position, const std::vector<uint64
   }
   for (const MenuTracks* tracks : descendantsOf<MenuTracks>(tree)) {
     for (MediaSource* source : descendantsOf<MediaSource>(*tracks)) {
-      source->setOffset(source->getOffset() + position - kListHeaderSize);
+      source->setOffset(source->getOffset() + position - kMenuChunkTreeOffset);
     }
   }
 }

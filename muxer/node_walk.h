@@ -1,7 +1,8 @@
 #pragma once
-// Finding the nodes of one class below a node of a project tree.
+// Typed access to project trees: finding the nodes of one class below a node, and making a node of one class.
 
 #include "project/menu_node.h"
+#include "project/node_factory.h"
 
 #include <vector>
 
@@ -16,4 +17,10 @@ std::vector<T*> descendantsOf(const MenuNode& node) {
     if (auto* typed = dynamic_cast<T*>(n)) nodes.push_back(typed);
   }
   return nodes;
+}
+
+// A new node of class T made by the factory and hung under `parent`; with no parent the caller owns it.
+template <typename T>
+T* makeNode(MenuGeneratorFactory& factory, MenuNode* parent) {
+  return static_cast<T*>(factory.create(T::kTypeName, parent));
 }

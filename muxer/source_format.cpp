@@ -1,6 +1,7 @@
 #include "muxer/source_format.h"
 
 #include "avi/fourcc.h"
+#include "muxer/cli/file_extensions.h"
 #include "muxer/avi_reader_handle.h"
 #include "muxer/node_walk.h"
 #include "muxer/source_location.h"
@@ -12,17 +13,6 @@
 namespace {
 
 constexpr std::string_view kInWriteTitle = " in PemuMediaGenerator::writeTitle";
-
-bool endsWithIgnoringCase(std::u16string_view name, std::u16string_view suffix) {
-  if (name.size() < suffix.size()) return false;
-  const std::u16string_view tail = name.substr(name.size() - suffix.size());
-  for (size_t i = 0; i < suffix.size(); ++i) {
-    char16_t c = tail[i];
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-    if (c != suffix[i]) return false;
-  }
-  return true;
-}
 
 // The records keep no pointer into a reader that is gone.
 void forgetReaderData(AviVideoFormat& video) {
@@ -55,9 +45,8 @@ std::vector<uint8_t> listStreamSelectors(const MenuNode& title, const MediaSourc
 }  // namespace
 
 bool isSupportedSourceFile(std::u16string_view name) {
-  if (endsWithIgnoringCase(name, u".avi")) return true;
-  if (name.size() < 5) return false;
-  for (std::u16string_view suffix : {u".psub", u".quib", u".msub", u".pemu"}) {
+  // A name shorter than an ending never ends in it, so the five-character endings need no length test of their own.
+  for (std::u16string_view suffix : {u".avi", u".psub", u".quib", u".msub", u".pemu"}) {
     if (endsWithIgnoringCase(name, suffix)) return true;
   }
   return false;

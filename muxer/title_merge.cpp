@@ -157,6 +157,8 @@ void openMenuMediaAvi(TitleFormatSet& formats, std::u16string_view location, int
     } else if (type == kChunkKindBitmapSubtitle) {
       AviVideoFormat subtitle{};
       aviin_get_bitmap_subtitle_format(reader.get(), k, &subtitle, &length);
+      subtitle.streamData = nullptr;
+      subtitle.name = nullptr;
       slot.subtitles.push_back(subtitle);
     }
   }

@@ -32,7 +32,8 @@ bool isSameAudioFormatRecord(const AviAudioFormat& a, const AviAudioFormat& b);
 bool isSameVideoFormatRecord(const AviVideoFormat& a, const AviVideoFormat& b);
 
 // Adds the streams of the AVI file at the location to the title's slot: video streams replace the video record,
-// audio and bitmap-subtitle streams are appended. Throws PemuException "Unable to open file : <path>".
+// audio and bitmap-subtitle streams are appended. The records' name and data pointers are cleared: they would
+// outlive the reader. Throws PemuException "Unable to open file : <path>".
 void openMenuMediaAvi(TitleFormatSet& formats, std::u16string_view location, int titleIndex);
 
 // Compares the AVI sources that are direct children of each Title (depth first) with those of the first title;

@@ -101,7 +101,7 @@ uint64_t appendMenuChunk(const std::u16string& outputPath, const std::u16string&
     copied += got;
   }
   if (copied != chunkSize) throw PemuException(fileMessage("Unable to read file : ", chunkPath));
-  return static_cast<uint64_t>(start) + kRiffHeaderSize + kRiffHeaderSize;
+  return static_cast<uint64_t>(start) + kRiffHeaderSize + kMenuChunkTreeOffset;
 }
 
 }  // namespace
@@ -154,13 +154,14 @@ int64_t PemuMediaGenerator::muxTitle(MenuNode& root, MenuNode& title, const std:
         arguments.insert(arguments.end(), {"-U", "1"});
         toldFormatsDiffer = true;
       }
-      // A joined source's media become part of the first group's streams; it has no place of its own in the
-      // output, nor in the menu chunk.
-      if (group > 0) {
-        source->getParent()->removeChild(source);
-        delete source;
-      }
     }
+  }
+  // A joined source's media become part of the first group's streams; it has no place of its own in the output,
+  // nor in the menu chunk. It leaves the tree only now: every group's walk above looks at every source.
+  for (MediaSource* source : sources) {
+    if (source->getSourceGroup() <= 0) continue;
+    source->getParent()->removeChild(source);
+    delete source;
   }
 
   std::u16string chunkToAppend;

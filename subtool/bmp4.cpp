@@ -1,32 +1,11 @@
 #include "subtool/bmp4.h"
 
+#include "avi/avi_file.h"
 #include "platform/file.h"
 
 #include <algorithm>
 #include <new>
 #include <stdexcept>
-
-namespace {
-
-uint16_t readU16(std::span<const uint8_t> data, size_t offset) {
-  return static_cast<uint16_t>(data[offset] | (data[offset + 1] << 8));
-}
-
-uint32_t readU32(std::span<const uint8_t> data, size_t offset) {
-  return static_cast<uint32_t>(data[offset]) | (static_cast<uint32_t>(data[offset + 1]) << 8) |
-         (static_cast<uint32_t>(data[offset + 2]) << 16) | (static_cast<uint32_t>(data[offset + 3]) << 24);
-}
-
-void putU16(std::vector<uint8_t>& out, size_t offset, uint16_t value) {
-  out[offset] = static_cast<uint8_t>(value);
-  out[offset + 1] = static_cast<uint8_t>(value >> 8);
-}
-
-void putU32(std::vector<uint8_t>& out, size_t offset, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out[offset + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-}  // namespace
 
 uint64_t bmp4RowStride(uint64_t width) { return (width + 7) / 8 * 4; }
 
@@ -38,16 +17,16 @@ std::vector<uint8_t> encodeBmp4(int32_t width, int32_t height, std::span<const u
 
   file[0] = 'B';
   file[1] = 'M';
-  putU32(file, 2, static_cast<uint32_t>(file.size()));
-  putU32(file, 10, kBmp4PixelOffset);
-  putU32(file, 14, kBmp4InfoHeaderSize);
-  putU32(file, 18, static_cast<uint32_t>(width));
-  putU32(file, 22, static_cast<uint32_t>(height));
-  putU16(file, 26, 1);
-  putU16(file, 28, 4);
-  putU32(file, 30, 0);
-  putU32(file, 34, static_cast<uint32_t>(imageSize));
-  putU32(file, 46, kBmp4ColourCount);
+  putLe32(file.data() + 2, static_cast<uint32_t>(file.size()));
+  putLe32(file.data() + 10, kBmp4PixelOffset);
+  putLe32(file.data() + 14, kBmp4InfoHeaderSize);
+  putLe32(file.data() + 18, static_cast<uint32_t>(width));
+  putLe32(file.data() + 22, static_cast<uint32_t>(height));
+  putLe16(file.data() + 26, 1);
+  putLe16(file.data() + 28, 4);
+  putLe32(file.data() + 30, 0);
+  putLe32(file.data() + 34, static_cast<uint32_t>(imageSize));
+  putLe32(file.data() + 46, kBmp4ColourCount);
   for (uint32_t i = 0; i < kBmp4ColourCount; ++i) {
     uint8_t* entry = &file[kBmp4ColourTableOffset + 4 * i];
     entry[0] = palette[i].blue;
@@ -70,16 +49,16 @@ std::optional<UnpackedBitmap4> UnpackBitmap4(std::span<const uint8_t> data) {
   const uint64_t size = data.size();
   if (size < kBmp4ColourTableOffset + 4 * 4) return std::nullopt;
   if (data[0] != 'B' || data[1] != 'M') return std::nullopt;
-  if (readU32(data, 14) != kBmp4InfoHeaderSize || readU16(data, 26) != 1 || readU16(data, 28) != 4 ||
-      readU32(data, 30) != 0) {
+  if (getLe32(data.data() + 14) != kBmp4InfoHeaderSize || getLe16(data.data() + 26) != 1 ||
+      getLe16(data.data() + 28) != 4 || getLe32(data.data() + 30) != 0) {
     return std::nullopt;
   }
   // Negative heights (rows stored top-down) and empty pictures are not subtitle bitmaps.
-  const auto width = static_cast<int32_t>(readU32(data, 18));
-  const auto height = static_cast<int32_t>(readU32(data, 22));
+  const auto width = static_cast<int32_t>(getLe32(data.data() + 18));
+  const auto height = static_cast<int32_t>(getLe32(data.data() + 22));
   if (width <= 0 || height <= 0) return std::nullopt;
 
-  const uint64_t pixelOffset = readU32(data, 10);
+  const uint64_t pixelOffset = getLe32(data.data() + 10);
   const uint64_t stride = bmp4RowStride(static_cast<uint64_t>(width));
   const uint64_t rows = static_cast<uint64_t>(height);
   if (pixelOffset > size || stride * rows > size - pixelOffset) return std::nullopt;
@@ -120,7 +99,6 @@ uint8_t highestPixelValue(const UnpackedBitmap4& bitmap) {
 }
 
 std::optional<std::vector<uint8_t>> LoadFileWhole(const std::string& path) {
-  if (!platform::isRegularOrDeviceFile(path)) return std::nullopt;
   platform::UniqueFd fd(platform::openFile(path, platform::OpenMode::ReadOnly));
   if (!fd.valid()) return std::nullopt;
   const int64_t size = platform::sizeOfFile(fd.get());

@@ -5,9 +5,7 @@ constexpr size_t kBufferSize = 64 * 1024;
 }
 
 TimecodeLineReader::TimecodeLineReader(const std::string& path, size_t limit) : limit_(limit) {
-  if (platform::isRegularOrDeviceFile(path) && !platform::isDirectory(path)) {
-    fd_.reset(platform::openFile(path, platform::OpenMode::ReadOnly));
-  }
+  fd_.reset(platform::openFile(path, platform::OpenMode::ReadOnly));
   buffer_.resize(kBufferSize);
 }
 

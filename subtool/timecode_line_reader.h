@@ -18,7 +18,7 @@ struct TimecodeLine {
 
 class TimecodeLineReader {
  public:
-  // Opens an existing regular file (a folder, a missing name or a special file that could block is refused).
+  // Opens an existing file; a missing name or a folder is refused.
   TimecodeLineReader(const std::string& path, size_t limit);
 
   bool isOpen() const { return fd_.valid(); }

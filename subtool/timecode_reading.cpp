@@ -87,10 +87,7 @@ int32_t movedTop(int32_t y, int32_t h, TvStandard standard, const TilvexSettings
 }
 
 bool canOpenForReading(const std::string& name) {
-  const std::string path = systemPath(name);
-  if (!platform::isRegularOrDeviceFile(path)) return false;
-  platform::UniqueFd fd(platform::openFile(path, platform::OpenMode::ReadOnly));
-  return fd.valid();
+  return platform::UniqueFd(platform::openFile(systemPath(name), platform::OpenMode::ReadOnly)).valid();
 }
 
 // First the bitmap folder followed by the name, then the timecode file's folder followed by the name.

@@ -3,24 +3,20 @@
 
 #include "muxer/job/mux_project.h"
 
+#include "muxer/node_walk.h"
 #include "muxer/source_location.h"
+#include "muxer/stream_tracks.h"
 #include "project/menu_nodes.h"
 #include "project/metadata_handle.h"
 #include "project/metadata_nodes.h"
 #include "project/node_factory.h"
 #include "support/exceptions.h"
 #include "support/file_routines.h"
-#include "support/text_convert.h"
 
 #include <cstdio>
 #include <map>
 
 namespace {
-
-template <class Node>
-Node* makeNode(MenuGeneratorFactory& factory, MenuNode* parent) {
-  return static_cast<Node*>(factory.create(Node::kTypeName, parent));
-}
 
 // A TranslationLookup in the table with one "en" translation; gives the lookup's objectID.
 int32_t addTranslation(MenuGeneratorFactory& factory, TranslationTable* table, const std::u16string& value) {
@@ -29,13 +25,6 @@ int32_t addTranslation(MenuGeneratorFactory& factory, TranslationTable* table, c
   translation->setLanguageCode(u"en");
   translation->setValue(value);
   return lookup->getObjectID();
-}
-
-// "%02d" followed by the kind ("wb", "sb").
-std::u16string trackID(int number, const char16_t* kind) {
-  std::u16string digits = intToWString(number);
-  if (digits.size() < 2) digits.insert(0, 2 - digits.size(), u'0');
-  return digits + kind;
 }
 
 // The track list of one kind under the title: a source per distinct file (shared by the tracks of that file, never
@@ -58,7 +47,7 @@ class TrackAdder {
     auto* track = makeNode<MediaTrack>(factory_, title_);
     track->setType(trackType_);
     track->setMediaSourceID(source->second);
-    const std::u16string id = trackID(count_++, kind_);
+    const std::u16string id = makeStreamTrackId(count_++, kind_);
     track->setTrackID(id);
     if (!sourceTrackID.empty()) track->setSourceTrackID(sourceTrackID);
     track->setLanguageCode(u"en");

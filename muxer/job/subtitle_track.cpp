@@ -1,7 +1,7 @@
 #include "muxer/job/subtitle_track.h"
 
-#include "muxer/cli/file_extensions.h"
 #include "muxer/job/text_subtitle_conversion.h"
+#include "muxer/source_format.h"
 #include "support/file_routines.h"
 
 CSubtitleTrack::~CSubtitleTrack() { deleteTemporaryFile(); }
@@ -10,11 +10,9 @@ bool CSubtitleTrack::prepareSource(const std::u16string& folder, int width, int 
   deleteTemporaryFile();
   source_.clear();
   const std::u16string file = getFile();
-  for (const char16_t* ending : {u".quib", u".psub", u".msub", u".pemu", u".avi"}) {
-    if (endsWithIgnoringCase(file, ending)) {
-      source_ = file;
-      return true;
-    }
+  if (isSupportedSourceFile(file)) {
+    source_ = file;
+    return true;
   }
   if (auto converted = convertTextSubtitle(file, folder, width, height)) {
     source_ = std::move(*converted);

@@ -1,5 +1,6 @@
 #include "muxer/subtitles/subtitle_builder.h"
 
+#include "muxer/source_location.h"
 #include "muxer/subtitles/menu_text_rasteriser.h"
 #include "muxer/subtitles/subtitle_packet.h"
 #include "platform/file.h"
@@ -18,11 +19,9 @@ constexpr char kStreamName[] = {'s', 'u', 'b'};
 constexpr char kFirstMenuTimeText[] = "[00:00:00:000-99:99:99:999]";
 constexpr char kLaterMenuTimeText[] = "[99:99:99:999-99:99:99:999]";
 
-std::string systemPath(const std::u16string& path) { return encodeUtf8String(path).value_or(toNarrow(path)); }
-
 // Frees a writer whose file is being given up, and the file with it.
 void abandon(AviWriter* writer, const std::string& path) {
-  AviWriterClose(writer);
+  if (writer) AviWriterClose(writer);
   platform::removeFile(path);
 }
 
@@ -59,8 +58,8 @@ SubtitleBuildResult SubtitleBuilder::buildSubtitleAvi(const std::u16string& inpu
                                                       int32_t renderWidth, int32_t renderHeight,
                                                       const std::vector<int32_t>* fullFrameFlags) {
   SubtitleBuildResult result;
-  const std::string input = systemPath(inputPath);
-  const std::string output = systemPath(outputPath);
+  const std::string input = locationForMessage(inputPath);
+  const std::string output = locationForMessage(outputPath);
   if (renderWidth <= 0 || renderHeight <= 0 || renderWidth > 0xFFFF || renderHeight > 0xFFFF) {
     result.error = "Invalid frame size for subtitles: " + intToString(renderWidth) + " x " + intToString(renderHeight);
     return result;
@@ -134,7 +133,7 @@ SubtitleBuildResult SubtitleBuilder::buildSubtitleAvi(const std::u16string& inpu
 }
 
 AviWriter* SubtitleBuilder::openSubtitleAvi(const std::u16string& path, int32_t width, int32_t height) {
-  const std::string output = systemPath(path);
+  const std::string output = locationForMessage(path);
   AviWriter* writer = AviWriterCreate(output, 0, 0);
   if (!writer) throw PemuException("Unable to open file : " + output + " in SubtitleBuilder::openSubtitleAvi");
   int32_t stream = -1;
@@ -171,3 +170,7 @@ bool SubtitleBuilder::writeMenuTextSubtitles(AviWriter* writer, int32_t width, i
 }
 
 int SubtitleBuilder::closeSubtitleAvi(AviWriter* writer) { return AviWriterClose(writer); }
+
+void SubtitleBuilder::abandonSubtitleAvi(AviWriter* writer, const std::u16string& path) {
+  abandon(writer, locationForMessage(path));
+}

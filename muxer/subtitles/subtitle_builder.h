@@ -50,6 +50,9 @@ public:
                               const std::vector<std::u16string>& texts);
   // Finishes the file; 0, or 1 when it could not be finished.
   int closeSubtitleAvi(AviWriter* writer);
+  // Gives up a file made by openSubtitleAvi, so that no unfinished picture file is left looking whole: the writer
+  // (null once closed) is freed and the file removed.
+  void abandonSubtitleAvi(AviWriter* writer, const std::u16string& path);
 
 private:
   void report(const std::string& message) const;

@@ -1,5 +1,6 @@
 #include "muxer/subtitles/subtitle_conversion.h"
 
+#include "muxer/source_location.h"
 #include "muxer/subtitles/subtitle_builder.h"
 #include "platform/file.h"
 #include "platform/temp_file.h"
@@ -17,10 +18,10 @@ TextSubtitleConversion convertTextSubtitleFile(const std::u16string& inputPath, 
                                                int32_t width, int32_t height, SubtitleMessageSink messages) {
   TextSubtitleConversion conversion;
   if (runFolder.empty()) {
-    conversion.error = "No run folder to convert " + encodeUtf8String(inputPath).value_or("") + " into";
+    conversion.error = "No run folder to convert " + locationForMessage(inputPath) + " into";
     return conversion;
   }
-  const std::string base = encodeUtf8String(subtitleBaseName(inputPath)).value_or("");
+  const std::string base = locationToSystem(subtitleBaseName(inputPath));
   std::string target = base.empty() ? "" : platform::createTempFile(base + "-", ".quib", runFolder);
   // A name too long for the file system, or one that cannot be written, still gets a file of its own.
   if (target.empty()) target = platform::createTempFile("subtitle-", ".quib", runFolder);

@@ -4,10 +4,11 @@
 #include "platform/temp_file.h"
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 
 #include <fstream>
@@ -24,10 +25,38 @@ std::string readWholeFile(const std::string& path) {
   return text.str();
 }
 
+// In the child between fork and exec, where only async-signal-safe calls may be made.
+bool redirect(int target, const char* path, int flags) {
+  const int fd = ::open(path, flags, 0600);
+  if (fd < 0) return false;
+  const bool done = ::dup2(fd, target) == target;
+  ::close(fd);
+  return done;
+}
+
+[[noreturn]] void execInChild(const std::string& program, char* const* argv, char* const* envp,
+                              const std::string& workFolder, const std::string& outPath, const std::string& errPath,
+                              uint64_t fileSizeLimit) {
+  if (!redirect(STDIN_FILENO, "/dev/null", O_RDONLY) ||
+      !redirect(STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC) ||
+      !redirect(STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC) || ::chdir(workFolder.c_str()) != 0) {
+    ::_exit(126);
+  }
+  if (fileSizeLimit > 0) {
+    // Without this the program would be killed by the signal instead of seeing its write fail.
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+  }
+  ::execve(program.c_str(), argv, envp);
+  ::_exit(127);
+}
+
 }  // namespace
 
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                      const std::string& workFolder, const std::vector<std::string>& environment) {
+                      const std::string& workFolder, const std::vector<std::string>& environment,
+                      uint64_t fileSizeLimit) {
   ProgramRun run;
   const std::string streams = platform::createTempDirectory("pemu-run-");
   if (streams.empty()) return run;
@@ -46,20 +75,13 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
   for (std::string& variable : variables) envp.push_back(variable.data());
   envp.push_back(nullptr);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addchdir_np(&actions, workFolder.c_str());
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned == 0) {
+  const pid_t pid = ::fork();
+  if (pid == 0) execInChild(program, argv.data(), envp.data(), workFolder, outPath, errPath, fileSizeLimit);
+  if (pid > 0) {
     int status = 0;
     pid_t waited;
     do {
-      waited = waitpid(pid, &status, 0);
+      waited = ::waitpid(pid, &status, 0);
     } while (waited < 0 && errno == EINTR);
     if (waited == pid && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
     run.out = readWholeFile(outPath);

@@ -1,19 +1,24 @@
 #pragma once
 // Runs a program in a folder of the test's choosing and collects its exit code and both output streams.
 
+#include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 struct ProgramRun {
-  int exitCode = -1;  // -1 when the program could not be started or did not exit normally
+  // -1 when the program did not exit normally; 126 when its streams or folder could not be set up, 127 when it
+  // could not be started (as a shell reports these).
+  int exitCode = -1;
   std::string out;
   std::string err;
 };
 
-// `environment` entries ("NAME=value") are added to this process's environment for the run.
+// `environment` entries ("NAME=value") are added to this process's environment for the run. A `fileSizeLimit`
+// above 0 caps every file the program writes, its captured output streams included: a write beyond it fails as on
+// a full disk instead of ending the program.
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                      const std::string& workFolder, const std::vector<std::string>& environment = {});
+                      const std::string& workFolder, const std::vector<std::string>& environment = {},
+                      uint64_t fileSizeLimit = 0);
 
 // The full path of `name` in the first folder of $PATH that holds it as an executable file, for the outside
 // checkers (xmllint, rapper) that some suites call; the empty text when none does.

@@ -35,7 +35,7 @@ class JoindleAviReaderView : public testing::TestWithParam<uint64_t> {};
 TEST_P(JoindleAviReaderView, StreamsFormatsMetadataAndIndex) {
   ScratchFolder folder;
   writeQuibFile(folder.file("subs.quib"), {"[00:00:00.500-00:00:01.000]", "[00:00:01.500-00:00:02.000]"});
-  writeBytes(folder.file("meta.bin"), {'r', 'd', 'f', 0, 1});
+  writeFile(folder.file("meta.bin"), {'r', 'd', 'f', 0, 1});
   const std::string out = folder.file("out.pemu");
   const std::string avi = dataFile("avi/multi_audio_named.avi");
   ASSERT_EQ(mux({"-o", out, "-W", "1", "--remux", avi, "-a", dataFile("audio/tone_lsf.mp3"), "-b",
@@ -88,7 +88,7 @@ TEST_P(JoindleAviReaderView, StreamsFormatsMetadataAndIndex) {
 
   ASSERT_EQ(reader->metadata.found, 1);
   EXPECT_EQ(std::vector<uint8_t>(reader->metadata.data, reader->metadata.data + reader->metadata.size),
-            readBytes(folder.file("meta.bin")));
+            readFile(folder.file("meta.bin")));
 
   // Every idx1 entry as the reader hands it out equals the data chunks of the first part, in movie order.
   const MuxedFile m = readMuxed(out);

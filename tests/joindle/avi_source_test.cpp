@@ -14,8 +14,8 @@ using joindle::JoindleError;
 using joindle::SourceChunk;
 using joindle::StreamKind;
 using joindle_test::dataFile;
-using joindle_test::readBytes;
-using joindle_test::writeBytes;
+using joindle_test::readFile;
+using joindle_test::writeFile;
 
 struct Counted {
   size_t chunks = 0;
@@ -100,9 +100,9 @@ TEST(JoindleAviSource, DamagedFiles) {
 
   // A header list whose size runs past the file, and a file that ends inside its first chunk.
   ScratchFolder folder;
-  std::vector<uint8_t> bytes = readBytes(dataFile("avi/video_only.avi"));
+  std::vector<uint8_t> bytes = readFile(dataFile("avi/video_only.avi"));
   bytes.resize(20);
-  writeBytes(folder.file("short.avi"), bytes);
+  writeFile(folder.file("short.avi"), bytes);
   EXPECT_THROW(AviSourceFile::open(folder.file("short.avi")), JoindleError);
 }
 

@@ -17,8 +17,8 @@ using joindle::SourceChunk;
  
  
 using joindle_test::dataFile;
-using joindle_test::readBytes;
-using joindle_test::writeBytes;
+using joindle_test::readFile;
+using joindle_test::writeFile;
 
 std::vector<SourceChunk> frames(const joindle::SourceStream& stream) {
   std::vector<SourceChunk> all;
@@ -57,7 +57,7 @@ TEST(JoindleElementaryAudio, FilesSplitIntoFramesBetweenTheirTags) {
     for (size_t i = 1; i < all.size(); ++i) {
       ASSERT_EQ(all[i].dataPosition, all[i - 1].dataPosition + all[i - 1].size) << "frames follow each other";
     }
-    EXPECT_EQ(all.back().dataPosition + all.back().size + c.tail, readBytes(path).size());
+    EXPECT_EQ(all.back().dataPosition + all.back().size + c.tail, readFile(path).size());
     EXPECT_FALSE(all.front().hasHeader);
 
     const auto& d = stream->description();
@@ -73,7 +73,7 @@ TEST(JoindleElementaryAudio, FilesSplitIntoFramesBetweenTheirTags) {
 
 TEST(JoindleElementaryAudio, DamagedDataAndTagFootersAreSkipped) {
   ScratchFolder folder;
-  const std::vector<uint8_t> mp3 = readBytes(dataFile("audio/tone_lsf.mp3"));
+  const std::vector<uint8_t> mp3 = readFile(dataFile("audio/tone_lsf.mp3"));
   // An ID3v2.4 tag with a footer (20 bytes of header and footer around 6 bytes), then the frames with 300 bytes of
   // noise and a stray sync pattern after the tenth frame.
   std::vector<uint8_t> file = {'I', 'D', '3', 4, 0, 0x10, 0, 0, 0, 6, 1, 2, 3, 4, 5, 6,
@@ -87,7 +87,7 @@ TEST(JoindleElementaryAudio, DamagedDataAndTagFootersAreSkipped) {
   std::copy(strayHeader, strayHeader + 4, noise.begin() + 100);
   file.insert(file.end(), noise.begin(), noise.end());
   file.insert(file.end(), mp3.begin() + static_cast<long>(cut), mp3.end());
-  writeBytes(folder.file("damaged.mp3"), file);
+  writeFile(folder.file("damaged.mp3"), file);
 
   const auto stream = joindle::openElementaryAudio(folder.file("damaged.mp3"));
   const std::vector<SourceChunk> all = frames(*stream);
@@ -105,7 +105,7 @@ TEST(JoindleElementaryAudio, FilesWithoutFramesAreRefused) {
       {"tag-only.mp3", {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 2, 0, 0}},
   };
   for (const auto& [name, bytes] : files) {
-    writeBytes(folder.file(name), bytes);
+    writeFile(folder.file(name), bytes);
     EXPECT_THROW(joindle::openElementaryAudio(folder.file(name)), JoindleError) << name;
   }
   EXPECT_THROW(joindle::openElementaryAudio(folder.file("missing.mp3")), JoindleError);

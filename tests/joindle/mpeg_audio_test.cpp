@@ -1,15 +1,17 @@
 // MPEG audio frame headers: the bitrate and sample-rate tables, frame sizes and durations, and the frames of real
 // elementary streams.
 #include "avi/mpeg_audio.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace {
+
+using joindle_test::dataFile;
+using joindle_test::readFile;
 
 // A header from its fields: version id (3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5), layer (1..3), bitrate and sampling
 // frequency indexes, padding, mode.
@@ -123,11 +125,6 @@ StreamWalk walk(const std::vector<uint8_t>& data, size_t start, size_t end) {
   return result;
 }
 
-std::vector<uint8_t> readFile(const std::string& name) {
-  std::ifstream in(std::string(PEMU_TEST_DATA_DIR) + "/audio/" + name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(MpegAudioHeader, RealStreamsSplitIntoTheirFrames) {
   struct FileCase {
     const char* name;
@@ -142,7 +139,7 @@ TEST(MpegAudioHeader, RealStreamsSplitIntoTheirFrames) {
   };
   for (const FileCase& f : files) {
     SCOPED_TRACE(f.name);
-    const std::vector<uint8_t> data = readFile(f.name);
+    const std::vector<uint8_t> data = readFile(dataFile(std::string("audio/") + f.name));
     ASSERT_FALSE(data.empty());
     const StreamWalk w = walk(data, f.start, data.size() - f.tail);
     EXPECT_EQ(w.frames, f.frames);

@@ -61,18 +61,18 @@ class JoindleMux : public testing::Test {
 protected:
   void SetUp() override {
     writeQuibFile(folder.file("subs.quib"), kSubtitleTimes);
-    writeBytes(folder.file("meta1.bin"), {'m', 'e', 't', 'a', 0, 1, 2});
-    writeBytes(folder.file("meta2.bin"), {'R', 'D', 'F', 0});
+    writeFile(folder.file("meta1.bin"), {'m', 'e', 't', 'a', 0, 1, 2});
+    writeFile(folder.file("meta2.bin"), {'R', 'D', 'F', 0});
     // A menu chunk file as the title writer makes it: LIST "PMNU", a tree, then a menu video with "MRIF".
     std::vector<uint8_t> menu = {'L', 'I', 'S', 'T', 0, 0, 0, 0, 'P', 'M', 'N', 'U', 'M', 'E', 'N', 'U', 2, 0, 0, 0,
                                  7, 9};
-    std::vector<uint8_t> video = readBytes(dataFile("avi/video_only.avi"));
+    std::vector<uint8_t> video = readFile(dataFile("avi/video_only.avi"));
     std::copy_n("MRIF", 4, video.begin());
     menu.insert(menu.end(), video.begin(), video.end());
     menu.push_back(0x42);  // an odd length
     putLe32(menu.data() + 4, static_cast<uint32_t>(menu.size() - 8));
     headerChunk = menu;
-    writeBytes(folder.file("headerChunk.tmp"), menu);
+    writeFile(folder.file("headerChunk.tmp"), menu);
   }
 
   std::vector<std::string> titleVector(const std::string& output) const {
@@ -140,7 +140,7 @@ TEST_F(JoindleMux, ChunkBytesAreTheSourceBytes) {
   const MuxedFile m = readMuxed(out);
 
   // The MP3 file's frames, without its two tags, are the audio stream's chunks one after the other.
-  const std::vector<uint8_t> mp3 = readBytes(dataFile("audio/tone.mp3"));
+  const std::vector<uint8_t> mp3 = readFile(dataFile("audio/tone.mp3"));
   std::vector<uint8_t> audio;
   for (const MuxedChunk& c : m.ofStream(2)) {
     const std::vector<uint8_t> bytes = m.data(c);
@@ -165,7 +165,7 @@ TEST_F(JoindleMux, MetadataBeforeMovieDataAndTheMenuChunkUnchanged) {
   const std::string out = folder.file("out.pemu");
   ASSERT_EQ(mux(titleVector(out)).result, 0);
   const MuxedFile m = readMuxed(out);
-  const std::vector<uint8_t> bytes = readBytes(out);
+  const std::vector<uint8_t> bytes = readFile(out);
 
   std::vector<std::string> order;
   for (const TopChunk& c : m.firstPart) order.push_back(c.id + (c.type.empty() ? "" : "/" + c.type));
@@ -175,7 +175,7 @@ TEST_F(JoindleMux, MetadataBeforeMovieDataAndTheMenuChunkUnchanged) {
   const TopChunk& pmdt = m.firstPart[1];
   uint64_t pos = pmdt.position + 12;
   for (const char* name : {"meta1.bin", "meta2.bin"}) {
-    const std::vector<uint8_t> meta = readBytes(folder.file(name));
+    const std::vector<uint8_t> meta = readFile(folder.file(name));
     EXPECT_EQ(std::string(bytes.begin() + static_cast<long>(pos), bytes.begin() + static_cast<long>(pos) + 4), "MTDA");
     EXPECT_EQ(getLe32(&bytes[pos + 4]), meta.size());
     EXPECT_EQ(slice(bytes, pos + 8, meta.size()), meta);
@@ -217,7 +217,7 @@ TEST_F(JoindleMux, ContinuationPartsAtALoweredLimit) {
     EXPECT_LE(b.parts[i].size + 8ull, 48 * 1024 + 16 * 1024) << "part " << i;
     end = b.parts[i].position + 8 + b.parts[i].size;
   }
-  EXPECT_EQ(end, readBytes(split).size());
+  EXPECT_EQ(end, readFile(split).size());
 
   // The same chunks in the same order, only spread over parts; the idx1 covers the first part alone.
   ASSERT_EQ(a.chunks.size(), b.chunks.size());
@@ -239,13 +239,13 @@ TEST_F(JoindleMux, ContinuationPartsAtALoweredLimit) {
 TEST_F(JoindleMux, AppendedTitleFollowsTheExistingBytes) {
   const std::string out = folder.file("out.pemu");
   ASSERT_EQ(mux(titleVector(out)).result, 0);
-  std::vector<uint8_t> before = readBytes(out);
+  std::vector<uint8_t> before = readFile(out);
   before.push_back(0x33);  // an odd-sized menu chunk may end the file
-  writeBytes(out, before);
+  writeFile(out, before);
 
   const MuxRun run = mux({"-o", out, "-W", "1", "-v", dataFile("avi/video_only.avi"), "-j", "1"});
   ASSERT_EQ(run.result, 0) << (run.errors.empty() ? "" : run.errors[0]);
-  const std::vector<uint8_t> after = readBytes(out);
+  const std::vector<uint8_t> after = readFile(out);
   ASSERT_GT(after.size(), before.size());
   EXPECT_EQ(slice(after, 0, before.size()), before);
   EXPECT_EQ(std::string(after.begin() + static_cast<long>(before.size()),
@@ -255,7 +255,7 @@ TEST_F(JoindleMux, AppendedTitleFollowsTheExistingBytes) {
 
   // The title on its own: its chunks are the video's, its idx1 counts from its own movie list.
   const std::vector<uint8_t> title = slice(after, before.size(), after.size() - before.size());
-  writeBytes(folder.file("title.avi"), title);
+  writeFile(folder.file("title.avi"), title);
   const MuxedFile m = readMuxed(folder.file("title.avi"), false);
   ASSERT_EQ(m.streams.size(), 1u);
   ASSERT_EQ(m.chunks.size(), 30u);
@@ -315,7 +315,7 @@ TEST_F(JoindleMux, MenuVideoPacketsComeFirst) {
 TEST_F(JoindleMux, FailuresLeaveNothingBehind) {
   const std::string out = folder.file("out.pemu");
   const std::string avi = dataFile("avi/audio_mp3_cbr.avi");
-  writeBytes(folder.file("notalist.tmp"), {'J', 'U', 'N', 'K', 0, 0, 0, 0});
+  writeFile(folder.file("notalist.tmp"), {'J', 'U', 'N', 'K', 0, 0, 0, 0});
   const std::vector<std::vector<std::string>> failing = {
       {"-o", out, "-W", "1", "-v", avi, "-x", "1"},
       {"-o", out, "-W", "1", "-v", folder.file("missing.avi")},
@@ -345,9 +345,9 @@ TEST_F(JoindleMux, FailuresLeaveNothingBehind) {
 
   // An appended title that fails once its bytes have begun leaves the file as it was.
   ASSERT_EQ(mux({"-o", out, "-W", "1", "-v", avi}).result, 0);
-  const std::vector<uint8_t> before = readBytes(out);
+  const std::vector<uint8_t> before = readFile(out);
   EXPECT_NE(mux({"-o", out, "-W", "1", "-v", avi, "-h", folder.file("notalist.tmp"), "-j", "1"}).result, 0);
-  EXPECT_EQ(readBytes(out), before);
+  EXPECT_EQ(readFile(out), before);
 }
 
 TEST_F(JoindleMux, ProgressRisesToItsTotalOnce) {

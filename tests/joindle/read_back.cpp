@@ -52,7 +52,7 @@ std::vector<TopChunk> children(const std::vector<uint8_t>& bytes, uint64_t from,
 MuxedFile readMuxed(const std::string& path, bool useSuperIndex) {
   MuxedFile m;
   m.file = joindle::AviSourceFile::open(path);
-  const std::vector<uint8_t> bytes = readBytes(path);
+  const std::vector<uint8_t> bytes = readFile(path);
   m.parts = children(bytes, 0, bytes.size());
   if (!m.parts.empty()) m.firstPart = children(bytes, 12, std::min<uint64_t>(bytes.size(), 8 + m.parts[0].size));
   m.avihStreams = getLe32(&bytes[24 + 8 + 24]);

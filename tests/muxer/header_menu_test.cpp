@@ -325,6 +325,8 @@ TEST_F(HeaderMenuBuild, ProjectFaultsStopTheBuild) {
     EXPECT_EQ(failure_, c.message) << c.what;
     EXPECT_EQ(out_, c.out) << c.what;
     EXPECT_TRUE(runs().empty()) << c.what;
+    // A fault found after the picture file was begun leaves no unfinished picture file behind.
+    EXPECT_FALSE(fs::exists(folder_.file("headMenuSubtitle.avi"))) << c.what;
   }
 }
 

@@ -137,7 +137,7 @@ void limitFileSize(uint64_t bytes) {
 std::u16string wide(const std::string& text) { return decodeUtf8String(text).value_or(u""); }
 
 MediaSource* addSource(MenuNode& parent, const std::string& location, std::u16string_view mediaType) {
-  auto* source = add<MediaSource>(parent);
+  auto* source = treetest::hang<MediaSource>(parent);
   source->setLocation(wide(location));
   source->setMediaType(mediaType);
   return source;
@@ -145,7 +145,7 @@ MediaSource* addSource(MenuNode& parent, const std::string& location, std::u16st
 
 MediaTrack* addTrack(MenuNode& parent, const MediaSource& source, std::u16string_view type,
                      std::u16string_view sourceTrackId) {
-  auto* track = add<MediaTrack>(parent);
+  auto* track = treetest::hang<MediaTrack>(parent);
   track->setMediaSourceID(source.getObjectID());
   track->setType(type);
   track->setSourceTrackID(sourceTrackId);

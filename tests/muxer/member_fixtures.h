@@ -1,10 +1,11 @@
 #pragma once
 // Files and project trees for the tests of the media generator's members: AVI clips made with the test-only
-// RIFF builder, and small trees hung together by hand.
+// RIFF builder, and small trees hung together by hand (treetest::hang).
 
 #include "project/menu_nodes.h"
 #include "tests/platform/test_folder.h"
 #include "tests/common/avi_records_builder.h"
+#include "tests/common/menu_tree.h"
 
 #include <cstdint>
 #include <memory>
@@ -35,15 +36,6 @@ avitest::Bytes openDmlOnlyClip(const Clip& clip, uint32_t framesInFirstPart);
 // A clip written into the scratch folder; the result is its path.
 std::string writeClip(const ScratchFolder& scratch, const std::string& name, const Clip& clip);
 
-// A node of class T hung under the parent.
-template <typename T>
-T* add(MenuNode& parent) {
-  auto* node = new T;
-  node->setParent(&parent);
-  parent.addChild(node);
-  return node;
-}
-
 MediaSource* addSource(MenuNode& parent, const std::string& location, std::u16string_view mediaType);
 MediaTrack* addTrack(MenuNode& parent, const MediaSource& source, std::u16string_view type,
                      std::u16string_view sourceTrackId = u"none");
@@ -53,13 +45,5 @@ std::u16string wide(const std::string& text);
 // For a child process of a death test: writes past `bytes` in any file fail (with EFBIG, not a signal), so a
 // write can be made to come out short.
 void limitFileSize(uint64_t bytes);
-
-// Everything logged through a sink.
-struct LogLines {
-  std::vector<std::string> lines;
-  auto sink() {
-    return [this](const std::string& text) { lines.push_back(text); };
-  }
-};
 
 }  // namespace membertest

@@ -3,6 +3,7 @@
 #include "project/menu_chunk.h"
 #include "support/exceptions.h"
 #include "support/file_routines.h"
+#include "tests/muxer/collected_lines.h"
 #include "tests/muxer/member_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@
 #include <vector>
 
 using avitest::Bytes;
-using membertest::add;
+using treetest::hang;
 using membertest::addSource;
 using membertest::addTrack;
 
@@ -38,9 +39,9 @@ Bytes slice(const Bytes& bytes, size_t offset, size_t size) {
 // root -> Media -> MenuTracks (menu videos) and a Title with its feature source.
 struct MenuProject {
   PemuMediaManager root;
-  Media* media = add<Media>(root);
-  MenuTracks* menuTracks = add<MenuTracks>(*media);
-  Title* title = add<Title>(*media);
+  Media* media = hang<Media>(root);
+  MenuTracks* menuTracks = hang<MenuTracks>(*media);
+  Title* title = hang<Title>(*media);
 
   explicit MenuProject(const std::string& featurePath) {
     MediaSource* feature = addSource(*title, featurePath, u"featureAvi");
@@ -121,7 +122,7 @@ TEST(MenuChunkFile, OnlyMenuVideosBelowTheMediaListAreCopied) {
   MenuProject project(scratch.file("feature.avi"));
   ASSERT_TRUE(avitest::writeFile(scratch.file("menu.avi"), menuVideoBytes(100, 3)));
   MediaSource* underTitle = addSource(*project.title, scratch.file("menu.avi"), u"menuAvi");
-  MediaSource* outsideMedia = addSource(*add<Title>(project.root), scratch.file("menu.avi"), u"menuAvi");
+  MediaSource* outsideMedia = addSource(*hang<Title>(project.root), scratch.file("menu.avi"), u"menuAvi");
   MediaSource* notAMenu = addSource(*project.menuTracks, scratch.file("menu.avi"), u"featureAvi");
   const uint64_t treeSize = MenuChunkUtility::serialize(project.root).size();
 
@@ -145,7 +146,7 @@ TEST(MenuChunkFile, AMissingMenuVideoIsEmptyAndLogged) {
   MediaSource* present = project.addMenuVideo(scratch.file("menu.avi"));
   const uint64_t treeSize = MenuChunkUtility::serialize(project.root).size();
 
-  membertest::LogLines log;
+  CollectedLines log;
   const std::string chunkPath = scratch.file("chunk.tmp");
   writeMenuChunk(project.root, membertest::wide(chunkPath), log.sink());
   EXPECT_EQ(gone->getSize(), 0u);

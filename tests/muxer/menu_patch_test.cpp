@@ -3,6 +3,7 @@
 #include "muxer/menu_chunk_file.h"
 #include "project/menu_chunk.h"
 #include "support/exceptions.h"
+#include "tests/muxer/collected_lines.h"
 #include "tests/muxer/member_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@
 #include <vector>
 
 using avitest::Bytes;
-using membertest::add;
+using treetest::hang;
 using membertest::addSource;
 
 namespace {
@@ -27,7 +28,7 @@ struct Output {
   ScratchFolder scratch;
   std::string path = scratch.file("out.pemu");
   PemuMediaManager root;
-  Media* media = add<Media>(root);
+  Media* media = hang<Media>(root);
   MediaSource* menuVideo = nullptr;
   std::vector<MediaSource*> titleSources;
   uint64_t treePosition = kTitleData + 24;
@@ -36,12 +37,12 @@ struct Output {
 
   explicit Output(int titles = 2) {
     for (int i = 0; i < titles; ++i) {
-      Title* title = add<Title>(*media);
+      Title* title = hang<Title>(*media);
       titleSources.push_back(addSource(*title, scratch.file("feature.avi"), u"featureAvi"));
-      titleSources.push_back(addSource(*add<Chapter>(*title), scratch.file("audio.mp3"), u"featureAudio"));
+      titleSources.push_back(addSource(*hang<Chapter>(*title), scratch.file("audio.mp3"), u"featureAudio"));
     }
     EXPECT_TRUE(avitest::writeFile(scratch.file("menu.avi"), Bytes(300, 0x5A)));
-    menuVideo = addSource(*add<MenuTracks>(*media), scratch.file("menu.avi"), u"menuAvi");
+    menuVideo = addSource(*hang<MenuTracks>(*media), scratch.file("menu.avi"), u"menuAvi");
     const std::string chunkPath = scratch.file("tailChunk.tmp");
     writeMenuChunk(root, membertest::wide(chunkPath));
     const Bytes chunk = avitest::readFile(chunkPath);
@@ -105,7 +106,7 @@ TEST(MenuPatch, TitleSourcesGetTheTitlePositionsAndMenuVideosTheirPlaceInTheOutp
 
 TEST(MenuPatch, TitlesBeyondTheTitlePositionsKeepTheirOffsetsAndAreLogged) {
   Output output(3);
-  membertest::LogLines log;
+  CollectedLines log;
   testing::internal::CaptureStdout();
   patchMenuChunks(output.widePath(), {output.treePosition}, {0, kSecondTitle}, log.sink());
   testing::internal::GetCapturedStdout();

@@ -1,6 +1,7 @@
 #include "muxer/subtitles/ps_converter.h"
 #include "support/utf8.h"
 #include "tests/common/quib_decoder.h"
+#include "tests/muxer/collected_lines.h"
 #include "tests/muxer/subtitle_test_support.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 
 namespace {
 
-using subtitletest::Messages;
 using subtitletest::pinnedFont;
 using subtitletest::textFixture;
 
@@ -49,7 +49,7 @@ TEST(PSConverter, LoadsTheFixtureFiles) {
   };
   for (const FixtureCase& c : cases) {
     SCOPED_TRACE(c.file);
-    Messages messages;
+    CollectedLines messages;
     PSConverter converter(pinnedFont(), messages.sink());
     ASSERT_EQ(converter.loadFile(widePath(textFixture(c.file))), kPSConverterOk);
     EXPECT_EQ(converter.current(), 0);
@@ -187,7 +187,7 @@ Rendered renderNext(PSConverter& converter, int32_t frameWidth = 720, int32_t fr
   return r;
 }
 
-PSConverter loaded(const std::string& fixture, Messages* messages = nullptr) {
+PSConverter loaded(const std::string& fixture, CollectedLines* messages = nullptr) {
   PSConverter converter(pinnedFont(), messages ? messages->sink() : SubtitleMessageSink{});
   EXPECT_EQ(converter.loadFile(widePath(textFixture(fixture))), kPSConverterOk);
   return converter;
@@ -271,7 +271,7 @@ TEST(PSConverter, PlacesTheFirstLineAtTheTop) {
 }
 
 TEST(PSConverter, HandlesTheEdgeCases) {
-  Messages messages;
+  CollectedLines messages;
   PSConverter converter = loaded("edge_cases.srt", &messages);
   const SubtitleRenderGeometry geometry = subtitleRenderGeometry(720, 480);
   auto font = platform::RasterFont::open(subtitletest::kPinnedFontPath);
@@ -342,7 +342,7 @@ TEST(PSConverter, RendersNothingBeforeALoadOrAfterTheLast) {
 }
 
 TEST(PSConverter, ReportsAMissingFont) {
-  Messages messages;
+  CollectedLines messages;
   PSConverter converter(platform::FontFile{"/nonexistent/font.ttf", 0, "", false}, messages.sink());
   ASSERT_EQ(converter.loadFile(widePath(textFixture("microdvd_malformed.sub"))), kPSConverterOk);
   EXPECT_EQ(renderNext(converter).result, kPSConverterNoFont);

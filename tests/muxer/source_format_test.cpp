@@ -1,5 +1,6 @@
 #include "muxer/source_format.h"
 
+#include "tests/muxer/collected_lines.h"
 #include "tests/muxer/member_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,7 @@
 #include <string>
 #include <vector>
 
-using membertest::add;
+using treetest::hang;
 using membertest::addSource;
 using membertest::addTrack;
 using membertest::Clip;
@@ -102,7 +103,7 @@ TEST(SourceFormat, EachKindIsComparedWithItsOwnLastSourceAcrossTitles) {
 
 TEST(SourceFormat, FilesThatAreNotAviAreNeverReadAndUnreadableOnesAreLogged) {
   ScratchFolder scratch;
-  membertest::LogLines log;
+  CollectedLines log;
   SourceFormatCheck check(log.sink());
   MediaSource video;
   video.setMediaType(u"featureVideo");
@@ -149,7 +150,7 @@ TEST(SourceFormat, TrackIdsOfASourceAreCollectedFromTheWholeSubtree) {
   Title title;
   MediaSource source, other;
   addTrack(title, source, u"audio", u"01wb");
-  auto* chapter = add<Chapter>(title);
+  auto* chapter = hang<Chapter>(title);
   addTrack(*chapter, source, u"audio", u"02wb");
   addTrack(*chapter, source, u"audio", u"01wb");
   addTrack(title, other, u"audio", u"03wb");
@@ -187,7 +188,7 @@ TEST(SourceFormat, StreamSelectorsCountTheNamedStreamsAmongTheirKind) {
 
 TEST(SourceFormat, SourcesThatCannotBeDescribedHaveNoSelectors) {
   ScratchFolder scratch;
-  membertest::LogLines log;
+  CollectedLines log;
   Title title;
   MediaSource* mp3 = addSource(title, scratch.file("song.mp3"), u"featureAudio");
   addTrack(title, *mp3, u"audio", u"00wb");

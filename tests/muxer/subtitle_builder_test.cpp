@@ -10,6 +10,7 @@
 #include "support/utf8.h"
 #include "tests/common/quib_decoder.h"
 #include "tests/common/riff_builder.h"
+#include "tests/muxer/collected_lines.h"
 #include "tests/muxer/subtitle_test_support.h"
 #include "tests/platform/test_folder.h"
 
@@ -22,7 +23,6 @@
 
 namespace {
 
-using subtitletest::Messages;
 using subtitletest::pinnedFont;
 using subtitletest::textFixture;
 
@@ -88,7 +88,7 @@ TEST(SubtitleBuilder, WritesAQuibFileWhosePacketsAreTheRenderedPictures) {
     SCOPED_TRACE(fixture);
     ScratchFolder folder;
     const std::string output = folder.file("out.quib");
-    Messages messages;
+    CollectedLines messages;
     SubtitleBuilder builder({pinnedFont(), messages.sink()});
     const SubtitleBuildResult result = builder.buildSubtitleAvi(wide(textFixture(fixture)), wide(output), 720, 480);
     ASSERT_TRUE(result.succeeded) << result.error;
@@ -165,7 +165,7 @@ TEST(SubtitleBuilder, PlacesFlaggedSubtitlesOverTheWholeFrame) {
 TEST(SubtitleBuilder, SkipsSubtitlesThatCannotBeStoredAndSaysSo) {
   ScratchFolder folder;
   const std::string output = folder.file("edge.quib");
-  Messages messages;
+  CollectedLines messages;
   SubtitleBuilder builder({pinnedFont(), messages.sink()});
   const SubtitleBuildResult result =
       builder.buildSubtitleAvi(wide(textFixture("edge_cases.srt")), wide(output), 720, 480);
@@ -211,7 +211,7 @@ TEST(SubtitleBuilder, FailsWithoutLeavingAFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Messages messages;
+    CollectedLines messages;
     SubtitleBuilder builder({pinnedFont(), messages.sink()});
     const SubtitleBuildResult result = builder.buildSubtitleAvi(wide(c.input), wide(c.output), c.width, c.height);
     EXPECT_FALSE(result.succeeded);
@@ -292,7 +292,7 @@ TEST(SubtitleBuilder, ConvertsEachInputIntoItsOwnFileOfTheRunFolder) {
   std::filesystem::copy_file(textFixture("utf8_lf.srt"), inputs.file("a/movie.srt"));
   std::filesystem::copy_file(textFixture("microdvd.sub"), inputs.file("b/movie.sub"));
 
-  Messages messages;
+  CollectedLines messages;
   const TextSubtitleConversion first =
       convertTextSubtitleFile(wide(inputs.file("a/movie.srt")), run.path(), 720, 480, messages.sink());
   const TextSubtitleConversion second =

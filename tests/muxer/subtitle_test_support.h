@@ -1,10 +1,9 @@
 #pragma once
-// What the subtitle suites share: the pinned font, the fixture folder and a message collector.
+// What the subtitle suites share: the pinned font and the fixture folder.
 
 #include "platform/text_raster/font_match.h"
 
 #include <string>
-#include <vector>
 
 namespace subtitletest {
 
@@ -14,12 +13,5 @@ inline const char* const kPinnedFontPath = "/usr/share/fonts/truetype/dejavu/Dej
 inline platform::FontFile pinnedFont() { return {kPinnedFontPath, 0, "DejaVu Sans", true}; }
 
 inline std::string textFixture(const std::string& name) { return std::string(PEMU_TEST_DATA_DIR) + "/text/" + name; }
-
-struct Messages {
-  std::vector<std::string> lines;
-  auto sink() {
-    return [this](const std::string& line) { lines.push_back(line); };
-  }
-};
 
 }  // namespace subtitletest

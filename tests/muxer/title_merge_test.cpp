@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-using membertest::add;
+using treetest::hang;
 using membertest::addSource;
 using membertest::addTrack;
 using membertest::Clip;
@@ -31,14 +31,14 @@ Clip feature(uint32_t width = 176, std::vector<uint32_t> subtitleWidths = {720},
 // a menu with a PlayAction per title.
 struct Project {
   PemuMediaManager root;
-  Media* media = add<Media>(root);
+  Media* media = hang<Media>(root);
   std::vector<Title*> titles;
   std::vector<MediaSource*> sources;
   std::vector<std::vector<MediaTrack*>> tracks;
   std::vector<PlayAction*> plays;
 
   void addTitle(const std::string& path) {
-    Title* title = add<Title>(*media);
+    Title* title = hang<Title>(*media);
     MediaSource* source = addSource(*title, path, u"featureAvi");
     MediaTrack* video = addTrack(*title, *source, u"video", u"00dc");
     video->setStartFrame(0);
@@ -46,13 +46,13 @@ struct Project {
     MediaTrack* audio = addTrack(*title, *source, u"audio", u"01wb");
     audio->setStartTime(0.0);
     audio->setEndTime(10.0);
-    MediaTrack* subtitle = addTrack(*add<Chapter>(*title), *source, u"subtitle", u"02sb");
+    MediaTrack* subtitle = addTrack(*hang<Chapter>(*title), *source, u"subtitle", u"02sb");
     subtitle->setStartFrame(5);
     subtitle->setEndFrame(6);
     titles.push_back(title);
     sources.push_back(source);
     tracks.push_back({video, audio, subtitle});
-    PlayAction* play = add<PlayAction>(*add<Action>(*add<PemuMediaMenu>(root)));
+    PlayAction* play = hang<PlayAction>(*hang<Action>(*hang<PemuMediaMenu>(root)));
     play->setTitleID(title->getObjectID());
     plays.push_back(play);
   }
@@ -158,11 +158,11 @@ TEST(TitleMerge, ReferencesOfEveryActionKindFollowTheJoinedTitle) {
   p.addTitle(clipFile(scratch, "one.avi", feature()));
   p.addTitle(clipFile(scratch, "two.avi", feature()));
   const int32_t secondId = p.titles[1]->getObjectID();
-  auto* fromOffset = add<PlayFromCurrentOffsetAction>(*p.plays[0]->getParent());
+  auto* fromOffset = hang<PlayFromCurrentOffsetAction>(*p.plays[0]->getParent());
   fromOffset->setTitleID(secondId);
-  auto* audioSelect = add<AudioSelectAction>(*p.plays[0]->getParent());
+  auto* audioSelect = hang<AudioSelectAction>(*p.plays[0]->getParent());
   audioSelect->setTitleID(secondId);
-  auto* unrelated = add<PlayAction>(*p.plays[0]->getParent());
+  auto* unrelated = hang<PlayAction>(*p.plays[0]->getParent());
   unrelated->setTitleID(12345);
   checkMenuMedia(p.root);
   EXPECT_EQ(fromOffset->getTitleID(), p.titles[0]->getObjectID());
@@ -177,7 +177,7 @@ TEST(TitleMerge, AFileThatCannotBeReadStopsTheRunAndLeavesTheTreeAsItWas) {
   p.addTitle(clipFile(scratch, "two.avi", feature()));
   // A feature source below a nested node: not compared, but its length is needed for the timeline.
   const std::string missing = scratch.file("missing.avi");
-  addSource(*add<Chapter>(*p.titles[1]), missing, u"featureVideo");
+  addSource(*hang<Chapter>(*p.titles[1]), missing, u"featureVideo");
   try {
     checkMenuMedia(p.root);
     FAIL() << "no exception";

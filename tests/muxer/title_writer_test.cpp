@@ -257,6 +257,16 @@ TEST_F(TitleWriter, AlikeTitlesAreMuxedAsOneJoinedRun) {
   EXPECT_EQ(sources.front()->getOffset(), 0u);
 }
 
+TEST_F(TitleWriter, EveryLaterAlikeTitleJoinsAsAGroupOfItsOwn) {
+  for (const char* name : {"a.avi", "b.avi", "c.avi"}) copyData("avi/audio_mp3_cbr.avi", name);
+  writeProject(projectXml(
+      titleXml(20, sourceXml(21, "featureAvi", "a.avi") + chapterXml(22, trackXml(23, 21, "video", "00dc"))) +
+      titleXml(40, sourceXml(41, "featureAvi", "b.avi") + chapterXml(42, trackXml(43, 41, "video", "00dc"))) +
+      titleXml(60, sourceXml(61, "featureAvi", "c.avi") + chapterXml(62, trackXml(63, 61, "video", "00dc")))));
+  EXPECT_EQ(generate(), std::nullopt) << err_;
+  EXPECT_EQ(runs(), std::vector<std::string>{"-o out.pemu -W 1 --remux a.avi --joinFile b.avi --joinFile c.avi"});
+}
+
 TEST_F(TitleWriter, LibraryThatCannotBeCalledFailsTheTitle) {
   copyData("avi/video_only.avi", "v.avi");
   writeProject(projectXml(titleXml(20, kVideo)));

@@ -16,6 +16,7 @@
 #include "support/byte_buffer.h"
 #include "support/exceptions.h"
 #include "support/text_convert.h"
+#include "tests/common/menu_tree.h"
 
 namespace {
 
@@ -23,13 +24,7 @@ using chunk_test::Bytes;
 using chunk_test::Fields;
 using chunk_test::record;
 
-template <class Node>
-Node* hang(MenuNode& parent) {
-  auto* node = new Node;
-  node->setParent(&parent);
-  parent.addChild(node);
-  return node;
-}
+using treetest::hang;
 
 Bytes serialized(const MenuNode& root, uint32_t gap = 0) { return MenuChunkUtility::serialize(root, gap); }
 

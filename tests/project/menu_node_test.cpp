@@ -1,4 +1,5 @@
 #include "project/menu_node.h"
+#include "tests/common/menu_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +24,7 @@ private:
   int& deaths;
 };
 
-MenuNode* hang(MenuNode& parent, MenuNode* child) {
-  child->setParent(&parent);
-  parent.addChild(child);
-  return child;
-}
+using treetest::hang;
 
 TEST(MenuNode, ObjectIDsCountConstructionsAcrossTrees) {
   MenuNode first;

@@ -1,8 +1,8 @@
 #include "subtool/bmp4.h"
 #include "subtool/timecode_file.h"
 
+#include "tests/common/program_run.h"
 #include "tests/common/quib_decoder.h"
-#include "tests/subtool/program_run.h"
 #include "tests/subtool/riff_tree.h"
 #include "tests/subtool/subtool_files.h"
 
@@ -53,8 +53,8 @@ std::vector<std::string> listing(const std::string& folder) {
 
 class TilvexRun : public testing::Test {
  protected:
-  subtooltest::ProgramRun tilvex(const std::vector<std::string>& arguments, long fileSizeLimit = 0) {
-    return subtooltest::runProgram(PEMU_BIN_DIR "/tilvex", arguments, folder.path(), fileSizeLimit);
+  ProgramRun tilvex(const std::vector<std::string>& arguments, uint64_t fileSizeLimit = 0) {
+    return runProgram(PEMU_BIN_DIR "/tilvex", arguments, folder.path(), {}, fileSizeLimit);
   }
 
   // Bitmaps "movie00001.bmp"... and "movie.sub" in the scratch folder, made by the project's own writers.
@@ -146,10 +146,10 @@ TEST_F(TilvexRun, WithoutArgumentsPrintsTheUsage) {
       "6: (optional) REPOS\n";
   const auto none = tilvex({});
   EXPECT_EQ(none.exitCode, 1);
-  EXPECT_EQ(none.output, "Not enough parameter\n" + usage);
+  EXPECT_EQ(none.out, "Not enough parameter\n" + usage);
   const auto seven = tilvex({"a.sub", "a.quib", "PALMODE1", "VELDMOR1", "REPOS", "x/", "y/"});
   EXPECT_EQ(seven.exitCode, 1);
-  EXPECT_EQ(seven.output, "To many parameter\n" + usage);
+  EXPECT_EQ(seven.out, "To many parameter\n" + usage);
   EXPECT_TRUE(listing(folder.path()).empty());
 }
 
@@ -158,8 +158,8 @@ TEST_F(TilvexRun, TurnsExportedBitmapsIntoQuibPackets) {
   exportSubtitles(TvStandard::Pal, subtitles);
   // The GUI's two arguments, relative to the working folder: bitmaps are found under their bare names.
   const auto run = tilvex({"movie.sub", "movie.quib"});
-  ASSERT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_EQ(run.output,
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_EQ(run.out,
             "Timecode file: movie.sub\nSubtitle file: movie.quib\nBitmap file path: \nPAL Mode: 2\n"
             "VELDMOR Mode: 0\nREPOS Mode: 0\n");
   EXPECT_EQ(listing(folder.path()), (std::vector<std::string>{"movie.quib", "movie.sub", "movie00001.bmp",
@@ -201,7 +201,7 @@ TEST_F(TilvexRun, PalMode1PaletteModeAndRepositioning) {
   exportSubtitles(TvStandard::Pal, subtitles);
   ASSERT_EQ(mkdir(folder.file("out").c_str(), 0700), 0);
   const auto run = tilvex({folder.file("movie.sub"), "out/movie.quib", "REPOS", "VELDMOR1", "PALMODE1"});
-  ASSERT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_EQ(run.exitCode, 0) << run.out;
   const auto riff = subtooltest::readRiffFile(folder.file("out/movie.quib"));
   ASSERT_TRUE(riff);
   const auto packets = subtitlePackets(*riff, 480);
@@ -218,7 +218,7 @@ TEST_F(TilvexRun, PalMode1PaletteModeAndRepositioning) {
 TEST_F(TilvexRun, AnEmptyListGivesAStreamWithoutPackets) {
   exportSubtitles(TvStandard::Ntsc, {});
   const auto run = tilvex({"movie.sub", "movie.quib"});
-  ASSERT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_EQ(run.exitCode, 0) << run.out;
   const auto riff = subtooltest::readRiffFile(folder.file("movie.quib"));
   ASSERT_TRUE(riff);
   EXPECT_TRUE(subtitlePackets(*riff, 480).empty());
@@ -251,7 +251,7 @@ TEST_F(TilvexRun, RefusesBitmapsTheCoderCannotTake) {
     writeBytes(folder.file("movie.quib"), "an older subtitle file");
     const auto run = tilvex({"movie.sub", "movie.quib"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.output.ends_with("\nUnable to use movie00002.bmp: " + std::string(c.message) + "\n")) << run.output;
+    EXPECT_TRUE(run.out.ends_with("\nUnable to use movie00002.bmp: " + std::string(c.message) + "\n")) << run.out;
     // Nothing half-written is left, and the older file stays as it was.
     EXPECT_EQ(readBytes(folder.file("movie.quib")), "an older subtitle file");
     EXPECT_EQ(listing(folder.path()).size(), 6u);
@@ -274,7 +274,7 @@ TEST_F(TilvexRun, NeverWritesOverItsInputs) {
   for (const Case& c : cases) {
     const auto run = tilvex({"movie.sub", c.output});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.output.ends_with("REPOS Mode: 0\n" + c.message + "\n")) << run.output;
+    EXPECT_TRUE(run.out.ends_with("REPOS Mode: 0\n" + c.message + "\n")) << run.out;
   }
   EXPECT_EQ(readBytes(folder.file("movie.sub")), timecode);
   EXPECT_EQ(readBytes(folder.file("movie00002.bmp")), bitmap);
@@ -284,19 +284,19 @@ TEST_F(TilvexRun, FailuresToWriteLeaveNoSubtitleFile) {
   exportSubtitles(TvStandard::Pal, threeSubtitles());
   const auto missingFolder = tilvex({"movie.sub", "missing/movie.quib"});
   EXPECT_EQ(missingFolder.exitCode, 1);
-  EXPECT_TRUE(missingFolder.output.ends_with("\nUnable to open missing/movie.quib.\n")) << missingFolder.output;
+  EXPECT_TRUE(missingFolder.out.ends_with("\nUnable to open missing/movie.quib.\n")) << missingFolder.out;
 
   ASSERT_EQ(mkdir(folder.file("taken.quib").c_str(), 0700), 0);
   const auto folderInTheWay = tilvex({"movie.sub", "taken.quib"});
   EXPECT_EQ(folderInTheWay.exitCode, 1);
-  EXPECT_TRUE(folderInTheWay.output.ends_with("\nUnable to write taken.quib.\n")) << folderInTheWay.output;
+  EXPECT_TRUE(folderInTheWay.out.ends_with("\nUnable to write taken.quib.\n")) << folderInTheWay.out;
 
   // A full disk: the first packet no longer fits.
   const auto full = tilvex({"movie.sub", "movie.quib"}, 2048);
   EXPECT_EQ(full.exitCode, 1);
   // The writer's file layer reports the short write first, without a line end of its own.
-  EXPECT_NE(full.output.find("\nfile_write error requested : "), std::string::npos) << full.output;
-  EXPECT_TRUE(full.output.ends_with("Unable to write movie.quib.\n")) << full.output;
+  EXPECT_NE(full.out.find("\nfile_write error requested : "), std::string::npos) << full.out;
+  EXPECT_TRUE(full.out.ends_with("Unable to write movie.quib.\n")) << full.out;
 
   EXPECT_EQ(listing(folder.path()), (std::vector<std::string>{"movie.sub", "movie00001.bmp", "movie00002.bmp",
                                                               "movie00003.bmp", "taken.quib", "tilvez.log"}));
@@ -307,7 +307,7 @@ TEST_F(TilvexRun, StopsWhenTheLogCannotBeMade) {
   ASSERT_EQ(mkdir(folder.file("tilvez.log").c_str(), 0700), 0);
   const auto run = tilvex({"movie.sub", "movie.quib"});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_TRUE(run.output.ends_with("REPOS Mode: 0\nCannot create logfile\n")) << run.output;
+  EXPECT_TRUE(run.out.ends_with("REPOS Mode: 0\nCannot create logfile\n")) << run.out;
   EXPECT_FALSE(platform::isRegularOrDeviceFile(folder.file("movie.quib")));
 }
 
@@ -316,7 +316,7 @@ TEST_F(TilvexRun, ReadingFaultsEndTheRunBeforeAnythingIsWritten) {
   platform::removeFile(folder.file("movie00003.bmp"));
   const auto run = tilvex({"movie.sub", "movie.quib"});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_TRUE(run.output.ends_with("REPOS Mode: 0\nCannot find bitmap files\n")) << run.output;
+  EXPECT_TRUE(run.out.ends_with("REPOS Mode: 0\nCannot find bitmap files\n")) << run.out;
   EXPECT_FALSE(platform::isRegularOrDeviceFile(folder.file("movie.quib")));
   // The log shows how far the run came: the third list line's bitmap paths.
   EXPECT_TRUE(readBytes(folder.file("tilvez.log"))
