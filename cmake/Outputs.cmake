@@ -23,7 +23,12 @@ function(pemu_shared_entry target entry)
   set_target_properties(${target} PROPERTIES
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
-  target_link_options(${target} PRIVATE -Wl,--version-script=${script} -Wl,--no-undefined)
+  target_link_options(${target} PRIVATE -Wl,--version-script=${script})
+  # Every symbol must resolve at link time, not when the muxer loads the library. Clang leaves the sanitizer
+  # runtimes out of shared libraries (the executable brings them), so the check is only possible without them.
+  if(NOT PEMU_SANITIZE AND NOT PEMU_BUILD_FUZZ)
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
 endfunction()
 
 # pemu_subsystem_library(<name> [LIBS ...] [EXCLUDE_DIRS ...]): the static library of one subsystem folder, made of
