@@ -1,0 +1,14 @@
+// Kernel family: picture and macroblock colour converters.
+// Placeholder: the family's roles are added with the code that implements them.
+#pragma once
+
+#include "decoder/dsp/kernel_level.h"
+
+namespace nubra::dsp {
+
+struct ColourKernels {};
+
+// Fills the family's roles with the members of the given level (portable where a role has no vector member).
+inline void installColourKernels(ColourKernels&, KernelLevel) {}
+
+}  // namespace nubra::dsp

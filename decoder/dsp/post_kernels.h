@@ -1,0 +1,14 @@
+// Kernel family: deblocking, deringing, logo blend and noise.
+// Placeholder: the family's roles are added with the code that implements them.
+#pragma once
+
+#include "decoder/dsp/kernel_level.h"
+
+namespace nubra::dsp {
+
+struct PostKernels {};
+
+// Fills the family's roles with the members of the given level (portable where a role has no vector member).
+inline void installPostKernels(PostKernels&, KernelLevel) {}
+
+}  // namespace nubra::dsp
