@@ -1,0 +1,134 @@
+#include "platform/process.h"
+#include "platform/temp_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+struct ProbeRecord {
+  std::string cwd;
+  int nice = 0;
+  std::string fds;
+  std::vector<std::string> argv;
+};
+
+class ProcessRunner : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder = platform::createTempDirectory("process_test");
+    ASSERT_FALSE(folder.empty());
+    out = folder + "/record";
+    ::setenv("PROCESS_PROBE_OUT", out.c_str(), 1);
+    ::unsetenv("PROCESS_PROBE_EXIT");
+  }
+  void TearDown() override {
+    ::unsetenv("PROCESS_PROBE_OUT");
+    ::unsetenv("PROCESS_PROBE_EXIT");
+    platform::removeTree(folder);
+  }
+
+  ProbeRecord record() const {
+    std::ifstream file(out, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    std::string all = text.str();
+    ProbeRecord r;
+    std::istringstream lines(all);
+    std::string line;
+    size_t consumed = 0;
+    for (int i = 0; i < 3 && std::getline(lines, line); ++i) {
+      consumed += line.size() + 1;
+      if (line.rfind("cwd=", 0) == 0) r.cwd = line.substr(4);
+      if (line.rfind("nice=", 0) == 0) r.nice = std::stoi(line.substr(5));
+      if (line.rfind("fds=", 0) == 0) r.fds = line.substr(4);
+    }
+    for (size_t start = consumed; start < all.size();) {
+      const size_t end = all.find('\0', start);
+      r.argv.push_back(all.substr(start, end - start));
+      start = end + 1;
+    }
+    return r;
+  }
+
+  const std::string probe = PEMU_PROCESS_PROBE;
+  std::string folder;
+  std::string out;
+};
+
+TEST_F(ProcessRunner, ArgumentsArriveUnchangedWithoutAShell) {
+  const std::vector<std::string> arguments = {probe,          "two words", "\"quoted\"", "$(touch x)", "a;b|c&d",
+                                              "-o out.pemu", "",          "back\\slash", "* ?"};
+  ASSERT_EQ(platform::runProcess(arguments), 0);
+  EXPECT_EQ(record().argv, arguments);
+}
+
+TEST_F(ProcessRunner, WorkingFolderIdlePriorityAndNoInheritedDescriptors) {
+  // A descriptor opened without close-on-exec would reach a child started by a plain spawn.
+  const int leaked = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(leaked, 3);
+  char before[4096];
+  ASSERT_NE(::getcwd(before, sizeof before), nullptr);
+
+  platform::ProcessOptions options;
+  options.workingFolder = folder;
+  ASSERT_EQ(platform::runProcess({probe}, options), 0);
+  ::close(leaked);
+
+  const ProbeRecord r = record();
+  char resolved[4096];
+  ASSERT_NE(::realpath(folder.c_str(), resolved), nullptr);
+  EXPECT_EQ(r.cwd, resolved);
+  EXPECT_EQ(r.nice, 19);
+  EXPECT_EQ(r.fds, "");
+  char after[4096];
+  ASSERT_NE(::getcwd(after, sizeof after), nullptr);
+  EXPECT_STREQ(before, after) << "the caller's working folder must not change";
+}
+
+TEST_F(ProcessRunner, ExitCodeComesBackAndPollSeesTheEnd) {
+  ::setenv("PROCESS_PROBE_EXIT", "7", 1);
+  EXPECT_EQ(platform::runProcess({probe}), 7);
+
+  platform::ChildProcess child = platform::startProcess({probe});
+  int code = -1;
+  while ((code = child.poll()) < 0 && child.running()) ::usleep(1000);
+  EXPECT_EQ(code, 7);
+  EXPECT_FALSE(child.running());
+}
+
+TEST_F(ProcessRunner, FailedStartsReportTheSystemError) {
+  struct Case {
+    std::vector<std::string> arguments;
+    platform::ProcessOptions options;
+    int code;
+  };
+  platform::ProcessOptions missingFolder;
+  missingFolder.workingFolder = folder + "/missing";
+  const std::vector<Case> cases = {
+      {{folder + "/no-such-program"}, {}, 2},
+      {{"relative-name-not-searched"}, {}, 2},
+      {{probe}, missingFolder, 2},
+      {{folder}, {}, 13},  // a folder cannot be run
+  };
+  for (const Case& c : cases) {
+    try {
+      platform::runProcess(c.arguments, c.options);
+      ADD_FAILURE() << c.arguments[0] << " started";
+    } catch (const platform::ProcessStartError& error) {
+      EXPECT_EQ(error.code(), c.code) << c.arguments[0];
+      EXPECT_EQ(std::string(error.what()), "Create Process Error #" + std::to_string(c.code) + ": " +
+                                               std::string(std::strerror(c.code)));
+    }
+  }
+  EXPECT_EQ(platform::processStartMessage(2), "Create Process Error #2: No such file or directory");
+}
+
+}  // namespace
