@@ -1,0 +1,66 @@
+#include "tests/gui/forms/form_test_support.h"
+
+#include "gui/core/file_io.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include <dirent.h>
+
+namespace formtest {
+
+void ensureApplication() {
+  if (QApplication::instance()) return;
+  if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static int argc = 1;
+  static char name[] = "gui_forms_tests";
+  static char* argv[] = {name, nullptr};
+  new QApplication(argc, argv);
+}
+
+namespace {
+
+template <typename T>
+T next(std::deque<T>& queue) {
+  if (queue.empty()) return T();
+  T value = queue.front();
+  queue.pop_front();
+  return value;
+}
+
+}  // namespace
+
+QString FakeDialogs::openFile(QWidget*, const QString& title, const QString&) {
+  titles.push_back(title);
+  return next(files);
+}
+QStringList FakeDialogs::openFiles(QWidget*, const QString& title, const QString&) {
+  titles.push_back(title);
+  return next(fileLists);
+}
+QString FakeDialogs::saveFile(QWidget*, const QString& title, const QString&, const QString&) {
+  titles.push_back(title);
+  return next(files);
+}
+QString FakeDialogs::chooseFolder(QWidget*, const QString& title, const QString&) {
+  titles.push_back(title);
+  return next(folders);
+}
+std::optional<rendsy::core::Colour> FakeDialogs::chooseColour(QWidget*, rendsy::core::Colour) { return std::nullopt; }
+
+std::vector<std::string> listing(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (dirent* entry = ::readdir(dir))
+      if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..") names.push_back(entry->d_name);
+    ::closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void copyFile(const std::string& from, const std::string& to) {
+  rendsy::core::writeFileReplacing(to, rendsy::core::readWholeFile(from));
+}
+
+}  // namespace formtest

@@ -1,0 +1,61 @@
+#pragma once
+// Stand-ins for the forms' dialogs and program runs, and the headless application every form test needs.
+
+#include "gui/forms/services.h"
+
+#include <QApplication>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace formtest {
+
+// One QApplication for the test program, on the offscreen platform unless another one is asked for.
+void ensureApplication();
+
+// Answers dialogs from queues (empty queue: the dialog is cancelled) and records every message.
+class FakeDialogs : public rendsy::forms::Dialogs {
+ public:
+  std::deque<QString> files;
+  std::deque<QStringList> fileLists;
+  std::deque<QString> folders;
+  bool answer = true;
+  std::vector<QString> titles;  // of every file and folder dialog opened
+  std::vector<QString> errors;
+  std::vector<QString> informations;
+  std::vector<QString> questions;
+
+  QString openFile(QWidget*, const QString& title, const QString&) override;
+  QStringList openFiles(QWidget*, const QString& title, const QString&) override;
+  QString saveFile(QWidget*, const QString& title, const QString&, const QString&) override;
+  QString chooseFolder(QWidget*, const QString& title, const QString&) override;
+  std::optional<rendsy::core::Colour> chooseColour(QWidget*, rendsy::core::Colour) override;
+  void error(QWidget*, const QString& text) override { errors.push_back(text); }
+  void warning(QWidget*, const QString& text) override { errors.push_back(text); }
+  void information(QWidget*, const QString& text) override { informations.push_back(text); }
+  bool question(QWidget*, const QString& text) override {
+    questions.push_back(text);
+    return answer;
+  }
+};
+
+// Records every run; `onRun` plays the program (default: exit code 0).
+class RecordingRunner : public rendsy::forms::ToolRunner {
+ public:
+  std::vector<rendsy::core::ProgramRun> runs;
+  std::vector<rendsy::core::ProgramRun> starts;
+  std::function<int(const rendsy::core::ProgramRun&)> onRun;
+
+  int run(QWidget*, const rendsy::core::ProgramRun& run) override {
+    runs.push_back(run);
+    return onRun ? onRun(run) : 0;
+  }
+  void start(QWidget*, const rendsy::core::ProgramRun& run) override { starts.push_back(run); }
+};
+
+std::vector<std::string> listing(const std::string& folder);
+void copyFile(const std::string& from, const std::string& to);
+
+}  // namespace formtest

@@ -1,0 +1,271 @@
+#include "gui/core/file_io.h"
+#include "gui/core/ini_file.h"
+#include "gui/core/settings.h"
+#include "gui/core/subtitle_files.h"
+#include "gui/forms/main_window.h"
+#include "gui/forms/make_quib_form.h"
+#include "platform/byte_order.h"
+#include "platform/process.h"
+#include "platform/temp_file.h"
+#include "tests/gui/forms/form_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+namespace {
+
+using namespace rendsy;
+using formtest::listing;
+
+std::string fixture(const char* name) { return std::string(PEMU_TEST_DATA_DIR) + "/text/" + name; }
+
+class FormFixture : public testing::Test {
+ protected:
+  void SetUp() override {
+    formtest::ensureApplication();
+    folder = platform::createTempDirectory("gui_forms");
+    out = folder + "/out";
+    ::mkdir(out.c_str(), 0700);
+    window = std::make_unique<forms::MainWindow>(forms::MainWindowContext{
+        &dialogs, &runner, "/opt/pemu/bin", folder + "/config/rendsy/RENDSY.ini", folder + "/RENDSY.ini"});
+    window->show();
+  }
+  void TearDown() override {
+    window.reset();
+    platform::removeTree(folder);
+  }
+
+  template <typename Widget>
+  Widget* child(const char* name) {
+    Widget* widget = window->findChild<Widget*>(QString::fromLatin1(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+  }
+  void click(const char* button) { child<QPushButton>(button)->click(); }
+
+  // Pixels of one colour in the preview.
+  int pixelsOf(QRgb colour) const {
+    const QImage image = window->previewImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) count += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+    return count;
+  }
+
+  std::string folder;
+  std::string out;
+  formtest::FakeDialogs dialogs;
+  formtest::RecordingRunner runner;
+  std::unique_ptr<forms::MainWindow> window;
+};
+class MainWindow : public FormFixture {};
+class BatchMode : public FormFixture {};
+class MakeQuib : public FormFixture {};
+
+TEST_F(MainWindow, FirstStartShowsTheDefaultPreviewAndClosingWritesTheSettings) {
+  EXPECT_EQ(window->windowTitle(), "rendsy Build 1.0.4.20");
+  EXPECT_EQ(window->size(), QSize(1019, 697));
+  const QImage preview = window->previewImage();
+  EXPECT_EQ(preview.size(), QSize(720, 540));
+  EXPECT_EQ(pixelsOf(qRgb(0x20, 0x20, 0x20)), 720 * 540);
+  EXPECT_EQ(window->table().rowCount(), 0);
+  EXPECT_EQ(child<QSpinBox>("spnOutlineWidth")->value(), 2);
+  EXPECT_EQ(child<QSpinBox>("spnBottomMargin")->value(), 50);
+  window->close();
+  const std::string written = core::readWholeFile(folder + "/config/rendsy/RENDSY.ini");
+  EXPECT_EQ(written, core::settingsToIni(window->currentSettings()).text());
+  EXPECT_EQ(core::settingsFromIni(core::IniFile::parse(written)).screenY, 540);
+  EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(MainWindow, OpeningAnSrtFillsTheTableAndEditingARowUpdatesThePreview) {
+  dialogs.files = {QString::fromStdString(fixture("utf8_bom_crlf.srt"))};
+  click("Button3");
+  ASSERT_TRUE(dialogs.errors.empty()) << dialogs.errors.front().toStdString();
+  EXPECT_GE(window->table().rowCount(), 4);
+  EXPECT_EQ(window->windowTitle(), "rendsy Build 1.0.4.20 (Editing File: utf8_bom_crlf.srt)");
+  EXPECT_EQ(child<QLineEdit>("deBMPFolder")->text().toStdString(), std::string(PEMU_TEST_DATA_DIR) + "/text/");
+  // The longest subtitle is selected and drawn: white face pixels on the background.
+  const int before = pixelsOf(qRgb(255, 255, 255));
+  EXPECT_GT(before, 100);
+
+  window->selectRow(0);
+  auto* editor = child<QPlainTextEdit>("EditSub");
+  EXPECT_EQ(editor->toPlainText(), "Hello, world.");
+  const QImage first = window->previewImage();
+  editor->setPlainText("A much longer first line\nand a second one");
+  EXPECT_EQ(window->table().rows()[0].text, u"A much longer first line\r\nand a second one");
+  EXPECT_EQ(window->table().rows()[0].lines, 2);
+  EXPECT_NE(window->previewImage(), first);
+  // Selecting another row shows that row, and leaves the edited one as edited.
+  window->selectRow(1);
+  EXPECT_EQ(editor->toPlainText(), "<i>Two lines,</i>\nthe second one <b>in bold</b>.");
+  EXPECT_EQ(window->table().rows()[0].lines, 2);
+}
+
+TEST_F(MainWindow, RenderBmpsWritesTheFilesAndTheWindowIsGrabbed) {
+  formtest::copyFile(fixture("utf8_bom_crlf.srt"), folder + "/movie.srt");
+  dialogs.files = {QString::fromStdString(folder + "/movie.srt")};
+  click("Button3");
+  // Small enough for the fixture's longest line to fit the TV frame.
+  child<QSpinBox>("spnFontsize")->setValue(14);
+  child<QLineEdit>("deBMPFolder")->setText(QString::fromStdString(out));
+  click("Button1");
+  ASSERT_TRUE(dialogs.errors.empty()) << dialogs.errors.front().toStdString();
+  const std::vector<std::string> files = listing(out);
+  ASSERT_EQ(files.size(), window->table().rows().size() + 1);
+  EXPECT_EQ(files.front(), "movie.sub");
+  EXPECT_EQ(files[1], "movie00001.bmp");
+
+  window->selectRow(2);
+  const QString png = QStringLiteral(PEMU_TEST_OUTPUT_DIR "/rendsy_main_window.png");
+  EXPECT_TRUE(window->grab().save(png));
+}
+
+TEST_F(MainWindow, SettingControlsChangeThePreview) {
+  dialogs.files = {QString::fromStdString(fixture("utf8_bom_crlf.srt"))};
+  click("Button3");
+  window->selectRow(0);
+  // Reference lines are on by default: the yellow lines are drawn; off, none are.
+  EXPECT_GT(pixelsOf(qRgb(255, 255, 0)), 500);
+  child<QCheckBox>("ShRefLines")->setChecked(false);
+  EXPECT_EQ(pixelsOf(qRgb(255, 255, 0)), 0);
+  // A reference-line colour changes only the lines.
+  child<QCheckBox>("ShRefLines")->setChecked(true);
+  const int white = pixelsOf(qRgb(255, 255, 255));
+  auto* refColour = child<QComboBox>("cmbRefLinesColor");
+  refColour->setCurrentIndex(refColour->findText("clRed"));
+  emit refColour->activated(refColour->currentIndex());
+  EXPECT_EQ(pixelsOf(qRgb(255, 255, 0)), 0);
+  EXPECT_GT(pixelsOf(qRgb(255, 0, 0)), 500);
+  EXPECT_EQ(pixelsOf(qRgb(255, 255, 255)), white);
+  // 16:9 with multiples of 16.
+  child<QCheckBox>("chkMultiple16")->setChecked(true);
+  window->findChild<QWidget*>("pv16_9")->setProperty("checked", true);
+  EXPECT_EQ(window->previewImage().size(), QSize(720, 400));
+  EXPECT_EQ(window->currentSettings().screenY, 400);
+}
+
+TEST_F(MainWindow, CharsetsAndTheMovieResolution) {
+  auto* charset = child<QComboBox>("cbCharset");
+  charset->setCurrentIndex(4);  // Japanese shift-jis
+  EXPECT_FALSE(child<QCheckBox>("chkPlainText")->isChecked());
+  charset->setCurrentIndex(8);  // Traditional Chinese
+  EXPECT_TRUE(child<QCheckBox>("chkPlainText")->isChecked());
+
+  std::string head(72, '\0');
+  head.replace(0, 4, "RIFF");
+  head.replace(8, 4, "AVI LIST");
+  putLe32(reinterpret_cast<uint8_t*>(head.data()) + 16, 200);
+  head.replace(20, 8, "hdrlavih");
+  putLe32(reinterpret_cast<uint8_t*>(head.data()) + 28, 56);
+  putLe32(reinterpret_cast<uint8_t*>(head.data()) + 64, 512);
+  putLe32(reinterpret_cast<uint8_t*>(head.data()) + 68, 384);
+  core::writeFileReplacing(folder + "/movie.avi", head);
+  core::writeFileReplacing(folder + "/notes.avi", "not a movie at all, but long enough to hold seventy-two bytes......");
+  dialogs.files = {QString::fromStdString(folder + "/movie.avi"), QString::fromStdString(folder + "/notes.avi")};
+  click("Button5");
+  EXPECT_EQ(child<QSpinBox>("spnMovieRx")->value(), 512);
+  EXPECT_EQ(child<QSpinBox>("spnMovieRy")->value(), 384);
+  EXPECT_EQ(window->currentSettings().movieResX, 512);
+  click("Button5");
+  ASSERT_EQ(dialogs.errors.size(), 1u);
+  EXPECT_EQ(child<QSpinBox>("spnMovieRx")->value(), 512);
+}
+
+TEST_F(BatchMode, AnEmptyFolderIsRefusedBeforeAnyDialog) {
+  child<QCheckBox>("chkBatchMode")->setChecked(true);
+  click("Button3");
+  ASSERT_EQ(dialogs.errors.size(), 1u);
+  EXPECT_EQ(dialogs.errors[0], "Bitmaps destination folder is empty.\r\nPlease, select one before use batch mode.");
+  EXPECT_TRUE(dialogs.titles.empty());
+}
+
+TEST_F(BatchMode, TwoFilesGiveTwoExportsAndTwoToolRuns) {
+  formtest::copyFile(fixture("utf8_bom_crlf.srt"), folder + "/first.srt");
+  formtest::copyFile(fixture("cp1252.srt"), folder + "/second.srt");
+  child<QCheckBox>("chkBatchMode")->setChecked(true);
+  child<QSpinBox>("spnFontsize")->setValue(14);
+  child<QLineEdit>("deBMPFolder")->setText(QString::fromStdString(out));
+  dialogs.fileLists = {{QString::fromStdString(folder + "/first.srt"), QString::fromStdString(folder + "/second.srt")}};
+  std::vector<std::vector<std::string>> seen;
+  runner.onRun = [&](const core::ProgramRun& run) {
+    seen.push_back(listing(out));
+    core::writeFileReplacing(run.arguments[2], "quib");
+    return 0;
+  };
+  click("Button3");
+  ASSERT_TRUE(dialogs.errors.empty()) << dialogs.errors.front().toStdString();
+  ASSERT_EQ(runner.runs.size(), 2u);
+  for (const char* base : {"first", "second"}) {
+    const core::ProgramRun& run = runner.runs[std::string(base) == "first" ? 0 : 1];
+    EXPECT_EQ(run.arguments, (std::vector<std::string>{"/opt/pemu/bin/tilvex", out + "/" + base + ".sub",
+                                                       out + "/" + base + ".quib", out + "/"}));
+    EXPECT_EQ(run.workingFolder, out);
+  }
+  // Each run found its timecode file and bitmaps; afterwards only the subtitle files are left.
+  EXPECT_EQ(seen[0].size(), core::readSubtitleFile(folder + "/first.srt", 1).rows.size() + 1);
+  EXPECT_EQ(seen[1], (std::vector<std::string>{"first.quib", "second.sub", "second00001.bmp", "second00002.bmp"}));
+  EXPECT_EQ(listing(out), (std::vector<std::string>{"first.quib", "second.quib"}));
+  EXPECT_TRUE(window->makeQuibForm().deleteBitmaps());
+}
+
+TEST_F(BatchMode, AFailingToolRunStopsTheBatchAndKeepsTheBitmaps) {
+  formtest::copyFile(fixture("cp1252.srt"), folder + "/first.srt");
+  formtest::copyFile(fixture("cp1252.srt"), folder + "/second.srt");
+  child<QCheckBox>("chkBatchMode")->setChecked(true);
+  child<QLineEdit>("deBMPFolder")->setText(QString::fromStdString(out));
+  dialogs.fileLists = {{QString::fromStdString(folder + "/first.srt"), QString::fromStdString(folder + "/second.srt")}};
+  runner.onRun = [](const core::ProgramRun&) { return 1; };
+  click("Button3");
+  EXPECT_EQ(runner.runs.size(), 1u);
+  ASSERT_EQ(dialogs.errors.size(), 1u);
+  EXPECT_TRUE(dialogs.errors[0].contains("exit code 1"));
+  EXPECT_EQ(listing(out), (std::vector<std::string>{"first.sub", "first00001.bmp", "first00002.bmp"}));
+}
+
+TEST_F(MakeQuib, StartRunsTheToolOnTheTimecodeFileOfTheOutputFolder) {
+  formtest::copyFile(fixture("cp1252.srt"), folder + "/movie.srt");
+  dialogs.files = {QString::fromStdString(folder + "/movie.srt")};
+  click("Button3");
+  child<QLineEdit>("deBMPFolder")->setText(QString::fromStdString(out));
+  click("Button1");
+  core::writeFileReplacing(out + "/movie_poster.bmp", "not ours");
+
+  forms::MakeQuibForm& form = window->makeQuibForm();
+  form.show();
+  auto* quibDir = form.findChild<QLineEdit*>("edQuibDir");
+  auto* file = form.findChild<QLineEdit*>("SVCDFileName");
+  ASSERT_TRUE(quibDir && file);
+  EXPECT_EQ(quibDir->text().toStdString(), out);
+  EXPECT_EQ(window->quibDir().toStdString(), out);
+  file->setText("/elsewhere/movie.sub");
+  form.setDeleteBitmaps(true);
+  runner.onRun = [](const core::ProgramRun& run) {
+    core::writeFileReplacing(run.arguments[2], "quib");
+    return 0;
+  };
+  form.start();
+  ASSERT_EQ(runner.runs.size(), 1u);
+  EXPECT_EQ(runner.runs[0].arguments, (std::vector<std::string>{"/opt/pemu/bin/tilvex", out + "/movie.sub",
+                                                                out + "/movie.quib", out + "/"}));
+  EXPECT_EQ(file->text().toStdString(), out);
+  EXPECT_EQ(listing(out), (std::vector<std::string>{"movie.quib", "movie_poster.bmp"}));
+  form.hide();
+}
+
+TEST_F(MakeQuib, AToolThatCannotStartIsReported) {
+  window->setQuibDir(QString::fromStdString(out));
+  runner.onRun = [](const core::ProgramRun&) -> int { throw platform::ProcessStartError(2, "Create Process Error #2: x"); };
+  EXPECT_FALSE(window->runTilvex("movie.sub"));
+  ASSERT_EQ(dialogs.errors.size(), 1u);
+  EXPECT_EQ(dialogs.errors[0], "Create Process Error #2: x");
+}
+
+}  // namespace
