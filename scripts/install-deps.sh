@@ -9,6 +9,7 @@ packages=(
   clang libclang-rt-14-dev clang-format
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libxml2-utils raptor2-utils xz-utils
+  qt6-base-dev qt6-qpa-plugins xvfb x11-utils
 )
 
 missing=()

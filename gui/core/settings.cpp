@@ -27,8 +27,11 @@ std::optional<int32_t> integerOf(const std::optional<std::string>& text) {
   return value;
 }
 
-void readInteger(const IniFile& file, const char* key, int32_t& field) {
-  if (auto value = integerOf(file.value(kSection, key))) field = *value;
+// A value outside the range its control offers counts as unreadable: sizes from a damaged file would otherwise
+// reach the renderer's allocations.
+void readInteger(const IniFile& file, const char* key, int32_t& field, int32_t minimum, int32_t maximum) {
+  if (auto value = integerOf(file.value(kSection, key)); value && *value >= minimum && *value <= maximum)
+    field = *value;
 }
 // Any integer other than 0 counts as true.
 void readBoolean(const IniFile& file, const char* key, bool& field) {
@@ -46,16 +49,16 @@ void readText(const IniFile& file, const char* key, std::string& field) {
 
 RenderSettings settingsFromIni(const IniFile& file) {
   RenderSettings s;
-  readInteger(file, "ScreenX", s.screenX);
-  readInteger(file, "ScreenY", s.screenY);
+  readInteger(file, "ScreenX", s.screenX, 1, 720);
+  readInteger(file, "ScreenY", s.screenY, 1, 576);
   readColour(file, "OutLineColor", s.outLineColor);
   readColour(file, "BackGroundColor", s.backGroundColor);
   readColour(file, "SubtitleColor", s.subtitleColor);
   readBoolean(file, "Preview", s.preview);
   readBoolean(file, "PALMode", s.palMode);
-  readInteger(file, "Overlay", s.overlay);
-  readInteger(file, "OutLineWidth", s.outLineWidth);
-  readInteger(file, "BottomMargin", s.bottomMargin);
+  readInteger(file, "Overlay", s.overlay, 1, 100);
+  readInteger(file, "OutLineWidth", s.outLineWidth, 1, 10);
+  readInteger(file, "BottomMargin", s.bottomMargin, 1, 480);
   readBoolean(file, "RefLines", s.refLines);
   readBoolean(file, "4:3AR", s.aspect4to3);
   readBoolean(file, "16:9AR", s.aspect16to9);
@@ -64,10 +67,10 @@ RenderSettings settingsFromIni(const IniFile& file) {
   readBoolean(file, "UseMilliSec", s.useMilliSec);
   readBoolean(file, "CenterDialogs", s.centerDialogs);
   readColour(file, "RefLinesColor", s.refLinesColor);
-  readInteger(file, "MovieResX", s.movieResX);
-  readInteger(file, "MovieResY", s.movieResY);
+  readInteger(file, "MovieResX", s.movieResX, 1, 720);
+  readInteger(file, "MovieResY", s.movieResY, 1, 480);
   readText(file, "SubtitleFontName", s.subtitleFontName);
-  readInteger(file, "SubTitleSize", s.subTitleSize);
+  readInteger(file, "SubTitleSize", s.subTitleSize, 1, 100);
   readBoolean(file, "SubtitleStyle", s.forceBold);
   readBoolean(file, "UsePlainText", s.usePlainText);
   readText(file, "QuibDir", s.quibDir);
@@ -75,7 +78,7 @@ RenderSettings settingsFromIni(const IniFile& file) {
   readBoolean(file, "ClipBMPs", s.clipBMPs);
   readBoolean(file, "StretchMovieBox", s.stretchMovieBox);
   readText(file, "BMPFolder", s.bmpFolder);
-  readInteger(file, "SubCharset", s.subCharset);
+  readInteger(file, "SubCharset", s.subCharset, 0, 18);
   return s;
 }
 

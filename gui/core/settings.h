@@ -48,7 +48,9 @@ struct RenderSettings {
   friend bool operator==(const RenderSettings&, const RenderSettings&) = default;
 };
 
-// Every key from the file, a default for each key that is missing or holds no readable value.
+// Every key from the file, a default for each key that is missing or holds no readable value (for numbers: a
+// value outside the range the window's control for it offers; the preview is at most 720 pixels wide, as wide
+// as the TV frame the export places bitmaps in).
 RenderSettings settingsFromIni(const IniFile& file);
 // The thirty keys in their order.
 IniFile settingsToIni(const RenderSettings& settings);

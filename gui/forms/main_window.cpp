@@ -7,6 +7,7 @@
 #include "gui/core/tool_runs.h"
 #include "gui/forms/make_quib_form.h"
 #include "gui/forms/muxer_form.h"
+#include "platform/file.h"
 #include "platform/process.h"
 
 #include <QCheckBox>
@@ -617,6 +618,10 @@ std::optional<core::ExportResult> MainWindow::exportBitmaps() {
 bool MainWindow::runTilvex(const QString& timecodeName, const std::vector<std::string>& bitmaps) {
   const std::string quibDir = settings_.quibDir;
   const std::string name = toUtf8(timecodeName);
+  if (quibDir.empty() || !platform::isDirectory(quibDir)) {
+    context_.dialogs->error(this, tr("The output folder \"%1\" does not exist.").arg(fromUtf8(quibDir)));
+    return false;
+  }
   const core::ProgramRun run = core::tilvexRun(context_.programFolder, quibDir, name);
   const std::string timecodePath = run.arguments[1];
   // The files to remove are settled before the run, from what the export wrote or the list the tool reads.

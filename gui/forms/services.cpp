@@ -80,8 +80,9 @@ int ProcessToolRunner::run(QWidget* parent, const core::ProgramRun& run) {
   // modality keeps the user from starting anything else meanwhile, so the order of the runs is kept.
   QProgressDialog progress(QObject::tr("Running %1").arg(commandOf(run)), QString(), 0, 0, parent);
   progress.setWindowModality(Qt::WindowModal);
-  progress.setMinimumDuration(500);
+  progress.setMinimumDuration(0);
   progress.setCancelButton(nullptr);
+  progress.setValue(0);
   QEventLoop loop;
   int exitCode = -1;
   QTimer poll;

@@ -64,7 +64,8 @@ TEST(Settings, AWindowsWrittenFileReadsBack) {
   const std::string text =
       "[Cfg]\r\nscreenx=720\r\nSCREENY=405\r\nOutLineColor=$00FF8000\r\nBackGroundColor=clyellow\r\n"
       "SubtitleColor=16711935\r\nPreview=0\r\nPALMode=-1\r\n16:9AR=1\r\n4:3AR=0\r\nSubtitleFontName=Times New Roman\r\n"
-      "QuibDir=D:\\quib out\r\nSubCharset=15\r\nOverlay=abc\r\nMovieResX=\r\nRefLinesColor=$1FF000000\r\n";
+      "QuibDir=D:\\quib out\r\nSubCharset=15\r\nOverlay=abc\r\nMovieResX=\r\nRefLinesColor=$1FF000000\r\n"
+      "ScreenX=100000\r\nOutLineWidth=0\r\nSubTitleSize=101\r\n";
   const RenderSettings s = settingsFromIni(IniFile::parse(text));
   EXPECT_EQ(s.screenY, 405);
   EXPECT_EQ(s.outLineColor, 0xFF8000u);
@@ -80,6 +81,9 @@ TEST(Settings, AWindowsWrittenFileReadsBack) {
   EXPECT_EQ(s.overlay, 5) << "unreadable values give the default";
   EXPECT_EQ(s.movieResX, 640);
   EXPECT_EQ(s.refLinesColor, 0x00FFFFu);
+  EXPECT_EQ(s.screenX, 720) << "values beyond their controls' ranges give the default";
+  EXPECT_EQ(s.outLineWidth, 2);
+  EXPECT_EQ(s.subTitleSize, 22);
   const std::string written = settingsToIni(s).text();
   EXPECT_NE(written.find("OutLineColor=$00FF8000\r\n"), std::string::npos);
   EXPECT_NE(written.find("BackGroundColor=clYellow\r\n"), std::string::npos);

@@ -64,3 +64,7 @@ void copyFile(const std::string& from, const std::string& to) {
 }
 
 }  // namespace formtest
+
+// Qt's font database keeps fontconfig's configuration for the life of the process and never releases it; those
+// blocks are not ours to free. Read by the leak checker of sanitizer builds only.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
