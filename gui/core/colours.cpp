@@ -7,11 +7,11 @@ namespace rendsy::core {
 
 const std::array<NamedColour, 20>& namedColours() {
   static const std::array<NamedColour, 20> colours{{
-      {"clBlack", 0x000000},      {"clMaroon", 0x000080},    {"clGreen", 0x008000},  {"clOlive", 0x008080},
-      {"clNavy", 0x800000},       {"clPurple", 0x800080},    {"clTeal", 0x808000},   {"clGray", 0x808080},
-      {"clSilver", 0xC0C0C0},     {"clRed", 0x0000FF},       {"clLime", 0x00FF00},   {"clYellow", 0x00FFFF},
-      {"clBlue", 0xFF0000},       {"clFuchsia", 0xFF00FF},   {"clAqua", 0xFFFF00},   {"clWhite", 0xFFFFFF},
-      {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xF0CAA6},   {"clCream", 0xF0FBFF},  {"clMedGray", 0xA4A0A0},
+      {"clBlack", 0x000000},      {"clMaroon", 0x000080},  {"clGreen", 0x008000}, {"clOlive", 0x008080},
+      {"clNavy", 0x800000},       {"clPurple", 0x800080},  {"clTeal", 0x808000},  {"clGray", 0x808080},
+      {"clSilver", 0xC0C0C0},     {"clRed", 0x0000FF},     {"clLime", 0x00FF00},  {"clYellow", 0x00FFFF},
+      {"clBlue", 0xFF0000},       {"clFuchsia", 0xFF00FF}, {"clAqua", 0xFFFF00},  {"clWhite", 0xFFFFFF},
+      {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xF0CAA6}, {"clCream", 0xF0FBFF}, {"clMedGray", 0xA4A0A0},
   }};
   return colours;
 }
@@ -28,8 +28,7 @@ std::optional<Colour> colourFromText(std::string_view text) {
   for (const NamedColour& named : namedColours()) {
     if (named.name.size() != text.size()) continue;
     bool same = true;
-    for (size_t i = 0; i < text.size() && same; ++i)
-      same = (named.name[i] | 0x20) == (text[i] | 0x20);
+    for (size_t i = 0; i < text.size() && same; ++i) same = (named.name[i] | 0x20) == (text[i] | 0x20);
     if (same) return named.value;
   }
   if (text.empty()) return std::nullopt;

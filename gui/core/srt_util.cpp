@@ -91,8 +91,7 @@ std::string msToFrameText(std::string_view milliseconds, double frameRate) {
 int countOccurrences(std::u16string_view part, std::u16string_view text) {
   if (part.empty()) return 0;
   int count = 0;
-  for (size_t at = text.find(part); at != std::u16string_view::npos; at = text.find(part, at + part.size()))
-    ++count;
+  for (size_t at = text.find(part); at != std::u16string_view::npos; at = text.find(part, at + part.size())) ++count;
   return count;
 }
 

@@ -160,7 +160,7 @@ SubtitleFile parseSsa(std::u16string_view text) {
     dialogue = replaceAll(std::move(dialogue), u"\\n", u"\\N");
     std::vector<std::u16string> textLines;
     size_t start = 0;
-    for (size_t at = dialogue.find(u"\\N"); ; at = dialogue.find(u"\\N", start)) {
+    for (size_t at = dialogue.find(u"\\N");; at = dialogue.find(u"\\N", start)) {
       textLines.push_back(dialogue.substr(start, at == std::u16string::npos ? std::u16string::npos : at - start));
       if (at == std::u16string::npos) break;
       start = at + 2;
@@ -193,7 +193,9 @@ std::string formatSrt(const std::vector<SubtitleRow>& rows) {
   return out;
 }
 
-void writeSrt(const std::string& path, const std::vector<SubtitleRow>& rows) { writeFileReplacing(path, formatSrt(rows)); }
+void writeSrt(const std::string& path, const std::vector<SubtitleRow>& rows) {
+  writeFileReplacing(path, formatSrt(rows));
+}
 
 std::optional<LongestLine> findLongestLine(const std::vector<std::string>& paths, int32_t charsetIndex) {
   std::optional<LongestLine> best;

@@ -11,8 +11,8 @@
 namespace rendsy::core {
 
 struct SubtitleRow {
-  int32_t number = 0;    // 1, 2, 3 ... in file order
-  std::string show;      // hh:mm:ss,mmm
+  int32_t number = 0;  // 1, 2, 3 ... in file order
+  std::string show;    // hh:mm:ss,mmm
   std::string hide;
   std::string duration;  // hide - show, same form
   std::u16string text;   // lines joined by CR LF, trimmed at both ends
@@ -45,9 +45,9 @@ std::string formatSrt(const std::vector<SubtitleRow>& rows);
 void writeSrt(const std::string& path, const std::vector<SubtitleRow>& rows);
 
 struct LongestLine {
-  std::string path;        // full path of the file
-  int32_t subtitle = 0;    // its number, from 1
-  int32_t length = 0;      // characters, italic tags not counted
+  std::string path;      // full path of the file
+  int32_t subtitle = 0;  // its number, from 1
+  int32_t length = 0;    // characters, italic tags not counted
 };
 // Over all files, the first longest text line; none when no file has a text line. Files that cannot be read
 // are skipped.

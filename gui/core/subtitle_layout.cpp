@@ -47,7 +47,8 @@ SubtitleLayout layoutSubtitle(std::u16string_view text, int32_t lineCount, const
   layout.blockLines = std::max(lineCount, static_cast<int32_t>(lines.size()));
   const int32_t left0 = roundHalfEven((settings.screenX - layout.maxWidth) / 2.0);
   const int32_t top0 = settings.screenY - settings.bottomMargin - layout.lineHeight * layout.blockLines - w;
-  layout.textRect = {left0 - w, top0 - w, left0 + layout.maxWidth + w, top0 + layout.lineHeight * layout.blockLines + w};
+  layout.textRect = {left0 - w, top0 - w, left0 + layout.maxWidth + w,
+                     top0 + layout.lineHeight * layout.blockLines + w};
   layout.dialogue = !settings.centerDialogs && !settings.usePlainText && isDialogueText(text);
 
   int32_t y = layout.textRect.top + w;

@@ -43,11 +43,11 @@ struct PlacedLine {
 };
 
 struct SubtitleLayout {
-  int32_t maxWidth = 0;    // the widest line
+  int32_t maxWidth = 0;  // the widest line
   int32_t lineHeight = 0;
   int32_t blockLines = 0;  // lines the block is laid out for
   Rect textRect;
-  bool dialogue = false;   // lines set flush left
+  bool dialogue = false;  // lines set flush left
   std::vector<PlacedLine> lines;
 };
 

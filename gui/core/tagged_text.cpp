@@ -6,11 +6,16 @@ namespace {
 
 bool* styleFlag(TextStyle& style, char16_t letter) {
   switch (letter) {
-    case u'b': return &style.bold;
-    case u'i': return &style.italic;
-    case u'u': return &style.underline;
-    case u's': return &style.strikeout;
-    default: return nullptr;
+    case u'b':
+      return &style.bold;
+    case u'i':
+      return &style.italic;
+    case u'u':
+      return &style.underline;
+    case u's':
+      return &style.strikeout;
+    default:
+      return nullptr;
   }
 }
 

@@ -167,7 +167,8 @@ void MainWindow::buildControls() {
   colourGrid->addRow(tr("Outline"), cmbOutLineColor_);
   colourGrid->addRow(tr("Subtitle face"), cmbSubTitleColor_);
   colourGrid->addRow(tr("Reference lines"), cmbRefLinesColor_);
-  for (QComboBox* combo : {cmbBkgColor_, cmbOutLineColor_, cmbSubTitleColor_, cmbRefLinesColor_}) fillColourCombo(combo);
+  for (QComboBox* combo : {cmbBkgColor_, cmbOutLineColor_, cmbSubTitleColor_, cmbRefLinesColor_})
+    fillColourCombo(combo);
   column->addWidget(colours);
 
   auto* subtitle = new QGroupBox(tr("Subtitle"));
@@ -177,8 +178,10 @@ void MainWindow::buildControls() {
   cmbFontName_ = named(new QFontComboBox, "cmbFontName");
   cmbFontName_->setFontFilters(QFontComboBox::ScalableFonts);
   cbCharset_ = named(new QComboBox, "cbCharset");
-  for (const core::Charset& charset : core::charsets()) cbCharset_->addItem(QString::fromUtf8(charset.entry.data(), static_cast<int>(charset.entry.size())));
-  cbCharset_->setToolTip(tr("If you use a charset for non-alphabet based subtitles,\r\nyou must check \"Plain text\" option."));
+  for (const core::Charset& charset : core::charsets())
+    cbCharset_->addItem(QString::fromUtf8(charset.entry.data(), static_cast<int>(charset.entry.size())));
+  cbCharset_->setToolTip(
+      tr("If you use a charset for non-alphabet based subtitles,\r\nyou must check \"Plain text\" option."));
   spnFontsize_ = named(spinBox(1, 100), "spnFontsize");
   spnOutlineWidth_ = named(spinBox(1, 10), "spnOutlineWidth");
   auto* sizes = new QHBoxLayout;
@@ -304,8 +307,8 @@ void MainWindow::connectSettingControls() {
   for (QSpinBox* spin : {spnFontsize_, spnOutlineWidth_, spnOverlay_, spnBottomMargin_, spnMovieRx_, spnMovieRy_})
     connect(spin, &QSpinBox::valueChanged, this, [this, spin] { settingChanged(spin); });
   // "Force even sizes" and "Use millisec in time code" matter only to the export, which reads them itself.
-  for (QCheckBox* check : {chkBUseBoldFont_, chkPlainText_, chkCenterDialogs_, ShRefLines_, chkStretch_,
-                           chkMultiple16_, chkClipBMP_, PAL_})
+  for (QCheckBox* check : {chkBUseBoldFont_, chkPlainText_, chkCenterDialogs_, ShRefLines_, chkStretch_, chkMultiple16_,
+                           chkClipBMP_, PAL_})
     connect(check, &QCheckBox::toggled, this, [this, check] { settingChanged(check); });
   for (QRadioButton* radio : {pv4_3_, pv16_9_})
     connect(radio, &QRadioButton::toggled, this, [this, radio](bool on) {
@@ -379,7 +382,7 @@ void MainWindow::loadSettings() {
   chkBUseBoldFont_->setChecked(s.forceBold);
   chkPlainText_->setChecked(s.usePlainText);
   cbCharset_->setCurrentIndex(s.subCharset >= 0 && s.subCharset < core::kCharsetCount ? s.subCharset
-                                                                                     : core::kDefaultCharsetIndex);
+                                                                                      : core::kDefaultCharsetIndex);
   applyCharset();
   setComboColour(cmbBkgColor_, s.backGroundColor);
   setComboColour(cmbOutLineColor_, s.outLineColor);
@@ -480,8 +483,8 @@ int MainWindow::selectedRow() const {
 void MainWindow::selectRow(int row) {
   if (row < 0 || row >= model_.rowCount()) return;
   const QModelIndex index = model_.index(row, 0);
-  SubTitleTable_->selectionModel()->setCurrentIndex(
-      index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  SubTitleTable_->selectionModel()->setCurrentIndex(index,
+                                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   SubTitleTable_->scrollTo(index);
 }
 
@@ -566,11 +569,13 @@ void MainWindow::openClicked() {
     if (path.isEmpty()) return;
     if (!openSubtitle(path)) return;
     deBMPFolder_->setText(fromUtf8(core::folderOf(toUtf8(path))) + '/');
-    setWindowTitle(tr("%1 (Editing File: %2)").arg(QString::fromLatin1(kCaption), fromUtf8(core::fileNameOf(toUtf8(path)))));
+    setWindowTitle(
+        tr("%1 (Editing File: %2)").arg(QString::fromLatin1(kCaption), fromUtf8(core::fileNameOf(toUtf8(path)))));
     return;
   }
   if (deBMPFolder_->text().trimmed().isEmpty()) {
-    context_.dialogs->error(this, tr("Bitmaps destination folder is empty.\r\nPlease, select one before use batch mode."));
+    context_.dialogs->error(this,
+                            tr("Bitmaps destination folder is empty.\r\nPlease, select one before use batch mode."));
     deBMPFolder_->setFocus();
     return;
   }
@@ -583,7 +588,8 @@ void MainWindow::openClicked() {
     BatchProgress_->setValue(i);
     QCoreApplication::processEvents();
     if (!openSubtitle(paths[i])) return;
-    setWindowTitle(tr("%1 (Editing File: %2)").arg(QString::fromLatin1(kCaption), fromUtf8(core::fileNameOf(toUtf8(paths[i])))));
+    setWindowTitle(
+        tr("%1 (Editing File: %2)").arg(QString::fromLatin1(kCaption), fromUtf8(core::fileNameOf(toUtf8(paths[i])))));
     QCoreApplication::processEvents();
     const std::optional<core::ExportResult> exported = exportBitmaps();
     if (!exported) return;
@@ -634,14 +640,15 @@ bool MainWindow::runTilvex(const QString& timecodeName, const std::vector<std::s
     return false;
   }
   QCoreApplication::processEvents();
-  const core::TilvexOutcome outcome = core::finishTilvexRun(exitCode, core::quibFileOf(quibDir, name), timecodePath,
-                                                            files, makeQuib_->deleteBitmaps());
+  const core::TilvexOutcome outcome =
+      core::finishTilvexRun(exitCode, core::quibFileOf(quibDir, name), timecodePath, files, makeQuib_->deleteBitmaps());
   if (!outcome.message.empty()) context_.dialogs->error(this, fromUtf8(outcome.message));
   return outcome.succeeded;
 }
 
 void MainWindow::saveClicked() {
-  const QString path = context_.dialogs->saveFile(this, tr("Save as..."), tr("SubRip Files. (*.srt)"), QStringLiteral("srt"));
+  const QString path =
+      context_.dialogs->saveFile(this, tr("Save as..."), tr("SubRip Files. (*.srt)"), QStringLiteral("srt"));
   if (path.isEmpty()) return;
   try {
     core::writeSrt(toUtf8(path), model_.rows());
@@ -652,17 +659,19 @@ void MainWindow::saveClicked() {
 }
 
 void MainWindow::longestLineClicked() {
-  const QStringList paths = context_.dialogs->openFiles(this, tr("Select subtitle file..."), tr("SubRip Files (*.srt)"));
+  const QStringList paths =
+      context_.dialogs->openFiles(this, tr("Select subtitle file..."), tr("SubRip Files (*.srt)"));
   if (paths.isEmpty()) return;
   std::vector<std::string> files;
   for (const QString& path : paths) files.push_back(toUtf8(path));
   const std::optional<core::LongestLine> longest = core::findLongestLine(files, cbCharset_->currentIndex());
   if (!longest) return;
   const QString name = fromUtf8(core::fileNameOf(longest->path));
-  if (!context_.dialogs->question(this, tr("Longest subtitle is subtitle #%1 in file \"%2\" with %3 chars.\r\nOpen subtitle file?")
-                                            .arg(longest->subtitle)
-                                            .arg(name)
-                                            .arg(longest->length)))
+  if (!context_.dialogs->question(
+          this, tr("Longest subtitle is subtitle #%1 in file \"%2\" with %3 chars.\r\nOpen subtitle file?")
+                    .arg(longest->subtitle)
+                    .arg(name)
+                    .arg(longest->length)))
     return;
   if (!openSubtitle(fromUtf8(longest->path))) return;
   setWindowTitle(tr("Editing File: %1").arg(name));

@@ -106,9 +106,9 @@ class MainWindow : public QWidget {
   SubtitleTableModel model_;
   QImage preview_;
   QString lastOpened_;
-  bool loaded_ = false;    // a subtitle file is loaded
-  bool loading_ = false;   // settings are being put into the controls: changes are not handlers' business
-  bool syncing_ = false;   // the editor is being filled from the table, not edited
+  bool loaded_ = false;   // a subtitle file is loaded
+  bool loading_ = false;  // settings are being put into the controls: changes are not handlers' business
+  bool syncing_ = false;  // the editor is being filled from the table, not edited
   bool shownOnce_ = false;
   qint64 lastPump_ = 0;
 

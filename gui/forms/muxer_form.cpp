@@ -188,7 +188,6 @@ void MuxerForm::addToJobList() {
 
 void MuxerForm::startJobs() {
   int succeeded = 0;
-  int ran = 0;
   for (int row = 0; row < static_cast<int>(jobs_.size()); ++row) {
     QCoreApplication::processEvents();
     QTreeWidgetItem* item = JobList_->topLevelItem(row);
@@ -196,7 +195,6 @@ void MuxerForm::startJobs() {
     JobList_->scrollToItem(item);
     try {
       const int code = runner_.run(this, core::muxRun(programFolder_, jobs_[static_cast<size_t>(row)]));
-      ++ran;
       item->setText(2, QString::number(code));
       if (code == 0) ++succeeded;
     } catch (const platform::ProcessStartError& error) {
@@ -205,8 +203,8 @@ void MuxerForm::startJobs() {
       break;
     }
   }
-  dialogs_.information(this, tr("Jobs ended!\r\n%1 of %2 jobs ended with exit code 0.").arg(succeeded).arg(jobs_.size()));
-  (void)ran;
+  dialogs_.information(this,
+                       tr("Jobs ended!\r\n%1 of %2 jobs ended with exit code 0.").arg(succeeded).arg(jobs_.size()));
 }
 
 }  // namespace rendsy::forms

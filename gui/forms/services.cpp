@@ -54,8 +54,8 @@ void QtDialogs::information(QWidget* parent, const QString& text) {
   QMessageBox::information(parent, QCoreApplication::applicationName(), text);
 }
 bool QtDialogs::question(QWidget* parent, const QString& text) {
-  return QMessageBox::question(parent, QCoreApplication::applicationName(), text,
-                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+  return QMessageBox::question(parent, QCoreApplication::applicationName(), text, QMessageBox::Yes | QMessageBox::No) ==
+         QMessageBox::Yes;
 }
 
 namespace {

@@ -15,14 +15,21 @@ QVariant SubtitleTableModel::data(const QModelIndex& index, int role) const {
     return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
   if (role != Qt::DisplayRole) return {};
   switch (index.column()) {
-    case Num: return QString::number(row.number);
-    case Show: return QString::fromStdString(row.show);
-    case Hide: return QString::fromStdString(row.hide);
-    case Duration: return QString::fromStdString(row.duration);
+    case Num:
+      return QString::number(row.number);
+    case Show:
+      return QString::fromStdString(row.show);
+    case Hide:
+      return QString::fromStdString(row.hide);
+    case Duration:
+      return QString::fromStdString(row.duration);
     // One table line shows the text's lines joined by a visible break mark.
-    case Text: return QString::fromStdU16String(row.text).replace(QStringLiteral("\r\n"), QStringLiteral(" | "));
-    case Lines: return QString::number(row.lines);
-    default: return {};
+    case Text:
+      return QString::fromStdU16String(row.text).replace(QStringLiteral("\r\n"), QStringLiteral(" | "));
+    case Lines:
+      return QString::number(row.lines);
+    default:
+      return {};
   }
 }
 

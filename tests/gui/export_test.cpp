@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <algorithm>
 
 namespace {
 
@@ -60,13 +60,12 @@ TEST_F(Export, GoldenTimecodeFileInFrameForm) {
   request.settings.clipBMPs = false;
   const ExportResult result = run();
   EXPECT_EQ(result.timecodeFile, folder + "/movie.sub");
-  EXPECT_EQ(readWholeFile(result.timecodeFile),
-            std::string(kHead) +
-                "movie00001.bmp 00:00:01:12 00:00:03:06 720 576 000 000\r\n"
-                "movie00002.bmp 00:00:00:24 00:01:02:12 720 576 000 000\r\n"
-                "movie00003.bmp 01:02:03:01 01:02:05:00 720 576 000 000\r\n");
-  EXPECT_EQ(listing(folder), (std::vector<std::string>{"movie.sub", "movie00001.bmp", "movie00002.bmp",
-                                                         "movie00003.bmp"}));
+  EXPECT_EQ(readWholeFile(result.timecodeFile), std::string(kHead) +
+                                                    "movie00001.bmp 00:00:01:12 00:00:03:06 720 576 000 000\r\n"
+                                                    "movie00002.bmp 00:00:00:24 00:01:02:12 720 576 000 000\r\n"
+                                                    "movie00003.bmp 01:02:03:01 01:02:05:00 720 576 000 000\r\n");
+  EXPECT_EQ(listing(folder),
+            (std::vector<std::string>{"movie.sub", "movie00001.bmp", "movie00002.bmp", "movie00003.bmp"}));
 }
 
 TEST_F(Export, GoldenTimecodeFileInMillisecondForm) {
@@ -74,13 +73,13 @@ TEST_F(Export, GoldenTimecodeFileInMillisecondForm) {
   request.settings.clipBMPs = false;
   request.settings.useMilliSec = true;
   std::string head = kHead;
-  head.replace(head.find("#\r\n"), 3, "#\r\n# WARNING!!!\r\n# MODIFIED VERSION FOR USING WITH TILVEX PROGRAM\r\n#\r\n#\r\n");
+  head.replace(head.find("#\r\n"), 3,
+               "#\r\n# WARNING!!!\r\n# MODIFIED VERSION FOR USING WITH TILVEX PROGRAM\r\n#\r\n#\r\n");
   head.replace(head.find("PAL"), 3, "NTSC");
-  EXPECT_EQ(readWholeFile(run().timecodeFile),
-            head +
-                "movie00001.bmp 00:00:01.500 00:00:03:250 720 480 000 000\r\n"
-                "movie00002.bmp 00:00:00.999 00:01:02:480 720 480 000 000\r\n"
-                "movie00003.bmp 01:02:03.040 01:02:05:010 720 480 000 000\r\n");
+  EXPECT_EQ(readWholeFile(run().timecodeFile), head +
+                                                   "movie00001.bmp 00:00:01.500 00:00:03:250 720 480 000 000\r\n"
+                                                   "movie00002.bmp 00:00:00.999 00:01:02:480 720 480 000 000\r\n"
+                                                   "movie00003.bmp 01:02:03.040 01:02:05:010 720 480 000 000\r\n");
 }
 
 TEST_F(Export, ClippedBitmapsAreTheTextRectangleAndReadBack) {
@@ -145,14 +144,13 @@ TEST_F(Export, RefusalsLeaveNothingBehind) {
       {"missing folder", [&](ExportRequest& r) { r.folder = missing; }, "does not exist"},
       {"space in the name", [](ExportRequest& r) { r.subtitlePath = "/x/my movie.srt"; },
        "Row 1 cannot be exported: the file name holds a space."},
-      {"too wide", [](ExportRequest& r) {
-         r.rows[2] = makeRow(3, "00:00:01,000", "00:00:02,000", {std::u16string(120, u'W')});
-       }, "Row 3 cannot be exported: the bitmap ("},
+      {"too wide",
+       [](ExportRequest& r) { r.rows[2] = makeRow(3, "00:00:01,000", "00:00:02,000", {std::u16string(120, u'W')}); },
+       "Row 3 cannot be exported: the bitmap ("},
       {"name too long", [](ExportRequest& r) { r.subtitlePath = "/x/" + std::string(60, 'n') + ".srt"; },
        "Row 1 cannot be exported: the list line is longer than 98 characters."},
-      {"time too long", [](ExportRequest& r) {
-         r.rows[1] = makeRow(2, "100:00:00,000", "100:00:01,000", {u"x"});
-       }, "Row 2: the time 100:00:00,000 does not fit the timecode file"},
+      {"time too long", [](ExportRequest& r) { r.rows[1] = makeRow(2, "100:00:00,000", "100:00:01,000", {u"x"}); },
+       "Row 2: the time 100:00:00,000 does not fit the timecode file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -198,9 +196,8 @@ TEST_F(Export, EndToEndTheRealToolMakesAQuibFile) {
   request.settings.palMode = true;
   const ExportResult result = run();
   const ProgramRun tilvex = tilvexRun(PEMU_BIN_DIR, folder, "movie.sub");
-  EXPECT_EQ(tilvex.arguments,
-            (std::vector<std::string>{std::string(PEMU_BIN_DIR) + "/tilvex", folder + "/movie.sub",
-                                      folder + "/movie.quib", folder + "/"}));
+  EXPECT_EQ(tilvex.arguments, (std::vector<std::string>{std::string(PEMU_BIN_DIR) + "/tilvex", folder + "/movie.sub",
+                                                        folder + "/movie.quib", folder + "/"}));
   platform::ProcessOptions options;
   options.workingFolder = tilvex.workingFolder;
   const int code = platform::runProcess(tilvex.arguments, options);
@@ -223,8 +220,7 @@ TEST_F(Export, BitmapsStayWhenTheToolFails) {
   const TilvexOutcome failed = finishTilvexRun(1, folder + "/movie.quib", result.timecodeFile, result.bitmaps, true);
   EXPECT_FALSE(failed.succeeded);
   EXPECT_NE(failed.message.find("exit code 1"), std::string::npos);
-  const TilvexOutcome noOutput =
-      finishTilvexRun(0, folder + "/movie.quib", result.timecodeFile, result.bitmaps, true);
+  const TilvexOutcome noOutput = finishTilvexRun(0, folder + "/movie.quib", result.timecodeFile, result.bitmaps, true);
   EXPECT_FALSE(noOutput.succeeded);
   EXPECT_EQ(listing(folder), before);
 

@@ -1,5 +1,5 @@
-#include "gui/core/outline.h"
 #include "gui/core/renderer.h"
+#include "gui/core/outline.h"
 #include "gui/core/srt_util.h"
 #include "gui/core/subtitle_layout.h"
 #include "gui/core/tagged_text.h"

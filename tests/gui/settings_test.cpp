@@ -1,10 +1,10 @@
+#include "gui/core/settings.h"
 #include "avi/frame_size_probe.h"
 #include "gui/core/charsets.h"
 #include "gui/core/colours.h"
 #include "gui/core/file_io.h"
 #include "gui/core/gui_error.h"
 #include "gui/core/ini_file.h"
-#include "gui/core/settings.h"
 #include "platform/byte_order.h"
 #include "platform/temp_file.h"
 

@@ -1,5 +1,5 @@
-#include "gui/core/gui_error.h"
 #include "gui/core/srt_util.h"
+#include "gui/core/gui_error.h"
 
 #include <gtest/gtest.h>
 
@@ -65,8 +65,8 @@ TEST(SrtUtil, RoundsHalvesToEven) {
     double value;
     int32_t rounded;
   };
-  for (const Case& c : {Case{2.5, 2}, Case{3.5, 4}, Case{308.5, 308}, Case{309.5, 310}, Case{-0.5, 0},
-                        Case{-1.5, -2}, Case{490.67, 491}, Case{1.49, 1}, Case{7.0, 7}})
+  for (const Case& c : {Case{2.5, 2}, Case{3.5, 4}, Case{308.5, 308}, Case{309.5, 310}, Case{-0.5, 0}, Case{-1.5, -2},
+                        Case{490.67, 491}, Case{1.49, 1}, Case{7.0, 7}})
     EXPECT_EQ(roundHalfEven(c.value), c.rounded) << c.value;
 }
 

@@ -52,8 +52,10 @@ TEST_F(SubtitleFile, SrtTable) {
     int32_t longest;
   };
   const std::vector<Case> cases = {
-      {"blank_lines.srt", "1\n00:00:01,000 --> 00:00:02,000\nOne\n\n\n\n2\n00:00:03,000 --> 00:00:04,000\nTwo\n",
-       {{1, "00:00:01,000", "00:00:02,000", u"One", 1}, {2, "00:00:03,000", "00:00:04,000", u"Two", 1}}, 1},
+      {"blank_lines.srt",
+       "1\n00:00:01,000 --> 00:00:02,000\nOne\n\n\n\n2\n00:00:03,000 --> 00:00:04,000\nTwo\n",
+       {{1, "00:00:01,000", "00:00:02,000", u"One", 1}, {2, "00:00:03,000", "00:00:04,000", u"Two", 1}},
+       1},
       {"renumbered.SRT",
        "5\r\n00:00:01,000 --> 00:00:02,500\r\nA\r\n\r\n6\r\n00:00:03,000 --> 00:00:04,000\r\nB b\r\nCc\r\n\r\n"
        "7\r\n00:00:05,000 --> 00:00:06,000\r\n  C  \r\n",
@@ -61,12 +63,15 @@ TEST_F(SubtitleFile, SrtTable) {
         {2, "00:00:03,000", "00:00:04,000", u"B b\r\nCc", 2},
         {3, "00:00:05,000", "00:00:06,000", u"C", 1}},
        3},
-      {"one_digit_hours.srt", "1\n0:00:01,000 --> 0:00:02.500\nX\n",
-       {{1, "00:00:01,000", "00:00:02,500", u"X", 1}}, 1},
-      {"empty_text.srt", "1\n00:00:01,000 --> 00:00:02,000\n\n2\n00:00:03,000 --> 00:00:04,000\nY\n",
-       {{1, "00:00:01,000", "00:00:02,000", u"", 0}, {2, "00:00:03,000", "00:00:04,000", u"Y", 1}}, 2},
-      {"utf8_nobom.srt", "1\n00:00:01,000 --> 00:00:02,000\nd\xC3\xA9j\xC3\xA0 \xE2\x82\xAC\n",
-       {{1, "00:00:01,000", "00:00:02,000", u"d\u00E9j\u00E0 \u20AC", 1}}, 1},
+      {"one_digit_hours.srt", "1\n0:00:01,000 --> 0:00:02.500\nX\n", {{1, "00:00:01,000", "00:00:02,500", u"X", 1}}, 1},
+      {"empty_text.srt",
+       "1\n00:00:01,000 --> 00:00:02,000\n\n2\n00:00:03,000 --> 00:00:04,000\nY\n",
+       {{1, "00:00:01,000", "00:00:02,000", u"", 0}, {2, "00:00:03,000", "00:00:04,000", u"Y", 1}},
+       2},
+      {"utf8_nobom.srt",
+       "1\n00:00:01,000 --> 00:00:02,000\nd\xC3\xA9j\xC3\xA0 \xE2\x82\xAC\n",
+       {{1, "00:00:01,000", "00:00:02,000", u"d\u00E9j\u00E0 \u20AC", 1}},
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -167,10 +172,12 @@ TEST_F(SubtitleFile, SrtWriterGoldenBytesAndRoundTrip) {
 }
 
 TEST_F(SubtitleFile, LongestLineOverFiles) {
-  const std::string a = write("a.srt", "1\n00:00:01,000 --> 00:00:02,000\n<i>twelve chars</i>\n\n2\n"
-                                       "00:00:03,000 --> 00:00:04,000\nshort\n");
-  const std::string b = write("b.srt", "1\n00:00:01,000 --> 00:00:02,000\nx\n\n2\n00:00:03,000 --> 00:00:04,000\n"
-                                       "one\nfourteen chars\n");
+  const std::string a = write("a.srt",
+                              "1\n00:00:01,000 --> 00:00:02,000\n<i>twelve chars</i>\n\n2\n"
+                              "00:00:03,000 --> 00:00:04,000\nshort\n");
+  const std::string b = write("b.srt",
+                              "1\n00:00:01,000 --> 00:00:02,000\nx\n\n2\n00:00:03,000 --> 00:00:04,000\n"
+                              "one\nfourteen chars\n");
   const std::string c = write("c.srt", "1\n00:00:01,000 --> 00:00:02,000\nfourteen-chars\n");
   const std::optional<LongestLine> longest = findLongestLine({a, b, c, folder + "/missing.srt"}, 1);
   ASSERT_TRUE(longest);
@@ -178,6 +185,46 @@ TEST_F(SubtitleFile, LongestLineOverFiles) {
   EXPECT_EQ(longest->subtitle, 2);
   EXPECT_EQ(longest->length, 14);
   EXPECT_FALSE(findLongestLine({}, 1));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SubtitleFileHostile, DamagedInputsGiveRowsOrAnErrorButNeverACrash) {
+  const std::vector<std::string> inputs = {
+      "",
+      "\xEF\xBB",
+      "\xFF\xFE\x31",              // UTF-16 with an odd byte count
+      "\xFE\xFF\xD8\x00\x00\x31",  // a lone high surrogate
+      "1\n-->\n",
+      "1\n00:00:01,000 -->\n",
+      "1\n00:00:01,000 --> 00:00:02,000",  // no text, no line end
+      "2147483648\n00:00:01,000 --> 00:00:02,000\nx\n",
+      "1\n99999999:00:01,000 --> 00:00:02,000\nx\n",
+      "1\n\xC3\n00:00:01,000 --> 00:00:02,000\n",
+      "Dialogue: ",
+      "Dialogue: ,,,,,,,,,",
+      "Dialogue: a,0:00:01.2,0:00:02.34,b,c,d,e,f,g,",
+      "Dialogue: a,:00:01.23,0:00:02.34,b,c,d,e,f,g,h",
+      "Dialogue: a,0:00:01.234,0:00:02.34,b,c,d,e,f,g,h",
+      "Dialogue: a,0:00:01.23,0:00:02.34,b,c,d,e,f,g,\\N\\N\\N",
+  };
+  for (const std::string& input : inputs) {
+    SCOPED_TRACE(testing::PrintToString(input));
+    const std::u16string text = rendsy::core::decodeSubtitleText(input, 1);
+    for (const rendsy::core::SubtitleFile& file : {rendsy::core::parseSrt(text), rendsy::core::parseSsa(text)})
+      for (const rendsy::core::SubtitleRow& row : file.rows) {
+        EXPECT_EQ(row.show.size() >= 12, true);
+        EXPECT_GE(row.lines, 0);
+      }
+  }
+  const rendsy::core::SubtitleFile ssa =
+      rendsy::core::parseSsa(u"Dialogue: a,0:00:01.2,0:00:02.34,b,c,d,e,f,g,\\N\\N\\N");
+  ASSERT_EQ(ssa.rows.size(), 1u);
+  EXPECT_EQ(ssa.rows[0].show, "00:00:01,200");
+  EXPECT_EQ(ssa.rows[0].lines, 4);
+  EXPECT_EQ(ssa.rows[0].text, u"") << "blank lines only, trimmed away";
 }
 
 }  // namespace

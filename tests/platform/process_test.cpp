@@ -64,7 +64,7 @@ class ProcessRunner : public testing::Test {
 };
 
 TEST_F(ProcessRunner, ArgumentsArriveUnchangedWithoutAShell) {
-  const std::vector<std::string> arguments = {probe,          "two words", "\"quoted\"", "$(touch x)", "a;b|c&d",
+  const std::vector<std::string> arguments = {probe,         "two words", "\"quoted\"",  "$(touch x)", "a;b|c&d",
                                               "-o out.pemu", "",          "back\\slash", "* ?"};
   ASSERT_EQ(platform::runProcess(arguments), 0);
   EXPECT_EQ(record().argv, arguments);
@@ -124,8 +124,8 @@ TEST_F(ProcessRunner, FailedStartsReportTheSystemError) {
       ADD_FAILURE() << c.arguments[0] << " started";
     } catch (const platform::ProcessStartError& error) {
       EXPECT_EQ(error.code(), c.code) << c.arguments[0];
-      EXPECT_EQ(std::string(error.what()), "Create Process Error #" + std::to_string(c.code) + ": " +
-                                               std::string(std::strerror(c.code)));
+      EXPECT_EQ(std::string(error.what()),
+                "Create Process Error #" + std::to_string(c.code) + ": " + std::string(std::strerror(c.code)));
     }
   }
   EXPECT_EQ(platform::processStartMessage(2), "Create Process Error #2: No such file or directory");

@@ -1,8 +1,8 @@
+#include "gui/forms/main_window.h"
 #include "gui/core/file_io.h"
 #include "gui/core/ini_file.h"
 #include "gui/core/settings.h"
 #include "gui/core/subtitle_files.h"
-#include "gui/forms/main_window.h"
 #include "gui/forms/make_quib_form.h"
 #include "platform/byte_order.h"
 #include "platform/process.h"
@@ -168,7 +168,8 @@ TEST_F(MainWindow, CharsetsAndTheMovieResolution) {
   putLe32(reinterpret_cast<uint8_t*>(head.data()) + 64, 512);
   putLe32(reinterpret_cast<uint8_t*>(head.data()) + 68, 384);
   core::writeFileReplacing(folder + "/movie.avi", head);
-  core::writeFileReplacing(folder + "/notes.avi", "not a movie at all, but long enough to hold seventy-two bytes......");
+  core::writeFileReplacing(folder + "/notes.avi",
+                           "not a movie at all, but long enough to hold seventy-two bytes......");
   dialogs.files = {QString::fromStdString(folder + "/movie.avi"), QString::fromStdString(folder + "/notes.avi")};
   click("Button5");
   EXPECT_EQ(child<QSpinBox>("spnMovieRx")->value(), 512);
@@ -253,8 +254,8 @@ TEST_F(MakeQuib, StartRunsTheToolOnTheTimecodeFileOfTheOutputFolder) {
   };
   form.start();
   ASSERT_EQ(runner.runs.size(), 1u);
-  EXPECT_EQ(runner.runs[0].arguments, (std::vector<std::string>{"/opt/pemu/bin/tilvex", out + "/movie.sub",
-                                                                out + "/movie.quib", out + "/"}));
+  EXPECT_EQ(runner.runs[0].arguments,
+            (std::vector<std::string>{"/opt/pemu/bin/tilvex", out + "/movie.sub", out + "/movie.quib", out + "/"}));
   EXPECT_EQ(file->text().toStdString(), out);
   EXPECT_EQ(listing(out), (std::vector<std::string>{"movie.quib", "movie_poster.bmp"}));
   form.hide();
@@ -262,7 +263,9 @@ TEST_F(MakeQuib, StartRunsTheToolOnTheTimecodeFileOfTheOutputFolder) {
 
 TEST_F(MakeQuib, AToolThatCannotStartIsReported) {
   window->setQuibDir(QString::fromStdString(out));
-  runner.onRun = [](const core::ProgramRun&) -> int { throw platform::ProcessStartError(2, "Create Process Error #2: x"); };
+  runner.onRun = [](const core::ProgramRun&) -> int {
+    throw platform::ProcessStartError(2, "Create Process Error #2: x");
+  };
   EXPECT_FALSE(window->runTilvex("movie.sub"));
   ASSERT_EQ(dialogs.errors.size(), 1u);
   EXPECT_EQ(dialogs.errors[0], "Create Process Error #2: x");

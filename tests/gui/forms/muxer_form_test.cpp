@@ -42,10 +42,10 @@ TEST_F(MuxerForm, APathContainingDashOSurvivesTheJob) {
 
   form->startJobs();
   ASSERT_EQ(runner.runs.size(), 1u);
-  EXPECT_EQ(runner.runs[0].arguments,
-            (std::vector<std::string>{"/opt/pemu/bin/vorn", "-v", "/films/my-older/movie.avi", "-s",
-                                      "/subs/-o english.quib", "-s", "/subs/german.quib", "-a", "/audio/a.mp3", "-o",
-                                      "/films/my-older/movie.pemu"}));
+  EXPECT_EQ(
+      runner.runs[0].arguments,
+      (std::vector<std::string>{"/opt/pemu/bin/vorn", "-v", "/films/my-older/movie.avi", "-s", "/subs/-o english.quib",
+                                "-s", "/subs/german.quib", "-a", "/audio/a.mp3", "-o", "/films/my-older/movie.pemu"}));
   EXPECT_EQ(runner.runs[0].workingFolder, "/films/my-older");
   EXPECT_EQ(form->jobText(0, 2), "0");
   ASSERT_EQ(dialogs.informations.size(), 1u);
