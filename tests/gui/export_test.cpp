@@ -7,6 +7,7 @@
 #include "platform/process.h"
 #include "platform/temp_file.h"
 #include "subtool/bmp4.h"
+#include "tests/common/quib_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -174,22 +175,22 @@ TEST_F(Export, AFailedWriteRemovesWhatTheExportWrote) {
   EXPECT_EQ(listing(folder), (std::vector<std::string>{"movie00002.bmp", "other.bmp"}));
 }
 
-// Counts the chunks of one id in the "movi" list of an AVI file.
-int moviChunks(const std::string& bytes, const char* id) {
+// The payloads of the chunks of one id in the "movi" list of an AVI file, in file order.
+std::vector<std::string> moviChunks(const std::string& bytes, const char* id) {
+  std::vector<std::string> payloads;
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
   size_t at = 12;
   while (at + 12 <= bytes.size()) {
     const uint32_t size = getLe32(data + at + 4);
     if (bytes.compare(at, 4, "LIST") == 0 && bytes.compare(at + 8, 4, "movi") == 0) {
-      int count = 0;
       for (size_t chunk = at + 12; chunk + 8 <= at + 8 + size && chunk + 8 <= bytes.size();
            chunk += 8 + ((getLe32(data + chunk + 4) + 1) & ~1u))
-        count += bytes.compare(chunk, 4, id) == 0;
-      return count;
+        if (bytes.compare(chunk, 4, id) == 0) payloads.push_back(bytes.substr(chunk + 8, getLe32(data + chunk + 4)));
+      return payloads;
     }
     at += 8 + ((size + 1) & ~1u);
   }
-  return -1;
+  return payloads;
 }
 
 TEST_F(Export, EndToEndTheRealToolMakesAQuibFile) {
@@ -203,7 +204,23 @@ TEST_F(Export, EndToEndTheRealToolMakesAQuibFile) {
   const int code = platform::runProcess(tilvex.arguments, options);
   ASSERT_EQ(code, 0) << readWholeFile(folder + "/tilvez.log");
   const std::string quib = quibFileOf(folder, "movie.sub");
-  EXPECT_EQ(moviChunks(readWholeFile(quib), "00sb"), 3);
+  // Every packet carries its bitmap's pixels and the row's start time: the list lines were read as written.
+  const std::vector<std::string> packets = moviChunks(readWholeFile(quib), "00sb");
+  ASSERT_EQ(packets.size(), 3u);
+  const char* starts[] = {"00:00:01.480", "00:00:00.960", "01:02:03.040"};
+  for (size_t i = 0; i < packets.size(); ++i) {
+    std::string error;
+    const auto packet =
+        quibtest::decodeQuibPacket({reinterpret_cast<const uint8_t*>(packets[i].data()), packets[i].size()}, &error);
+    ASSERT_TRUE(packet) << error;
+    const std::string bytes = readWholeFile(result.bitmaps[i]);
+    const auto bitmap = UnpackBitmap4({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(packet->width, bitmap->width);
+    EXPECT_EQ(packet->height, bitmap->height);
+    EXPECT_EQ(packet->pixels, quibtest::unpackBottomUp(bitmap->pixels, bitmap->width, bitmap->height));
+    EXPECT_NE(packet->timeText.find(starts[i]), std::string::npos) << packet->timeText;
+  }
 
   EXPECT_EQ(bitmapsListedIn(result.timecodeFile), result.bitmaps);
   const TilvexOutcome outcome = finishTilvexRun(code, quib, result.timecodeFile, result.bitmaps, true);
