@@ -226,7 +226,23 @@ TEST(CertRun, ErrorLinesAsPredicted) {
       {"damaged_truncated.avi", "E (c=56, t=1): Error reading next chunk, avi_error = 1.", 1, "E (c="},
       {"class5_mp4v_pem3.avi", "E (c=1, t=0): Video Key Frames 1 VOLS 0 Size 4178", 1, "E (c=1, t=0): Video Key"},
   };
-  for (const Case& c : cases) {
+  // Lines that come from the stream headers the decoder reads.
+  const Case headerCases[] = {
+      {"qpel.avi", "E (c=1, t=0): MPEG-4 feature QPEL present.", 30, "E (c="},
+      {"gmc.avi", "E (c=1, t=0): MPEG-4 feature GMC present.", 30, "E (c="},
+      {"obmc_synthetic.avi", "E (c=1, t=0): MPEG-4 feature OBMC present.", 30, "E (c="},
+      {"data_partitioned.avi", "E (c=1, t=0): MPEG-4 feature DPART present.", 30, "E (c="},
+      {"rvlc_synthetic.avi", "E (c=1, t=0): MPEG-4 feature RVLC present.", 60, "E (c="},
+      {"bframe_unpacked.avi", "E (c=3, t=0): MPEG-4 B VOP: chunk packing incorrect.", 14, "E (c="},
+      {"bframe_multi.avi", "E (c=4, t=0): MPEG-4 multiple B_VOPS present.", 28, "E (c="},
+      {"packed_as_muxed.avi", "E (c=2, t=0): unknown video chunk found", 3, "E (c=2, t=0)"},
+      {"packed_pb_then_i.avi", "E (c=15, t=0): MPEG-4 B VOP: chunk packing incorrect, [PB] [??] [NC].", 1, "E (c="},
+      {"packed_pb_pb.avi", "E (c=3, t=0): MPEG-4 B VOP: chunk packing incorrect, [PB] [PB].", 1, "E (c="},
+      {"damaged_garbage_after_vol.avi", "E (c=2, t=0): nubra(DEC_OPT_FRAME) returned 2.", 1, "E (c=2, t=0): unknown"},
+  };
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  if (decoderReadsHeaders()) all.insert(all.end(), std::begin(headerCases), std::end(headerCases));
+  for (const Case& c : all) {
     SCOPED_TRACE(c.file);
     const RunResult r = run(c.file, "HT");
     ASSERT_NE(r.report.find(std::string(c.line) + "\n"), std::string::npos) << r.report;
