@@ -1,0 +1,185 @@
+#include "tests/common/avi_rewriter.h"
+
+#include "avi/avi_reader.h"
+#include "avi/movie_chunks.h"
+
+#include <stdexcept>
+
+namespace avitest {
+namespace {
+
+std::string fourccText(uint32_t value) {
+  char text[5];
+  fourccToString(value, text);
+  return text;
+}
+
+StreamHeaderFields headerFields(const AviStreamHeader& h) {
+  StreamHeaderFields f;
+  f.type = fourccText(h.type);
+  f.handler = fourccText(h.handler);
+  f.flags = h.flags;
+  f.priority = h.priority;
+  f.language = h.language;
+  f.initialFrames = h.initialFrames;
+  f.scale = h.scale;
+  f.rate = h.rate;
+  f.start = h.start;
+  f.length = h.length;
+  f.suggestedBufferSize = h.suggestedBufferSize;
+  f.quality = h.quality;
+  f.sampleSize = h.sampleSize;
+  f.left = h.frameLeft;
+  f.top = h.frameTop;
+  f.right = h.frameRight;
+  f.bottom = h.frameBottom;
+  return f;
+}
+
+std::optional<Bytes> nameBytes(const uint8_t* name, uint32_t length) {
+  if (!name || length == 0) return std::nullopt;
+  return Bytes(name, name + length);
+}
+
+StreamLayout videoLayoutOf(const AviStreamEntry& entry, const AviVideoFormat& format, bool subtitle) {
+  StreamLayout s;
+  s.header = headerFields(entry.header);
+  BitmapInfoFields bitmap;
+  bitmap.width = format.width;
+  bitmap.height = format.height;
+  bitmap.compression = std::string(format.eightCC + 4, 4);
+  if (subtitle) {
+    bitmap.bitCount = 4;
+    bitmap.imageSize = format.width * format.height / 2;
+  }
+  s.format = bitmapInfoBytes(bitmap);
+  if (format.streamData) {
+    s.streamData = streamDataBytes(format.streamDataHeader,
+                                   Bytes(format.streamData, format.streamData + format.streamDataSize));
+  }
+  s.name = nameBytes(format.name, format.nameLength);
+  return s;
+}
+
+StreamLayout audioLayoutOf(const AviStreamEntry& entry, const AviAudioFormat& format) {
+  WaveFormatFields wave;
+  wave.formatTag = format.formatTag;
+  wave.channels = format.channels;
+  wave.samplesPerSecond = format.samplesPerSecond;
+  wave.averageBytesPerSecond = format.averageBytesPerSecond;
+  wave.blockAlign = format.blockAlign;
+  wave.bitsPerSample = format.bitsPerSample;
+  if (format.extraSize >= 1 && format.extraSize <= 22) wave.extra.assign(format.extra, format.extra + format.extraSize);
+  StreamLayout s;
+  s.header = headerFields(entry.header);
+  s.format = waveFormatBytes(wave);
+  s.name = nameBytes(format.name, format.nameLength);
+  return s;
+}
+
+StreamLayout textLayoutOf(const AviStreamEntry& entry, const AviTextStreamRecord& record, const char* name) {
+  StreamLayout s;
+  s.header = headerFields(entry.header);
+  // The record's position is the four 16-bit values: the first two as the low word, then the fourth and third.
+  const uint64_t p = record.position;
+  s.format = textFormatBytes(static_cast<uint16_t>(p), static_cast<uint16_t>(p >> 16), static_cast<uint16_t>(p >> 48),
+                             static_cast<uint16_t>(p >> 32));
+  s.name = bytesOf(name);
+  return s;
+}
+
+}  // namespace
+
+AviRewrite readAviForRewrite(const std::string& path) {
+  AviReader* reader = aviin_open(path, 0);
+  if (!reader) throw std::runtime_error("the reader refuses " + path);
+  AviRewrite file;
+  AviLayout& layout = file.layout;
+  const AviMainHeader& m = reader->mainHeader;
+  layout.mainHeader = {m.microSecondsPerFrame, m.maxBytesPerSecond, m.paddingGranularity, m.flags, m.totalFrames,
+                       m.initialFrames, m.streams, m.suggestedBufferSize, m.width, m.height};
+  if (reader->odmlTotalFrames != 0) layout.openDmlTotalFrames = reader->odmlTotalFrames;
+
+  for (int32_t n = 0; n < reader->streamCount; ++n) {
+    const AviStreamEntry& entry = reader->streams[n];
+    switch (entry.kind) {
+      case kChunkKindVideo:
+        layout.streams.push_back(videoLayoutOf(entry, reader->videoFormats[entry.kindIndex], false));
+        break;
+      case kChunkKindBitmapSubtitle:
+        layout.streams.push_back(videoLayoutOf(entry, reader->bitmapSubtitleFormats[entry.kindIndex], true));
+        break;
+      case kChunkKindAudio:
+        layout.streams.push_back(audioLayoutOf(entry, reader->audioFormats[entry.kindIndex]));
+        break;
+      case kChunkKindTextSubtitle:
+        layout.streams.push_back(textLayoutOf(entry, reader->textSubtitles[entry.kindIndex], "Subtitle"));
+        break;
+      case kChunkKindChapter:
+        layout.streams.push_back(textLayoutOf(entry, reader->chapters[entry.kindIndex], "Chapter"));
+        break;
+      default: {
+        StreamLayout s;
+        s.header = headerFields(entry.header);
+        s.format = Bytes(8, 0);
+        layout.streams.push_back(s);
+      }
+    }
+  }
+
+  Bytes buffer(4000000);
+  for (int32_t n = 0;; ++n) {
+    int32_t kind = 0, stream = 0;
+    uint32_t size = static_cast<uint32_t>(buffer.size());
+    char id[5] = {};
+    const int result = aviin_read_next_chunk(reader, &kind, &stream, buffer.data(), &size, id);
+    if (result != 0) break;
+    MovieChunk chunk{id, Bytes(buffer.begin(), buffer.begin() + size), 0};
+    int32_t indexStream = 0, indexKind = 0;
+    uint32_t indexSize = 0, keyFlag = 0;
+    if (aviin_get_index_entry(reader, n, &indexStream, &indexKind, &indexSize, &keyFlag) == 0) {
+      chunk.indexFlags = keyFlag;
+    }
+    layout.chunks.push_back(std::move(chunk));
+  }
+  layout.withIdx1 = reader->idx1Position != 0;
+  aviin_close(reader);
+  return file;
+}
+
+Bytes AviRewrite::build() const {
+  Bytes bytes = buildAvi(layout);
+  if (indexSizes.empty() || !layout.withIdx1) return bytes;
+  // idx1 is the last chunk of the file: its entries end the bytes.
+  const size_t entries = layout.chunks.size();
+  const size_t first = bytes.size() - entries * 16;
+  for (const auto& [chunk, size] : indexSizes) {
+    const size_t at = first + chunk * 16 + 12;
+    for (int i = 0; i < 4; ++i) bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(size >> (8 * i));
+  }
+  return bytes;
+}
+
+void AviRewrite::mergeChunks(size_t first, size_t count) {
+  auto& chunks = layout.chunks;
+  for (size_t i = 1; i < count; ++i) {
+    const Bytes& next = chunks[first + i].data;
+    chunks[first].data.insert(chunks[first].data.end(), next.begin(), next.end());
+  }
+  chunks.erase(chunks.begin() + static_cast<std::ptrdiff_t>(first + 1),
+               chunks.begin() + static_cast<std::ptrdiff_t>(first + count));
+}
+
+void AviRewrite::stripVol(size_t chunk) {
+  Bytes& data = layout.chunks[chunk].data;
+  auto isCode = [&](size_t at) { return at + 3 < data.size() && data[at] == 0 && data[at + 1] == 0 && data[at + 2] == 1; };
+  for (size_t at = 0; at + 3 < data.size(); ++at) {
+    if (!isCode(at) || (data[at + 3] & 0xF0) != 0x20) continue;
+    size_t end = at + 4;
+    while (end < data.size() && !isCode(end)) ++end;
+    data.erase(data.begin() + static_cast<std::ptrdiff_t>(at), data.begin() + static_cast<std::ptrdiff_t>(end));
+    return;
+  }
+}
+
+}  // namespace avitest
