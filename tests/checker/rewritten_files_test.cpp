@@ -14,6 +14,8 @@
 #include <cstring>
 #include <sstream>
 
+#include <unistd.h>
+
 namespace {
 
 using namespace vettle;
@@ -29,8 +31,10 @@ struct Outcome {
 };
 
 Outcome check(const AviRewrite& file, const std::string& profile = "HT") {
+  // Suites run in parallel processes: the name is the process's own.
   static int serial = 0;
-  const std::string path = ::testing::TempDir() + "rewritten-" + std::to_string(serial++) + ".avi";
+  const std::string path = ::testing::TempDir() + "rewritten-" + std::to_string(::getpid()) + "-" +
+                           std::to_string(serial++) + ".avi";
   EXPECT_TRUE(avitest::writeFile(path, file.build()));
   CapturedOutput output;
   RunOptions options;
