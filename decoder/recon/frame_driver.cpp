@@ -316,12 +316,17 @@ restart:
   const int vol = bitstream::parseVolHeader(r, c, headersOnly);
   if (vol == 0) {
     c.headerStatus = 0;
+    c.volRejected = 0;
     c.holdPending = 0;
   } else if (vol > 1) {
     c.headerStatus = vol;
+    c.volRejected = 1;
     return vol;
-  } else if (vol < 0 && c.headerStatus != 0 && !shortHeaderFollows(r)) {
-    return c.headerStatus;
+  } else if (c.headerStatus != 0) {
+    // After a rejected VOL every chunk without an acceptable one is refused the same way. Before any VOL, a
+    // chunk may still hold a short-header picture, or VOPs of a stream whose VOL was lost.
+    if (c.volRejected) return c.headerStatus;
+    if (vol < 0 && !shortHeaderFollows(r)) return c.headerStatus;
   }
 
   int width, height;
