@@ -320,7 +320,7 @@ struct DecoderCore {
 
 // What the frame driver reports to a trace (the development harness and tests watch decoding order with it).
 struct FrameEvent {
-  enum Kind { VopParsed, VopDecoded, PictureShown } kind;
+  enum Kind { VopParsed, VopDecoded, PictureShown, ChunkRestart } kind;
   int32_t codingType;
   int32_t vopCoded;
   int64_t seconds;        // seconds count of the VOP's time base

@@ -370,7 +370,10 @@ restart:
       }
       const int header = bitstream::parseVopHeader(r, c);
       if (header != 0) {
-        if (bitstream::retryTimeResolution(bitstream::bitsLeft(r), c)) goto restart;
+        if (bitstream::retryTimeResolution(bitstream::bitsLeft(r), c)) {
+          traceEvent(instance, FrameEvent::ChunkRestart, PicturePlanes{});
+          goto restart;
+        }
         return header < 0 ? DEC_BAD_FORMAT : header;
       }
     }
@@ -398,6 +401,7 @@ restart:
     if (c.vopCoded) {
       if (decodeVop(instance, output, stride, renderThis) < 0) {
         exchangeDeringFlags(c);
+        traceEvent(instance, FrameEvent::ChunkRestart, PicturePlanes{});
         goto restart;
       }
     } else {
