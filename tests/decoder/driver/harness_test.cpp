@@ -83,3 +83,22 @@ TEST(NubraFrameDriver, HarnessUsage) {
 
 }  // namespace
 }  // namespace nubra
+
+namespace nubra {
+namespace {
+
+// A raw elementary stream is cut before every picture, keeping the headers in front of the first one with it.
+TEST(NubraFrameDriver, ElementaryStreamSplit) {
+  const std::vector<uint8_t> stream = {0, 0, 1, 0xB0, 1,    0, 0, 1, 0x20, 9,    0, 0, 1, 0xB6, 0x10, 0x20,
+                                       0, 0, 1, 0xB6, 0x50, 0, 0, 1, 0xB3, 7,    0, 0, 1, 0xB6, 0x90};
+  const auto chunks = tools::splitElementaryStream(stream);
+  ASSERT_EQ(chunks.size(), 3u);
+  EXPECT_EQ(chunks[0].size(), 16u);
+  EXPECT_EQ(chunks[1].size(), 5u);
+  EXPECT_EQ(chunks[2].size(), 10u);
+  const std::vector<uint8_t> h263 = {0, 0, 0x80, 0x02, 0xFF, 0, 0, 0x82, 0x06, 0xFF};
+  EXPECT_EQ(tools::splitElementaryStream(h263).size(), 2u);
+}
+
+}  // namespace
+}  // namespace nubra
