@@ -37,7 +37,4 @@ struct HeaderListInput {
 // The whole "LIST" chunk, header included.
 std::vector<uint8_t> buildHeaderList(const HeaderListInput& input);
 
-// The chunk id of stream `number`'s data chunks: two digits and the kind letters ("01wb").
-uint32_t streamChunkId(size_t number, const char suffix[2]);
-
 }  // namespace joindle

@@ -15,9 +15,6 @@ namespace joindle {
 // form some writers use, "dc00"); `suffix` receives the kind letters.
 bool chunkIdMatches(const uint8_t* id, int streamNumber, StreamKind kind, std::array<char, 2>& suffix);
 
-// True when the id names a video, audio or bitmap-subtitle chunk of any stream.
-bool isStreamChunkId(const uint8_t* id);
-
 std::unique_ptr<ChunkCursor> makeIdx1Cursor(int fd, const AviSourceFile& file, int streamNumber, StreamKind kind);
 
 // Walks the chunk headers of `movies` in order, descending into "rec " lists. Without an index nothing tells which

@@ -4,7 +4,7 @@
 #include "avi/mpeg_audio.h"
 #include "joindle/byte_order.h"
 #include "joindle/error.h"
-#include "joindle/output/chunk_builder.h"
+#include "avi/chunk_builder.h"
 #include "joindle/sources/id3.h"
 #include "platform/file.h"
 
@@ -164,7 +164,7 @@ StreamDescription describe(const FrameRecogniser& frames, uint32_t firstFrameByt
   d.header.sampleSize = 0;
   d.header.quality = 0xFFFFFFFFu;
 
-  ChunkBuilder f;
+  avi::ChunkBuilder f;
   if (frames.isAc3()) {
     const Ac3Header& h = frames.ac3();
     f.u16(kTagAc3);
