@@ -66,4 +66,24 @@ int64_t readChunkHeaderAt(int fd, uint64_t position, uint8_t header[12]) {
   return platform::readFullyAt(fd, header, 12, static_cast<int64_t>(position));
 }
 
+int64_t findListData(int fd, uint64_t start, std::string_view listType) {
+  uint64_t position = start;
+  uint8_t header[12];
+  for (;;) {
+    const int64_t got = readChunkHeaderAt(fd, position, header);
+    if (got < 8) return -1;
+    const uint32_t size = getLe32(header + 4);
+    const bool riff = hasFourcc(header, "RIFF");
+    const bool list = hasFourcc(header, "LIST");
+    if (!riff && !list) {
+      position = nextChunkPosition(position, size);
+      continue;
+    }
+    // A list holds at least its type; a smaller size would send the walk backwards.
+    if (size < 4 || got < 12) return -1;
+    if (list && hasFourcc(header + 8, listType)) return static_cast<int64_t>(position + 12);
+    position = riff || std::memcmp(header + 8, "AVI", 3) == 0 ? position + 12 : nextChunkPosition(position, size);
+  }
+}
+
 }  // namespace avi

@@ -60,6 +60,12 @@ class SpanChunkWalker {
 // bytes read, fewer at the end of the file, negative on an error.
 int64_t readChunkHeaderAt(int fd, uint64_t position, uint8_t header[12]);
 
+// The position behind the list type of the first LIST of type `listType` at or after `start` in the file open on
+// `fd`, where that list's data begin. The walk goes into RIFF forms and into lists whose type begins with "AVI",
+// and steps over everything else (sizes rounded up to even). -1 when there is no such list or the chunks on the
+// way do not hold together (a list smaller than its type, a header cut off by the end of the file).
+int64_t findListData(int fd, uint64_t start, std::string_view listType);
+
 // The position where the next sibling of a chunk begins: past its header, its data and the pad byte of an odd
 // size.
 constexpr uint64_t nextChunkPosition(uint64_t position, uint32_t size) {

@@ -1,6 +1,6 @@
 #include "muxer/header_menu.h"
 
-#include "muxer/avi_reader_handle.h"
+#include "avi/avi_handles.h"
 #include "muxer/node_walk.h"
 #include "muxer/source_location.h"
 #include "muxer/stream_tracks.h"
@@ -122,8 +122,10 @@ MediaSource* addMenuAviSource(MenuGeneratorFactory& factory, const std::u16strin
   source->setLocation(location);
   const AviReaderHandle reader = openAviReader(locationToSystem(location), 0);
   if (!reader) throw PemuException("Unable to open file : " + locationForMessage(location));
-  width = static_cast<int32_t>(reader->mainHeader.width);
-  height = static_cast<int32_t>(reader->mainHeader.height);
+  AviMainHeader main{};
+  aviin_get_main_header(reader.get(), &main);
+  width = static_cast<int32_t>(main.width);
+  height = static_cast<int32_t>(main.height);
   return source;
 }
 
