@@ -82,8 +82,8 @@ std::vector<uint8_t> AviWriter::headerList() const {
   return buildHeaderList(input);
 }
 
-MainHeader AviWriter::mainHeader() const {
-  MainHeader main;
+AviMainHeader AviWriter::mainHeader() const {
+  AviMainHeader main{};
   main.flags = kMainHeaderFlags;
   main.totalFrames = videoFrames();
   const StreamDescription& video = streams_[0];

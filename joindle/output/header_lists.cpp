@@ -10,15 +10,8 @@ std::vector<uint8_t> buildHeaderList(const HeaderListInput& input) {
   avi::ChunkBuilder b;
   const size_t hdrl = b.openList("hdrl");
 
-  AviMainHeader main{};
-  main.microSecondsPerFrame = input.main.microSecondsPerFrame;
-  main.maxBytesPerSecond = input.main.maxBytesPerSecond;
-  main.flags = input.main.flags;
-  main.totalFrames = input.main.totalFrames;
+  AviMainHeader main = input.main;
   main.streams = static_cast<uint32_t>(streams.size());
-  main.suggestedBufferSize = input.main.suggestedBufferSize;
-  main.width = input.main.width;
-  main.height = input.main.height;
   avi::appendMainHeaderChunk(b, main);
 
   for (size_t i = 0; i < streams.size(); ++i) {
