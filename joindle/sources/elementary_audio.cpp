@@ -3,6 +3,7 @@
 #include "avi/ac3.h"
 #include "avi/audio_stream_format.h"
 #include "avi/mpeg_audio.h"
+#include "avi/mpeg_audio_vbr.h"
 #include "joindle/byte_order.h"
 #include "joindle/error.h"
 #include "joindle/sources/id3.h"
@@ -234,8 +235,15 @@ std::unique_ptr<SourceStream> openElementaryAudio(const std::string& path) {
   for (uint64_t position = begin; position + kHeaderBytes <= searchEnd; ++position) {
     FrameRecogniser frames;
     if (!frames.lockOn(reader.at(position, kHeaderBytes))) continue;
-    const uint32_t bytes = confirmedFrameAt(reader, frames, position, end);
+    uint32_t bytes = confirmedFrameAt(reader, frames, position, end);
     if (bytes == 0) continue;
+    // A variable-bitrate header frame holds no sound: the stream starts with the frame after it.
+    if (!frames.isAc3() && avi::isVbrHeaderFrame(reader.at(position, bytes), bytes)) {
+      if (const uint32_t next = confirmedFrameAt(reader, frames, position + bytes, end)) {
+        position += bytes;
+        bytes = next;
+      }
+    }
     return std::make_unique<ElementaryAudioStream>(path, std::move(fd), position, end, frames, bytes);
   }
   throw JoindleError("No MPEG audio or AC-3 frames in file : " + path);
