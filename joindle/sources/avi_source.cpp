@@ -34,14 +34,15 @@ public:
     }
     const std::vector<MoviRange>& movies = file_->movies();
     if (!file_->hasUsableIdx1()) {
-      return makeMoviWalkCursor(fd_.get(), file_->fileSize(), movies, info_.number, kind, true);
+      return makeMoviWalkCursor(fd_.get(), file_->fileSize(), movies, info_.number, kind,
+                                videoCodingOf(info_.description));
     }
     auto cursor = makeIdx1Cursor(fd_.get(), *file_, info_.number, kind);
     if (movies.size() == 1) return cursor;
     // The legacy index covers the first part only; the "AVIX" parts are found by their chunk headers.
     std::vector<MoviRange> continuation(movies.begin() + 1, movies.end());
     return chainCursors(std::move(cursor), makeMoviWalkCursor(fd_.get(), file_->fileSize(), std::move(continuation),
-                                                              info_.number, kind, false));
+                                                              info_.number, kind, videoCodingOf(info_.description)));
   }
 
   double audioChunkSeconds(uint32_t size) const override {

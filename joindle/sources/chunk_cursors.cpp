@@ -86,9 +86,8 @@ private:
 class MoviWalkCursor : public ChunkCursor {
 public:
   MoviWalkCursor(int fd, int64_t fileSize, std::vector<MoviRange> movies, int streamNumber, StreamKind kind,
-                 bool firstVideoChunkIsKey)
-      : walker_(fd, fileSize, std::move(movies)), stream_(streamNumber), kind_(kind),
-        nextVideoIsKey_(firstVideoChunkIsKey) {}
+                 VideoCoding coding)
+      : fd_(fd), walker_(fd, fileSize, std::move(movies)), stream_(streamNumber), kind_(kind), coding_(coding) {}
 
   bool next(SourceChunk& chunk) override {
     avi::MoviChunkWalker::Chunk found;
@@ -98,18 +97,28 @@ public:
       chunk.dataPosition = found.dataPosition;
       chunk.size = found.size;
       chunk.hasHeader = true;
-      chunk.keyFrame = kind_ != StreamKind::Video || nextVideoIsKey_;
-      nextVideoIsKey_ = false;
+      chunk.keyFrame = kind_ != StreamKind::Video || isKeyFrame(found);
       return true;
     }
     return false;
   }
 
 private:
+  bool isKeyFrame(const avi::MoviChunkWalker::Chunk& found) {
+    probe_.resize(std::min<size_t>(found.size, kKeyFrameProbeBytes));
+    if (platform::readFullyAt(fd_, probe_.data(), probe_.size(), static_cast<int64_t>(found.dataPosition)) !=
+        static_cast<int64_t>(probe_.size())) {
+      throw JoindleError("Unable to read a video chunk");
+    }
+    return isKeyFrameData(probe_.data(), probe_.size(), coding_);
+  }
+
+  int fd_;
   avi::MoviChunkWalker walker_;
   int stream_;
   StreamKind kind_;
-  bool nextVideoIsKey_;
+  VideoCoding coding_;
+  std::vector<uint8_t> probe_;
 };
 
 class StandardIndexCursor : public ChunkCursor {
@@ -173,8 +182,8 @@ std::unique_ptr<ChunkCursor> makeIdx1Cursor(int fd, const AviSourceFile& file, i
 }
 
 std::unique_ptr<ChunkCursor> makeMoviWalkCursor(int fd, int64_t fileSize, std::vector<MoviRange> movies,
-                                                int streamNumber, StreamKind kind, bool firstVideoChunkIsKey) {
-  return std::make_unique<MoviWalkCursor>(fd, fileSize, std::move(movies), streamNumber, kind, firstVideoChunkIsKey);
+                                                int streamNumber, StreamKind kind, VideoCoding coding) {
+  return std::make_unique<MoviWalkCursor>(fd, fileSize, std::move(movies), streamNumber, kind, coding);
 }
 
 std::unique_ptr<ChunkCursor> makeStandardIndexCursor(int fd, int64_t fileSize, avi::SuperIndex index,

@@ -47,9 +47,10 @@ MuxedFile readMuxed(const std::string& path, bool useSuperIndex) {
     const auto stream = m.file->openStream(s);
     auto indexed = useSuperIndex ? stream->chunks()
                                  : joindle::makeMoviWalkCursor(fd.get(), m.file->fileSize(), m.file->movies(),
-                                                               info.number, info.description.kind, true);
+                                                               info.number, info.description.kind,
+                                                               joindle::videoCodingOf(info.description));
     auto walked = joindle::makeMoviWalkCursor(fd.get(), m.file->fileSize(), m.file->movies(), info.number,
-                                              info.description.kind, true);
+                                              info.description.kind, joindle::videoCodingOf(info.description));
     joindle::SourceChunk a, b;
     while (indexed->next(a)) {
       EXPECT_TRUE(walked->next(b)) << "the index names more chunks than the movie data hold";
