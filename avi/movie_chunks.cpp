@@ -1,5 +1,7 @@
 #include "avi/movie_chunks.h"
 
+#include "avi/avi_reader_state.h"
+
 namespace {
 
 constexpr uint32_t kRiff = fourccFromChars("RIFF");

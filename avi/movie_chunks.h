@@ -5,6 +5,8 @@
 // chapter records). Results follow the reader: 0 success, 1 failure, and kAviEndOfData for the end of the data.
 
 #include "avi/avi_reader.h"
+#include "avi/avi_records.h"
+#include "avi/chunk_context.h"
 
 #include <cstdint>
 

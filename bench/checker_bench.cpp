@@ -1,7 +1,6 @@
 // A certification run over a long file must cost little beyond decoding the file's video once, and its memory
 // must stay bounded whatever the file's length. The long file is the bench clip's movie data repeated until it
 // is a few hundred megabytes long; the clips come from ../shared/media/bench and the benchmarks skip without them.
-#include "avi/avi_file.h"
 #include "avi/avi_reader.h"
 #include "avi/movie_chunks.h"
 #include "checker/certification_run.h"
@@ -13,6 +12,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -34,11 +34,30 @@ void putLe32At(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
 }
 
+// Where the movie list's data begin: after the first "LIST" whose type is "movi".
+int64_t movieDataPosition(const std::vector<uint8_t>& bytes) {
+  for (size_t at = 12; at + 12 <= bytes.size(); ++at) {
+    if (std::equal(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at) + 4,
+                   "LIST") &&
+        std::equal(bytes.begin() + static_cast<std::ptrdiff_t>(at) + 8,
+                   bytes.begin() + static_cast<std::ptrdiff_t>(at) + 12, "movi")) {
+      return static_cast<int64_t>(at) + 12;
+    }
+  }
+  return -1;
+}
+
 // The clip's header bytes up to its movie data, and its chunks with their key flags.
 bool readClip(std::vector<uint8_t>* head, std::vector<Chunk>* chunks) {
-  AviReader* reader = aviin_open(kClip, 0);
+  std::vector<uint8_t> start(1 << 20);
+  {
+    std::ifstream in(kClip, std::ios::binary);
+    in.read(reinterpret_cast<char*>(start.data()), static_cast<std::streamsize>(start.size()));
+    start.resize(static_cast<size_t>(in.gcount()));
+  }
+  const int64_t moviData = movieDataPosition(start);
+  AviReader* reader = moviData > 0 ? aviin_open(kClip, 0) : nullptr;
   if (!reader) return false;
-  const int64_t moviData = reader->context->headerPosition + 12;
   std::vector<uint8_t> buffer(4000000);
   for (int32_t n = 0;; ++n) {
     int32_t kind = 0, stream = 0;
@@ -51,10 +70,8 @@ bool readClip(std::vector<uint8_t>* head, std::vector<Chunk>* chunks) {
     chunks->push_back({id, std::vector<uint8_t>(buffer.begin(), buffer.begin() + size), key});
   }
   aviin_close(reader);
-  std::ifstream in(kClip, std::ios::binary);
-  head->resize(static_cast<size_t>(moviData));
-  in.read(reinterpret_cast<char*>(head->data()), moviData);
-  return in.good();
+  head->assign(start.begin(), start.begin() + moviData);
+  return true;
 }
 
 // The folder of the long file, removed when the program ends.

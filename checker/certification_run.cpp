@@ -63,10 +63,13 @@ bool readStreams(CheckState& state) {
   }
   state.streamCount = std::clamp(streams, 0, kAviMaxStreams);
   state.streamData = strdVideo > 0;
-  state.totalFrames = reader->mainHeader.totalFrames;
-  state.idx1Position = reader->idx1Position;
+  AviMainHeader mainHeader{};
+  if (aviin_get_main_header(reader, &mainHeader) == 0) state.totalFrames = mainHeader.totalFrames;
+  state.hasIdx1 = aviin_has_idx1(reader) != 0;
   state.audioSlotOfStream.fill(-1);
   state.streamKindIndex.fill(-1);
+  // A stream's place among the streams of its kind: the reader's records of a kind are in stream order.
+  std::array<int32_t, 9> kindCounts{};
 
   for (int32_t n = 0; n < state.streamCount; ++n) {
     int32_t kind = 0;
@@ -76,8 +79,11 @@ bool readStreams(CheckState& state) {
       continue;
     }
     state.streamKind[static_cast<size_t>(n)] = kind;
-    state.streamKindIndex[static_cast<size_t>(n)] = reader->streams[n].kindIndex;
-    if (n == 0) state.firstStreamLength = reader->streams[n].header.length;
+    if (kind > 0 && kind < static_cast<int32_t>(kindCounts.size())) {
+      state.streamKindIndex[static_cast<size_t>(n)] = kindCounts[static_cast<size_t>(kind)]++;
+    }
+    AviStreamHeader header{};
+    if (n == 0 && aviin_get_stream_header(reader, n, &header) == 0) state.firstStreamLength = header.length;
 
     if (kind == kChunkKindAudio) {
       AudioSlot slot;
@@ -120,7 +126,7 @@ bool readStreams(CheckState& state) {
         ok = false;
         continue;
       }
-      const auto index = static_cast<size_t>(std::max(0, reader->streams[n].kindIndex));
+      const auto index = static_cast<size_t>(std::max(0, state.streamKindIndex[static_cast<size_t>(n)]));
       if (state.subtitles.size() <= index) state.subtitles.resize(index + 1);
       state.subtitles[index].stream = n;
       state.subtitles[index].name = copyName(format.name, format.nameLength);
@@ -447,7 +453,7 @@ int reportFinalTests(const CheckState& state) {
     r.line(" %d Incorrect dwTotalFrames for Video (is %d, should be %d)\n", n++, static_cast<int>(state.totalFrames),
            state.videoFrames);
   }
-  if (state.idx1Position == 0) r.line(" %d CHUNK 'idx1' (AVI 1.0) not present.\n", n++);
+  if (!state.hasIdx1) r.line(" %d CHUNK 'idx1' (AVI 1.0) not present.\n", n++);
   if (state.videoStreams == 0) {
     r.line(" %d No AUDIO/VIDEO tracks in bitstream\n", n++);
   } else if (state.videoStreams >= 2) {

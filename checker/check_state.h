@@ -143,7 +143,7 @@ struct CheckState {
   int32_t bitmapSubtitleStreams = 0;
   int32_t chapterStreams = 0;
   uint32_t totalFrames = 0;  // avih
-  int64_t idx1Position = 0;
+  bool hasIdx1 = false;
 
   std::vector<AudioSlot> audio;
   std::array<int32_t, kAviMaxStreams> audioSlotOfStream = {};  // -1: not an audio stream

@@ -41,9 +41,9 @@ std::optional<Bytes> nameBytes(const uint8_t* name, uint32_t length) {
   return Bytes(name, name + length);
 }
 
-StreamLayout videoLayoutOf(const AviStreamEntry& entry, const AviVideoFormat& format, bool subtitle) {
+StreamLayout videoLayoutOf(const AviStreamHeader& header, const AviVideoFormat& format, bool subtitle) {
   StreamLayout s;
-  s.header = headerFields(entry.header);
+  s.header = headerFields(header);
   BitmapInfoFields bitmap;
   bitmap.width = format.width;
   bitmap.height = format.height;
@@ -61,7 +61,7 @@ StreamLayout videoLayoutOf(const AviStreamEntry& entry, const AviVideoFormat& fo
   return s;
 }
 
-StreamLayout audioLayoutOf(const AviStreamEntry& entry, const AviAudioFormat& format) {
+StreamLayout audioLayoutOf(const AviStreamHeader& header, const AviAudioFormat& format) {
   WaveFormatFields wave;
   wave.formatTag = format.formatTag;
   wave.channels = format.channels;
@@ -71,15 +71,15 @@ StreamLayout audioLayoutOf(const AviStreamEntry& entry, const AviAudioFormat& fo
   wave.bitsPerSample = format.bitsPerSample;
   if (format.extraSize >= 1 && format.extraSize <= 22) wave.extra.assign(format.extra, format.extra + format.extraSize);
   StreamLayout s;
-  s.header = headerFields(entry.header);
+  s.header = headerFields(header);
   s.format = waveFormatBytes(wave);
   s.name = nameBytes(format.name, format.nameLength);
   return s;
 }
 
-StreamLayout textLayoutOf(const AviStreamEntry& entry, const AviTextStreamRecord& record, const char* name) {
+StreamLayout textLayoutOf(const AviStreamHeader& header, const AviTextStreamRecord& record, const char* name) {
   StreamLayout s;
-  s.header = headerFields(entry.header);
+  s.header = headerFields(header);
   // The record's position is the four 16-bit values: the first two as the low word, then the fourth and third.
   const uint64_t p = record.position;
   s.format = textFormatBytes(static_cast<uint16_t>(p), static_cast<uint16_t>(p >> 16), static_cast<uint16_t>(p >> 48),
@@ -95,32 +95,48 @@ AviRewrite readAviForRewrite(const std::string& path) {
   if (!reader) throw std::runtime_error("the reader refuses " + path);
   AviRewrite file;
   AviLayout& layout = file.layout;
-  const AviMainHeader& m = reader->mainHeader;
+  AviMainHeader m{};
+  aviin_get_main_header(reader, &m);
   layout.mainHeader = {m.microSecondsPerFrame, m.maxBytesPerSecond, m.paddingGranularity, m.flags, m.totalFrames,
                        m.initialFrames, m.streams, m.suggestedBufferSize, m.width, m.height};
-  if (reader->odmlTotalFrames != 0) layout.openDmlTotalFrames = reader->odmlTotalFrames;
+  uint32_t odmlFrames = 0;
+  if (aviin_get_odml_total_frames(reader, &odmlFrames) == 0 && odmlFrames != 0) layout.openDmlTotalFrames = odmlFrames;
 
-  for (int32_t n = 0; n < reader->streamCount; ++n) {
-    const AviStreamEntry& entry = reader->streams[n];
-    switch (entry.kind) {
+  int32_t streams = 0, withData = 0;
+  aviin_get_summary(reader, &streams, &withData);
+  for (int32_t n = 0; n < streams; ++n) {
+    AviStreamHeader header{};
+    int32_t kind = 0;
+    aviin_get_stream_header(reader, n, &header);
+    aviin_get_track_type(reader, n, &kind);
+    AviVideoFormat video{};
+    AviAudioFormat audio{};
+    AviTextStreamRecord text{};
+    uint32_t length = 0;
+    switch (kind) {
       case kChunkKindVideo:
-        layout.streams.push_back(videoLayoutOf(entry, reader->videoFormats[entry.kindIndex], false));
+        aviin_get_video_format(reader, n, &video, &length);
+        layout.streams.push_back(videoLayoutOf(header, video, false));
         break;
       case kChunkKindBitmapSubtitle:
-        layout.streams.push_back(videoLayoutOf(entry, reader->bitmapSubtitleFormats[entry.kindIndex], true));
+        aviin_get_bitmap_subtitle_format(reader, n, &video, &length);
+        layout.streams.push_back(videoLayoutOf(header, video, true));
         break;
       case kChunkKindAudio:
-        layout.streams.push_back(audioLayoutOf(entry, reader->audioFormats[entry.kindIndex]));
+        aviin_get_audio_format(reader, n, &audio);
+        layout.streams.push_back(audioLayoutOf(header, audio));
         break;
       case kChunkKindTextSubtitle:
-        layout.streams.push_back(textLayoutOf(entry, reader->textSubtitles[entry.kindIndex], "Subtitle"));
+        aviin_get_subtitle_info(reader, n, &text);
+        layout.streams.push_back(textLayoutOf(header, text, "Subtitle"));
         break;
       case kChunkKindChapter:
-        layout.streams.push_back(textLayoutOf(entry, reader->chapters[entry.kindIndex], "Chapter"));
+        aviin_get_chapter_info(reader, n, &text);
+        layout.streams.push_back(textLayoutOf(header, text, "Chapter"));
         break;
       default: {
         StreamLayout s;
-        s.header = headerFields(entry.header);
+        s.header = headerFields(header);
         s.format = Bytes(8, 0);
         layout.streams.push_back(s);
       }
@@ -142,7 +158,7 @@ AviRewrite readAviForRewrite(const std::string& path) {
     }
     layout.chunks.push_back(std::move(chunk));
   }
-  layout.withIdx1 = reader->idx1Position != 0;
+  layout.withIdx1 = aviin_has_idx1(reader) != 0;
   aviin_close(reader);
   return file;
 }

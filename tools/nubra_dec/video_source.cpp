@@ -1,6 +1,7 @@
 #include "tools/nubra_dec/video_source.h"
 
 #include "avi/avi_reader.h"
+#include "avi/avi_reader_state.h"
 
 #include <cstdio>
 #include <fstream>
