@@ -11,18 +11,19 @@
 // order, then its main menu.
 
 #include "muxer/subtitles/subtitle_builder.h"
+#include "muxer/title_writer.h"
 #include "project/menu_nodes.h"
 #include "project/node_factory.h"
 
 #include <cstdint>
 #include <string>
-
-class PemuMediaGenerator;
+#include <vector>
 
 class HeaderMenu {
  public:
-  // The generator's validating writer writes the menu tree; its muxing library muxes the menu.
-  explicit HeaderMenu(PemuMediaGenerator& generator);
+  // `writeProject` writes the menu tree (the generator's validating writer); the muxing library that muxes the
+  // menu is loaded from `muxingLibraryFolder` (empty: the running program's own folder).
+  HeaderMenu(ProjectWriter writeProject, std::string muxingLibraryFolder);
 
   // Builds the header menu of the project under `root` over the menu video `headerMenuFolder` (an AVI file) and
   // writes it as project XML to `xmlPath`. Work files: workFolder + "headMenuSubtitle.avi" (the pictures) and
@@ -50,17 +51,35 @@ class HeaderMenu {
   static int64_t findMenuStart(const std::u16string& file, uint64_t start);
 
  private:
+  // The picture file of the menus' buttons and what the pictures are drawn for.
+  struct MenuPictures {
+    AviWriter* writer;
+    int32_t width;
+    int32_t height;
+    MediaSource& source;
+    MenuTracks& tracks;
+    int32_t count;  // pictures written so far
+  };
+
   template <class Node>
   Node* make(MenuNode* parent);
+  // The main menu of one language: a button per title (copies), each playing its title or opening its chapter
+  // menu; then its pictures.
+  void buildMainMenu(LanguageMenus& language, const std::vector<Title*>& titles, MenuNode& table,
+                     MenuPictures& pictures);
+  // The chapter menu of one title in one language: a button per chapter and the return button to the main menu,
+  // linked in columns of ten; then its pictures.
+  PemuMediaMenu& buildChapterMenu(LanguageMenus& language, Title& title, const std::vector<Chapter*>& chapters,
+                                  PemuMediaMenu& mainMenu, MenuNode& table, MenuPictures& pictures);
   // The menu's buttons, their texts and pictures; the picture count grows by the number of buttons.
-  void addMenuPictures(AviWriter* pictures, int32_t width, int32_t height, MediaSource& menuSource,
-                       MenuTracks& menuTracks, PemuMediaMenu& menu, int32_t& pictureCount);
+  void addMenuPictures(MenuPictures& pictures, PemuMediaMenu& menu);
   // Muxes the pictures over the menu video into `outputFile`, which the menu source then names; nothing happens
   // without pictures.
   void runHeaderMux(MediaSource& menuSource, const std::u16string& subtitleFile, const std::u16string& outputFile,
                     int32_t pictureCount);
 
-  PemuMediaGenerator& generator_;
+  ProjectWriter writeProject_;
+  std::string muxingLibraryFolder_;
   MenuGeneratorFactory factory_;
 };
 

@@ -40,7 +40,7 @@ const char kPemuWarning[] =
     "the Pemu codec during encoding to ensure proper playback and interoperability on hardware.\n\n";
 
 // Which checker library sits beside the program.
-enum class Checker { None, Reading, Failing, Entryless };
+enum class Checker { None, Reading, Failing, Entryless, Real };
 
 const char* checkerFolder(Checker checker) {
   switch (checker) {
@@ -50,6 +50,8 @@ const char* checkerFolder(Checker checker) {
       return PEMU_VETTLE_DOUBLES_DIR "/failing";
     case Checker::Entryless:
       return PEMU_VETTLE_DOUBLES_DIR "/entryless";
+    case Checker::Real:
+      return PEMU_BIN_DIR;
     case Checker::None:
       break;
   }
@@ -466,6 +468,31 @@ TEST_F(VornEndToEnd, BatchRoadWritesAMediaFile) {
   const std::vector<std::pair<size_t, std::string>> forms = riffForms(avitest::readFile(folder_.file("film.pemu")));
   ASSERT_FALSE(forms.empty());
   for (const auto& [offset, form] : forms) EXPECT_TRUE(form == "AVI " || form == "AVIX") << offset << " " << form;
+}
+
+// The real checker beside the muxer: the level, the tracks found in the video and its metadata come from the
+// check itself.
+TEST_F(VornEndToEnd, BatchRoadTakesLevelAndTracksFromTheRealCheck) {
+  install(Checker::Real, Muxer::Real);
+  fs::copy_file(PEMU_TEST_DATA_DIR "/avi/multi_audio_named.avi", folder_.file("film.avi"));
+  const ProgramRun result = run({"-v", "film.avi", "-o", "film"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err, "");  // the check passed: no warning
+  EXPECT_NE(result.out.find("\nResult: PASS\n"), std::string::npos) << result.out;
+  const std::string project = gentest::readText(folder_.file("tmp.xml"));
+  EXPECT_NE(project.find("<CertLevelMetaData objectID=\"4\" text=\"HD\" />"), std::string::npos) << project;
+  for (const char* track : {"sourceTrackID=\"01wb\"", "sourceTrackID=\"02wb\"", "sourceTrackID=\"03wb\"",
+                            "value=\"English\"", "<VideoResolutionMetaData objectID=\"6\" trackID=\"00dc\" height=\"144\" width=\"176\" />"}) {
+    EXPECT_NE(project.find(track), std::string::npos) << track;
+  }
+  EXPECT_EQ(streamTypes(folder_.file("film.pemu")), (std::vector<int32_t>{3, 1, 1, 1}));
+
+  // A video the check fails gives the level "XX" and the warning, and the run goes on.
+  fs::copy_file(PEMU_TEST_DATA_DIR "/avi/db_chunks.avi", folder_.file("odd.avi"));
+  const ProgramRun failed = run({"-v", "odd.avi", "-o", "odd"});
+  EXPECT_EQ(failed.exitCode, 0) << failed.err;
+  EXPECT_EQ(failed.err, kPemuWarning);
+  EXPECT_NE(gentest::readText(folder_.file("tmp.xml")).find("text=\"XX\""), std::string::npos);
 }
 
 TEST_F(VornEndToEnd, DemoProjectMenuOffsetsPointAtTheirMedia) {

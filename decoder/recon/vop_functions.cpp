@@ -1,0 +1,47 @@
+// Per-VOP selection of the motion-compensation operations: rounding form, quarter or half sample, the clamping
+// area, grey prediction when the debug switch of the VOP's type turns reference use off, and the GMC operations
+// that the VOP header chose by the warping points that remain.
+#include "decoder/recon/gmc.h"
+#include "decoder/recon/layer_seams.h"
+#include "decoder/recon/macroblock_common.h"
+
+namespace nubra::recon {
+
+void selectVopFunctions(DecoderInstance& instance) {
+  DecoderCore& c = *instance.core;
+  McSettings& s = c.mcSettings;
+  s.kernels = c.kernels;
+  s.scratch = &c.qpelScratch;
+  s.roundingType = c.vopRoundingType;
+  s.quarterSample = c.vol.quarterSample;
+  s.mcWidth = c.mcWidth;
+  s.mcHeight = c.mcHeight;
+  s.encoderVersion = c.encoderVersion;
+  s.standardChromaRounding = c.quarterPelChromaCompat;
+  s.referenceEnabled = c.vopCodingType == 2 ? c.referenceEnabledB : c.referenceEnabledP;
+  c.mcOperations = selectMcOperations(s);
+  switch (c.skipPredictionKind) {
+    case SkipPrediction::GmcTranslational:
+      c.skipPredictionHook = predictGmcTranslational;
+      break;
+    case SkipPrediction::GmcAffine:
+      c.skipPredictionHook = predictGmcAffine;
+      break;
+    default:
+      c.skipPredictionHook = copyCurrentMacroblock;
+      break;
+  }
+  switch (c.gmcVectorRule) {
+    case GmcVectorRule::Centre:
+      c.gmcMotionHook = gmcVectorCentre;
+      break;
+    case GmcVectorRule::Average:
+      c.gmcMotionHook = gmcVectorAverage;
+      break;
+    default:
+      c.gmcMotionHook = gmcVectorZero;
+      break;
+  }
+}
+
+}  // namespace nubra::recon
