@@ -45,7 +45,8 @@ struct AviFile {
 namespace {
 
 int openDescriptor(const std::string& path, int mode) {
-  constexpr int kOwnerReadWrite = 0600;
+  // New files get what any new file gets: 0666 less the umask.
+  constexpr int kNewFilePermissions = 0666;
   switch (mode) {
     case kAviReadBinary:
     case kAviReadText:
@@ -54,11 +55,11 @@ int openDescriptor(const std::string& path, int mode) {
       // Whatever had the name goes first; the new file is then made exclusively and never through a link, so
       // a name planted between the two steps cannot redirect the output.
       platform::removeFile(path);
-      return platform::openFile(path, platform::OpenMode::CreateExclusive, kOwnerReadWrite);
+      return platform::openFile(path, platform::OpenMode::CreateExclusive, kNewFilePermissions);
     case kAviWriteText:
-      return platform::openFile(path, platform::OpenMode::WriteTruncate, kOwnerReadWrite);
+      return platform::openFile(path, platform::OpenMode::WriteTruncate, kNewFilePermissions);
     case kAviReadWrite:
-      return platform::openFile(path, platform::OpenMode::ReadWriteCreate, kOwnerReadWrite);
+      return platform::openFile(path, platform::OpenMode::ReadWriteCreate, kNewFilePermissions);
     default:
       return -1;
   }

@@ -21,7 +21,7 @@ enum : int {
   kAviReadWrite = 4,    // read and write, created when missing, positioned at its end
 };
 
-// New files get read and write permission for the owner only. When the file cannot be opened (or the mode is
+// New files get the permissions 0666 less the umask, as any new file. When the file cannot be opened (or the mode is
 // unknown), "Failed to open file: <path>\n" is printed on standard output and the result is null.
 AviFile* aviFileOpen(const std::string& path, int mode);
 // Writes what is buffered and closes: 0, or 1 when that or any earlier write failed or closing failed.

@@ -25,18 +25,27 @@ std::string contents(const std::string& path) {
 
 }  // namespace
 
-TEST(AviFile, WriteModeReplacesTheFileWithAPrivateOne) {
+TEST(AviFile, WriteModeReplacesTheFileWithANewOneThatTheUmaskShapes) {
   ScratchFolder scratch;
   const std::string path = scratch.file("out.avi");
-  ASSERT_TRUE(writeFile(path, avitest::bytesOf("old contents")));
-  AviFile* file = aviFileOpen(path, kAviWriteBinary);
-  ASSERT_NE(file, nullptr);
-  EXPECT_EQ(aviFileWrite(file, "new", 3), 3);
-  EXPECT_EQ(aviFileClose(file), 0);
-  EXPECT_EQ(contents(path), "new");
-  struct stat info;
-  ASSERT_EQ(::stat(path.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  // A new file gets 0666 less the umask, as any program's new file does.
+  const struct {
+    mode_t umask;
+    mode_t permissions;
+  } cases[] = {{022, 0644}, {002, 0664}, {077, 0600}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(writeFile(path, avitest::bytesOf("old contents")));
+    const mode_t before = ::umask(c.umask);
+    AviFile* file = aviFileOpen(path, kAviWriteBinary);
+    ::umask(before);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(aviFileWrite(file, "new", 3), 3);
+    EXPECT_EQ(aviFileClose(file), 0);
+    EXPECT_EQ(contents(path), "new");
+    struct stat info;
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, c.permissions) << std::oct << c.umask;
+  }
 }
 
 TEST(AviFile, WriteModeReplacesALinkInsteadOfWritingThroughIt) {

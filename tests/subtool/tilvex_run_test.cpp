@@ -284,12 +284,15 @@ TEST_F(TilvexRun, FailuresToWriteLeaveNoSubtitleFile) {
   exportSubtitles(TvStandard::Pal, threeSubtitles());
   const auto missingFolder = tilvex({"movie.sub", "missing/movie.quib"});
   EXPECT_EQ(missingFolder.exitCode, 1);
-  EXPECT_TRUE(missingFolder.out.ends_with("\nUnable to open missing/movie.quib.\n")) << missingFolder.out;
+  // The file layer's line names the file as it was given, not the name the file is built under.
+  EXPECT_TRUE(missingFolder.out.ends_with("\nFailed to open file: missing/movie.quib\nUnable to open missing/movie.quib.\n"))
+      << missingFolder.out;
 
   ASSERT_EQ(mkdir(folder.file("taken.quib").c_str(), 0700), 0);
   const auto folderInTheWay = tilvex({"movie.sub", "taken.quib"});
   EXPECT_EQ(folderInTheWay.exitCode, 1);
-  EXPECT_TRUE(folderInTheWay.out.ends_with("\nUnable to write taken.quib.\n")) << folderInTheWay.out;
+  EXPECT_TRUE(folderInTheWay.out.ends_with("\nFailed to open file: taken.quib\nUnable to open taken.quib.\n"))
+      << folderInTheWay.out;
 
   // A full disk: the first packet no longer fits.
   const auto full = tilvex({"movie.sub", "movie.quib"}, 2048);
