@@ -4,6 +4,7 @@
 #include "platform/file.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace avi {
@@ -104,8 +105,16 @@ int StandardIndexWalker::next(IndexedChunk& chunk) {
   const uint8_t* entry = block_.data() + blockUsed_;
   blockUsed_ += entryBytes_;
   const uint32_t sizeField = getLe32(entry + 4);
-  chunk.dataPosition = baseOffset_ + getLe32(entry);
-  chunk.size = sizeField & ~kIndexNotKeyFrame;
+  const uint64_t offset = getLe32(entry);
+  const uint32_t size = sizeField & ~kIndexNotKeyFrame;
+  // A base offset near the top of the 64-bit range must not wrap round to a small position that looks valid, for
+  // the chunk's start or for its end.
+  if (baseOffset_ > UINT64_MAX - offset || baseOffset_ + offset > UINT64_MAX - size) {
+    fail("a standard index names a chunk beyond any file position");
+    return -1;
+  }
+  chunk.dataPosition = baseOffset_ + offset;
+  chunk.size = size;
   chunk.keyFrame = (sizeField & kIndexNotKeyFrame) == 0;
   return 1;
 }

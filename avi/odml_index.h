@@ -44,7 +44,8 @@ public:
   // `fd` stays the caller's; reads use absolute positions and never move its file position.
   StandardIndexWalker(int fd, int64_t fileSize, SuperIndex index);
 
-  // 1 with the next chunk, 0 at the end, -1 on a damaged index (see error()).
+  // 1 with the next chunk, 0 at the end, -1 on a damaged index (see error()). A chunk's position and end are
+  // always representable (no wrap past 2^64); whether they lie inside the file is for the caller to check.
   int next(IndexedChunk& chunk);
   const std::string& error() const { return error_; }
 
