@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test test-release test-asan test-tsan demo fuzz bench clean
+.PHONY: all deps build test test-release test-asan test-tsan demo fuzz bench format clean
 
 all: build
 
@@ -48,6 +48,10 @@ bench: deps
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPEMU_BUILD_BENCH=ON -DPEMU_BUILD_TESTS=OFF
 	cmake --build build-bench -j $(JOBS)
 	@for b in build-bench/bench/*; do [ -x "$$b" ] && [ -f "$$b" ] && "$$b"; done; true
+
+# clang-format (settings in .clang-format) over every C and C++ source the repository tracks.
+format: deps
+	git ls-files -z -- '*.cpp' '*.h' '*.c' | xargs -0 -r clang-format -i
 
 clean:
 	rm -rf build build-asan build-tsan build-fuzz build-bench

@@ -139,19 +139,6 @@ int64_t aviFileSize(AviFile* file) {
   return platform::sizeOfFile(file->fd.get());
 }
 
-void putLe64(uint8_t* bytes, uint64_t value) {
-  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-void putLe32(uint8_t* bytes, uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-void putLe16(uint8_t* bytes, uint16_t value) {
-  bytes[0] = static_cast<uint8_t>(value);
-  bytes[1] = static_cast<uint8_t>(value >> 8);
-}
-
 namespace {
 
 int writeBytes(const uint8_t* bytes, size_t n, AviFile* file) {

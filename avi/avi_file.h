@@ -6,6 +6,8 @@
 // failure is remembered and reported again by aviFileClose, so a file that was not fully written never closes
 // as a success.
 
+#include "platform/byte_order.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -39,18 +41,6 @@ int64_t aviFileRead(AviFile* file, void* buffer, size_t n);
 int64_t aviFileWrite(AviFile* file, const void* data, size_t n);
 // The size of the file in bytes (buffered writes included), or -1.
 int64_t aviFileSize(AviFile* file);
-
-// Little-endian values in memory.
-constexpr uint32_t getLe32(const uint8_t* bytes) {
-  return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-}
-constexpr uint16_t getLe16(const uint8_t* bytes) { return uint16_t(bytes[0] | bytes[1] << 8); }
-constexpr uint64_t getLe64(const uint8_t* bytes) {
-  return uint64_t{getLe32(bytes)} | uint64_t{getLe32(bytes + 4)} << 32;
-}
-void putLe64(uint8_t* bytes, uint64_t value);
-void putLe32(uint8_t* bytes, uint32_t value);
-void putLe16(uint8_t* bytes, uint16_t value);
 
 // Little-endian values in a file: 0 when every byte was written or read, else 1 (a read that ends early is a
 // failure, and *out is then left unchanged).

@@ -31,11 +31,12 @@ function(pemu_shared_entry target entry)
   endif()
 endfunction()
 
-# pemu_subsystem_library(<name> [LIBS ...] [EXCLUDE_DIRS ...]): the static library of one subsystem folder, made of
-# every .cpp file in that folder and its subfolders (except tests), so that adding a file needs no edit here.
-# EXCLUDE_DIRS names subfolders that the library leaves out, such as a program's main/ built by its own target.
+# pemu_subsystem_library(<name> [LIBS ...] [EXCLUDE_DIRS ...] [EXCLUDE_FILES ...]): the static library of one
+# subsystem folder, made of every .cpp file in that folder and its subfolders (except tests), so that adding a file
+# needs no edit here. EXCLUDE_DIRS names subfolders that the library leaves out, such as a program's main/ built by
+# its own target; EXCLUDE_FILES names files (relative to the folder) that a smaller shared target of its own holds.
 function(pemu_subsystem_library name)
-  cmake_parse_arguments(L "" "" "LIBS;EXCLUDE_DIRS" ${ARGN})
+  cmake_parse_arguments(L "" "" "LIBS;EXCLUDE_DIRS;EXCLUDE_FILES" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(dir IN LISTS L_EXCLUDE_DIRS)
     file(GLOB_RECURSE excluded CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
@@ -43,7 +44,20 @@ function(pemu_subsystem_library name)
       list(REMOVE_ITEM sources ${excluded})
     endif()
   endforeach()
+  foreach(file IN LISTS L_EXCLUDE_FILES)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+  endforeach()
   add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${L_LIBS})
+  pemu_warnings(${name})
+endfunction()
+
+# pemu_file_library(<name> SOURCES ... [LIBS ...]): a static library of named files, for code that several
+# programs share but whose folder's library they must not link (e.g. the Quib coder inside the muxer's folder).
+function(pemu_file_library name)
+  cmake_parse_arguments(L "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${L_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${L_LIBS})
   pemu_warnings(${name})

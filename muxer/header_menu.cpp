@@ -1,7 +1,6 @@
 #include "muxer/header_menu.h"
 
 #include "muxer/avi_reader_handle.h"
-#include "muxer/media_generator.h"
 #include "muxer/node_walk.h"
 #include "muxer/source_location.h"
 #include "muxer/stream_tracks.h"
@@ -128,7 +127,8 @@ MediaSource* addMenuAviSource(MenuGeneratorFactory& factory, const std::u16strin
   return source;
 }
 
-HeaderMenu::HeaderMenu(PemuMediaGenerator& generator) : generator_(generator) {}
+HeaderMenu::HeaderMenu(ProjectWriter writeProject, std::string muxingLibraryFolder)
+    : writeProject_(std::move(writeProject)), muxingLibraryFolder_(std::move(muxingLibraryFolder)) {}
 
 template <class Node>
 Node* HeaderMenu::make(MenuNode* parent) {
@@ -354,7 +354,7 @@ void HeaderMenu::writeHeaderMenu(const std::u16string& xmlPath, MenuNode& root, 
 
   pictures.close();
   runHeaderMux(menuSource, subtitleFile, muxedFile, pictureCount);
-  generator_.validateAndWriteProjectXml(xmlPath, *header);
+  writeProject_(xmlPath, *header);
 }
 
 void HeaderMenu::addMenuPictures(AviWriter* pictures, int32_t width, int32_t height, MediaSource& menuSource,

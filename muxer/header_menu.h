@@ -11,18 +11,18 @@
 // order, then its main menu.
 
 #include "muxer/subtitles/subtitle_builder.h"
+#include "muxer/title_writer.h"
 #include "project/menu_nodes.h"
 #include "project/node_factory.h"
 
 #include <cstdint>
 #include <string>
 
-class PemuMediaGenerator;
-
 class HeaderMenu {
  public:
-  // The generator's validating writer writes the menu tree; its muxing library muxes the menu.
-  explicit HeaderMenu(PemuMediaGenerator& generator);
+  // `writeProject` writes the menu tree (the generator's validating writer); the muxing library that muxes the
+  // menu is loaded from `muxingLibraryFolder` (empty: the running program's own folder).
+  HeaderMenu(ProjectWriter writeProject, std::string muxingLibraryFolder);
 
   // Builds the header menu of the project under `root` over the menu video `headerMenuFolder` (an AVI file) and
   // writes it as project XML to `xmlPath`. Work files: workFolder + "headMenuSubtitle.avi" (the pictures) and
@@ -60,7 +60,8 @@ class HeaderMenu {
   void runHeaderMux(MediaSource& menuSource, const std::u16string& subtitleFile, const std::u16string& outputFile,
                     int32_t pictureCount);
 
-  PemuMediaGenerator& generator_;
+  ProjectWriter writeProject_;
+  std::string muxingLibraryFolder_;
   MenuGeneratorFactory factory_;
 };
 

@@ -2,7 +2,6 @@
 
 #include "muxer/file_handle.h"
 #include "muxer/header_menu.h"
-#include "muxer/media_generator.h"
 #include "muxer/muxing_library.h"
 #include "muxer/source_location.h"
 #include "project/menu_chunk.h"
@@ -44,7 +43,7 @@ void HeaderMenu::muxInSubtitle(const std::string& output, const std::string& vid
   try {
     const int result = callMuxingLibrary(
         {"joindle.dll", "-o", output, "--remux", video, "-b", subtitle, "-m", "1", "-U", "1", "-W", "1"},
-        headerMuxProgress, nullptr, generator_.muxingLibraryFolder(),
+        headerMuxProgress, nullptr, muxingLibraryFolder_,
         "Could not locate function joindle in Joindle.dll must have a version problem?");
     if (result != 0) {
       throw PemuException("Joindle failed with result " + std::to_string(result) + " for file : " + output);

@@ -2,6 +2,7 @@
 
 #include "muxer/menu_patch.h"
 #include "muxer/node_walk.h"
+#include "muxer/project_xml_file.h"
 #include "muxer/source_location.h"
 #include "muxer/title_merge.h"
 #include "project/menu_nodes.h"
@@ -12,7 +13,7 @@
 
 #include <cstdio>
 
-PemuMediaGenerator::PemuMediaGenerator() : formatCheck_(logSink()), logManager_(LogManager::instance()) {}
+PemuMediaGenerator::PemuMediaGenerator() : logManager_(LogManager::instance()) {}
 
 PemuMediaGenerator::~PemuMediaGenerator() = default;
 
@@ -34,10 +35,18 @@ GeneratorLogSink PemuMediaGenerator::logSink() {
   return [this](const std::string& text) { logMessage(text); };
 }
 
+ProjectWriter PemuMediaGenerator::projectWriter() {
+  return [this](const std::u16string& path, MenuNode& root) { validateAndWriteProjectXml(path, root); };
+}
+
+TitleWriterContext PemuMediaGenerator::titleWriterContext() {
+  return {logSink(), muxingLibraryFolder_, runFolder_, projectWriter()};
+}
+
 void PemuMediaGenerator::createPemuMediaFile(const std::u16string& xmlPath, const std::u16string& workFolder,
                                              const std::u16string& outputPath, const std::u16string& headerMenuFolder,
                                              ProgressCallback callback, void* context) {
-  outputStarted_ = false;
+  titleWriter_.reset();
   try {
     generate(xmlPath, workFolder, outputPath, headerMenuFolder, callback, context);
   } catch (const PemuException& e) {
@@ -52,23 +61,23 @@ void PemuMediaGenerator::createPemuMediaFile(const std::u16string& xmlPath, cons
     abandonRun(outputPath);
     throw PemuException(kUnknown);
   }
+  titleWriter_.reset();
   runFolder_.clear();
 }
 
 void PemuMediaGenerator::abandonRun(const std::u16string& outputPath) {
   runFolder_.clear();
   // Only what this run began is removed: a failure before the library ran leaves an older file of that name be.
-  if (outputStarted_) fileDelete(outputPath);
+  const bool outputStarted = titleWriter_ && titleWriter_->outputStarted();
+  titleWriter_.reset();
+  if (outputStarted) fileDelete(outputPath);
 }
 
 void PemuMediaGenerator::generate(const std::u16string& xmlPath, const std::u16string& workFolder,
                                   const std::u16string& outputPath, const std::u16string& headerMenuFolder,
                                   ProgressCallback callback, void* context) {
-  formatsDiffer_ = false;
-  formatCheck_.reset();
-
   // A project that yields no tree is a failed run, not an empty one.
-  ProjectRead project = readProjectXml(xmlPath);
+  ProjectRead project = readProjectFile(xmlPath, logSink());
   if (!project.root) throw PemuException(project.failure);
   std::unique_ptr<MenuNode> root = std::move(project.root);
   checkMenuMedia(*root);
@@ -77,9 +86,11 @@ void PemuMediaGenerator::generate(const std::u16string& xmlPath, const std::u16s
   const std::vector<Title*> titles = descendantsOf<Title>(*root);
   std::vector<uint64_t> titlePositions{0};
   std::vector<uint64_t> menuPositions;
+  // One title writer serves every title of the run.
+  titleWriter_ = std::make_unique<TitleWriter>(titleWriterContext(),
+                                               TitleTarget{outputPath, headerMenuFolder, workFolder, callback, context});
   for (size_t i = 0; i < titles.size(); ++i) {
-    const int64_t end = writeTitle(*root, *titles[i], outputPath, headerMenuFolder, workFolder, static_cast<int32_t>(i),
-                                   callback, context, menuPositions);
+    const int64_t end = titleWriter_->writeTitle(*root, *titles[i], static_cast<int32_t>(i), menuPositions);
     if (i + 1 < titles.size()) titlePositions.push_back(static_cast<uint64_t>(end));
   }
   patchMenuChunks(outputPath, menuPositions, titlePositions, logSink());

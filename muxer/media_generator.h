@@ -12,7 +12,7 @@
 
 #include "muxer/generator_log.h"
 #include "muxer/run_folder.h"
-#include "muxer/source_format.h"
+#include "muxer/title_writer.h"
 #include "pemu/progress_callback.h"
 
 #include <cstdint>
@@ -60,48 +60,25 @@ class PemuMediaGenerator {
   // naming the log file. Also throws when the file cannot be written.
   void validateAndWriteProjectXml(const std::u16string& path, MenuNode& root);
 
-  // Muxes one Title through the muxing library into `outputPath` and gives the size of the output afterwards,
-  // where the next title begins. The first title (index 0) also gets the metadata chunk files ("-M"), the menu
-  // chunk of the project appended after the mux inside a RIFF "menu" chunk, and the header menu ("-h"); later
-  // titles are appended to the output ("-j 1"). Where a MENU tree lands in the output is added to
-  // `menuPositions`. Failures are logged and thrown as PemuException "Check Log for errors".
-  int64_t writeTitle(MenuNode& root, MenuNode& title, const std::u16string& outputPath,
-                     const std::u16string& headerMenuFolder, const std::u16string& workFolder, int32_t titleIndex,
-                     ProgressCallback callback, void* context, std::vector<uint64_t>& menuPositions);
-
   // Where the muxing library is loaded from; empty (the default) means the running program's own folder.
   void setMuxingLibraryFolder(std::string folder) { muxingLibraryFolder_ = std::move(folder); }
   const std::string& muxingLibraryFolder() const { return muxingLibraryFolder_; }
 
-  // The menu chunk file of the project file `xmlPath` (a header menu's tree). Throws PemuException when the file
-  // yields no tree or the chunk file cannot be written.
-  void writeMenuChunk(const std::u16string& xmlPath, const std::u16string& chunkPath);
+  // The generator's validating writer (validateAndWriteProjectXml), for the parts that write a project tree.
+  ProjectWriter projectWriter();
+  // What a title writer of this generator uses: its log, its muxing library's folder, its run folder and its
+  // validating writer.
+  TitleWriterContext titleWriterContext();
 
  private:
-  // A project file read into a tree, or why it yields none.
-  struct ProjectRead {
-    std::unique_ptr<MenuNode> root;
-    std::string failure;
-  };
-  ProjectRead readProjectXml(const std::u16string& path);
   void abandonRun(const std::u16string& outputPath);
   void generate(const std::u16string& xmlPath, const std::u16string& workFolder, const std::u16string& outputPath,
                 const std::u16string& headerMenuFolder, ProgressCallback callback, void* context);
-  int64_t muxTitle(MenuNode& root, MenuNode& title, const std::u16string& outputPath,
-                   const std::u16string& headerMenuFolder, const std::u16string& workFolder, int32_t titleIndex,
-                   ProgressCallback callback, void* context, std::vector<uint64_t>& menuPositions);
-  std::vector<std::string> metadataArguments(MenuNode& root, const std::u16string& workFolder);
-  std::u16string writeHeaderMenuChunk(MenuNode& root, const std::u16string& headerMenuFolder,
-                                      const std::u16string& workFolder);
 
-  // The formats of the sources compared last, and whether two compared sources differed: once set, every later
-  // title of the run tells the library that its formats may differ.
-  SourceFormatCheck formatCheck_;
-  bool formatsDiffer_ = false;
   std::u16string logFileName_;
   LogManager& logManager_;
   std::string muxingLibraryFolder_;
   RunFolder runFolder_;
-  // Set once the muxing library has been asked to write the output of this run.
-  bool outputStarted_ = false;
+  // The title writer of the run under way; it knows whether the muxing library has begun the output.
+  std::unique_ptr<TitleWriter> titleWriter_;
 };

@@ -1,5 +1,7 @@
 // The media generator's project files: reading the user's project into a tree, and writing the validated copy.
 
+#include "muxer/project_xml_file.h"
+
 #include "muxer/file_handle.h"
 #include "muxer/media_generator.h"
 #include "muxer/source_location.h"
@@ -24,7 +26,7 @@ constexpr uint32_t kErrorTextLimit = 5000;
 
 }  // namespace
 
-PemuMediaGenerator::ProjectRead PemuMediaGenerator::readProjectXml(const std::u16string& path) {
+ProjectRead readProjectFile(const std::u16string& path, const GeneratorLogSink& log) {
   const std::string name = locationForMessage(path);
   const uint64_t size = fileSize(path);
   std::unique_ptr<uint8_t[]> bytes = size > 0 ? fileReadAt(path, 0, size) : nullptr;
@@ -40,10 +42,10 @@ PemuMediaGenerator::ProjectRead PemuMediaGenerator::readProjectXml(const std::u1
   try {
     document = XmlDomParser().parse(first, static_cast<size_t>(end - first));
   } catch (const DOMException& error) {
-    logMessage(locationForMessage(error.message));
+    logTo(log, locationForMessage(error.message));
     return {nullptr, "Unable to parse project file : " + name};
   } catch (...) {
-    logMessage("domParser->parse through an unknown exception");
+    logTo(log, "domParser->parse through an unknown exception");
     return {nullptr, "Unable to parse project file : " + name};
   }
 
@@ -53,7 +55,7 @@ PemuMediaGenerator::ProjectRead PemuMediaGenerator::readProjectXml(const std::u1
 }
 
 std::unique_ptr<MenuNode> PemuMediaGenerator::parseProjectXml(const std::u16string& path) {
-  return readProjectXml(path).root;
+  return readProjectFile(path, logSink()).root;
 }
 
 void PemuMediaGenerator::validateAndWriteProjectXml(const std::u16string& path, MenuNode& root) {

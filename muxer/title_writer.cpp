@@ -1,11 +1,11 @@
-// The title writer: one Title of the project muxed into the output by the muxing library.
+#include "muxer/title_writer.h"
 
 #include "muxer/file_handle.h"
 #include "muxer/header_menu.h"
-#include "muxer/media_generator.h"
 #include "muxer/menu_chunk_file.h"
 #include "muxer/muxing_library.h"
 #include "muxer/node_walk.h"
+#include "muxer/project_xml_file.h"
 #include "muxer/source_location.h"
 #include "project/menu_chunk.h"
 #include "project/menu_nodes.h"
@@ -106,34 +106,58 @@ uint64_t appendMenuChunk(const std::u16string& outputPath, const std::u16string&
 
 }  // namespace
 
-int64_t PemuMediaGenerator::writeTitle(MenuNode& root, MenuNode& title, const std::u16string& outputPath,
-                                       const std::u16string& headerMenuFolder, const std::u16string& workFolder,
-                                       int32_t titleIndex, ProgressCallback callback, void* context,
-                                       std::vector<uint64_t>& menuPositions) {
+TitleWriter::TitleWriter(TitleWriterContext context, TitleTarget target)
+    : context_(std::move(context)), target_(std::move(target)), formatCheck_(context_.log) {}
+
+int64_t TitleWriter::writeTitle(MenuNode& root, MenuNode& title, int32_t titleIndex,
+                                std::vector<uint64_t>& menuPositions) {
   try {
-    return muxTitle(root, title, outputPath, headerMenuFolder, workFolder, titleIndex, callback, context,
-                    menuPositions);
+    return muxTitle(root, title, titleIndex, menuPositions);
   } catch (const HeaderMenuSkipped&) {
     throw PemuException("Check Log for errors");
   } catch (const PemuException& e) {
-    logMessage(e.getMessage());
+    logTo(context_.log, e.getMessage());
     throw PemuException("Check Log for errors");
   } catch (...) {
-    logMessage("PemuMediaGenerator::writeTitle failed: Unknown exception");
-    throw PemuException("Check Log for errors " + logManager_.getLogFileName());
+    logTo(context_.log, "PemuMediaGenerator::writeTitle failed: Unknown exception");
+    throw PemuException("Check Log for errors " + LogManager::instance().getLogFileName());
   }
 }
 
-int64_t PemuMediaGenerator::muxTitle(MenuNode& root, MenuNode& title, const std::u16string& outputPath,
-                                     const std::u16string& headerMenuFolder, const std::u16string& workFolder,
-                                     int32_t titleIndex, ProgressCallback callback, void* context,
-                                     std::vector<uint64_t>& menuPositions) {
-  const GeneratorLogSink log = logSink();
+int64_t TitleWriter::muxTitle(MenuNode& root, MenuNode& title, int32_t titleIndex,
+                              std::vector<uint64_t>& menuPositions) {
+  std::vector<std::string> arguments = {"joindle.dll", "-o", locationToSystem(target_.outputPath), "-W", "1"};
+  const std::vector<std::string> sources = sourceArguments(title);
+  arguments.insert(arguments.end(), sources.begin(), sources.end());
+
+  FirstTitleFiles firstTitle;
+  if (titleIndex == 0) {
+    firstTitle = writeFirstTitleFiles(root);
+    arguments.insert(arguments.end(), firstTitle.arguments.begin(), firstTitle.arguments.end());
+  } else {
+    arguments.insert(arguments.end(), {"-j", "1"});
+  }
+
+  runMuxingLibrary(arguments);
+
+  if (titleIndex == 0) {
+    // The library put the header menu's chunk file into the output as it is.
+    if (!target_.headerMenuFolder.empty()) {
+      menuPositions.push_back(static_cast<uint64_t>(HeaderMenu::findMenuStart(target_.outputPath, 0)));
+    }
+    if (!firstTitle.chunkToAppend.empty()) {
+      menuPositions.push_back(appendMenuChunk(target_.outputPath, firstTitle.chunkToAppend));
+    }
+  }
+  return static_cast<int64_t>(fileSize(target_.outputPath));
+}
+
+std::vector<std::string> TitleWriter::sourceArguments(MenuNode& title) {
   const std::vector<MediaSource*> sources = descendantsOf<MediaSource>(title);
   int32_t groups = 1;
   for (const MediaSource* source : sources) groups = std::max(groups, source->getSourceGroup() + 1);
 
-  std::vector<std::string> arguments = {"joindle.dll", "-o", locationToSystem(outputPath), "-W", "1"};
+  std::vector<std::string> arguments;
   bool toldFormatsDiffer = false;
   for (int32_t group = 0; group < groups; ++group) {
     for (MediaSource* source : sources) {
@@ -146,9 +170,11 @@ int64_t PemuMediaGenerator::muxTitle(MenuNode& root, MenuNode& title, const std:
       } else if (type == u"featureVideo") {
         arguments.insert(arguments.end(), {"-v", location});
       } else if (type == u"featureAudio") {
-        addStreamArguments(arguments, 'a', listAudioStreamSelectors(title, *source, log), *source, log);
+        addStreamArguments(arguments, 'a', listAudioStreamSelectors(title, *source, context_.log), *source,
+                           context_.log);
       } else if (type == u"featureSubtitle") {
-        addStreamArguments(arguments, 'b', listSubtitleStreamSelectors(title, *source, log), *source, log);
+        addStreamArguments(arguments, 'b', listSubtitleStreamSelectors(title, *source, context_.log), *source,
+                           context_.log);
       }
       if (formatsDiffer_ && !toldFormatsDiffer) {
         arguments.insert(arguments.end(), {"-U", "1"});
@@ -163,69 +189,58 @@ int64_t PemuMediaGenerator::muxTitle(MenuNode& root, MenuNode& title, const std:
     source->getParent()->removeChild(source);
     delete source;
   }
-
-  std::u16string chunkToAppend;
-  if (titleIndex == 0) {
-    const std::vector<std::string> metadata = metadataArguments(root, workFolder);
-    arguments.insert(arguments.end(), metadata.begin(), metadata.end());
-    const std::u16string tailChunk = runFolder_.file(u"tailChunk.tmp");
-    ::writeMenuChunk(root, tailChunk, log);
-    if (menuCount(root) > 0) chunkToAppend = tailChunk;
-    if (!headerMenuFolder.empty()) {
-      const std::u16string headerChunk = writeHeaderMenuChunk(root, headerMenuFolder, workFolder);
-      arguments.insert(arguments.end(), {"-h", locationToSystem(headerChunk)});
-      if (chunkToAppend.empty()) chunkToAppend = headerChunk;
-    }
-  } else {
-    arguments.insert(arguments.end(), {"-j", "1"});
-  }
-
-  const int result = callMuxingLibrary(arguments, callback, context, muxingLibraryFolder_);
-  if (result != 0) {
-    throw PemuException("Joindle failed with result " + std::to_string(result) +
-                        " for file : " + locationForMessage(outputPath));
-  }
-  outputStarted_ = true;
-
-  if (titleIndex == 0) {
-    // The library put the header menu's chunk file into the output as it is.
-    if (!headerMenuFolder.empty()) {
-      menuPositions.push_back(static_cast<uint64_t>(HeaderMenu::findMenuStart(outputPath, 0)));
-    }
-    if (!chunkToAppend.empty()) menuPositions.push_back(appendMenuChunk(outputPath, chunkToAppend));
-  }
-  return static_cast<int64_t>(fileSize(outputPath));
+  return arguments;
 }
 
-std::vector<std::string> PemuMediaGenerator::metadataArguments(MenuNode& root, const std::u16string& workFolder) {
+TitleWriter::FirstTitleFiles TitleWriter::writeFirstTitleFiles(MenuNode& root) {
+  FirstTitleFiles files;
+  files.arguments = metadataArguments(root);
+  const std::u16string tailChunk = context_.runFolder.file(u"tailChunk.tmp");
+  writeMenuChunk(root, tailChunk, context_.log);
+  if (menuCount(root) > 0) files.chunkToAppend = tailChunk;
+  if (!target_.headerMenuFolder.empty()) {
+    const std::u16string headerChunk = writeHeaderMenuChunk(root);
+    files.arguments.insert(files.arguments.end(), {"-h", locationToSystem(headerChunk)});
+    if (files.chunkToAppend.empty()) files.chunkToAppend = headerChunk;
+  }
+  return files;
+}
+
+void TitleWriter::runMuxingLibrary(const std::vector<std::string>& arguments) {
+  const int result =
+      callMuxingLibrary(arguments, target_.callback, target_.callbackContext, context_.muxingLibraryFolder);
+  if (result != 0) {
+    throw PemuException("Joindle failed with result " + std::to_string(result) +
+                        " for file : " + locationForMessage(target_.outputPath));
+  }
+  outputStarted_ = true;
+}
+
+std::vector<std::string> TitleWriter::metadataArguments(MenuNode& root) {
   std::vector<std::string> arguments;
   const std::vector<MetaData*> nodes = descendantsOf<MetaData>(root);
   for (size_t n = 0; n < nodes.size(); ++n) {
-    const std::u16string path = metadataFile(workFolder, n);
+    const std::u16string path = metadataFile(target_.workFolder, n);
     MetadataWrapper().writeMetadataChunk(*nodes[n], path);
     arguments.insert(arguments.end(), {"-M", locationToSystem(path)});
   }
   return arguments;
 }
 
-std::u16string PemuMediaGenerator::writeHeaderMenuChunk(MenuNode& root, const std::u16string& headerMenuFolder,
-                                                        const std::u16string& workFolder) {
+std::u16string TitleWriter::writeHeaderMenuChunk(MenuNode& root) {
   try {
-    const std::u16string headerXml = workFolder + u"headerChunk.xml";
-    HeaderMenu(*this).writeHeaderMenu(headerXml, root, headerMenuFolder, workFolder);
-    const std::u16string headerChunk = runFolder_.file(u"headerChunk.tmp");
-    writeMenuChunk(headerXml, headerChunk);
+    const std::u16string headerXml = target_.workFolder + u"headerChunk.xml";
+    HeaderMenu(context_.writeProject, context_.muxingLibraryFolder)
+        .writeHeaderMenu(headerXml, root, target_.headerMenuFolder, target_.workFolder);
+    const std::u16string headerChunk = context_.runFolder.file(u"headerChunk.tmp");
+    const std::unique_ptr<MenuNode> tree = readProjectFile(headerXml, context_.log).root;
+    if (!tree) throw PemuException("Unable to read a menu tree from file : " + locationForMessage(headerXml));
+    writeMenuChunk(*tree, headerChunk, context_.log);
     return headerChunk;
   } catch (const PemuException& e) {
-    logMessage(e.getMessage());
+    logTo(context_.log, e.getMessage());
     std::printf("Skipping header chunk, see log\n");
     std::fflush(stdout);
     throw HeaderMenuSkipped{};
   }
-}
-
-void PemuMediaGenerator::writeMenuChunk(const std::u16string& xmlPath, const std::u16string& chunkPath) {
-  const std::unique_ptr<MenuNode> tree = parseProjectXml(xmlPath);
-  if (!tree) throw PemuException("Unable to read a menu tree from file : " + locationForMessage(xmlPath));
-  ::writeMenuChunk(*tree, chunkPath, logSink());
 }

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ make cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libxml2-utils raptor2-utils xz-utils
 )

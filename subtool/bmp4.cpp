@@ -1,6 +1,6 @@
 #include "subtool/bmp4.h"
 
-#include "avi/avi_file.h"
+#include "platform/byte_order.h"
 #include "platform/file.h"
 
 #include <algorithm>

@@ -132,8 +132,8 @@ TEST_F(TitleWriter, EveryMetaDataNodeGetsAChunkFileOfItsOwn) {
   fs::create_directory(folder_.file("work"));
   fs::remove(folder_.file("record.txt"));
   std::vector<uint64_t> menuPositions;
-  generator_.writeTitle(*root, *descendantsOf<Title>(*root).front(), u"out.pemu", u"", u"work", 0, nullptr, nullptr,
-                        menuPositions);
+  ::TitleWriter(generator_.titleWriterContext(), {u"out.pemu", u"", u"work"})
+      .writeTitle(*root, *descendantsOf<Title>(*root).front(), 0, menuPositions);
   EXPECT_EQ(runs(), std::vector<std::string>{
                         "-o out.pemu -W 1 -v v.avi -M work/metadata_temp.bin -M work/metadata_temp_2.bin"});
   EXPECT_EQ(avitest::readFile(folder_.file("work/metadata_temp.bin")), MetadataWrapper().buildMetadataChunk(first));
@@ -157,8 +157,8 @@ TEST_F(TitleWriterExample, MenuChunkIsAppendedAfterTheFirstTitle) {
   std::unique_ptr<MenuNode> root = generator_.parseProjectXml(u"p.xml");
   ASSERT_TRUE(root);
   std::vector<uint64_t> menuPositions;
-  const int64_t size = generator_.writeTitle(*root, *descendantsOf<Title>(*root).front(), u"out.pemu", u"", u"", 0,
-                                             nullptr, nullptr, menuPositions);
+  const int64_t size = ::TitleWriter(generator_.titleWriterContext(), {u"out.pemu", u"", u""})
+                           .writeTitle(*root, *descendantsOf<Title>(*root).front(), 0, menuPositions);
   EXPECT_EQ(runs(), std::vector<std::string>{
                         "-o out.pemu -W 1 --remux feature.avi --b0 feature-en.quib -M ./metadata_temp.bin"});
 

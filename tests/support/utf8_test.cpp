@@ -83,6 +83,7 @@ TEST(Utf8Codec, DecodeVectors) {
       {{0xED, 0xA0, 0x80}, 4, 1, false, {0xD800}},    // so are encoded surrogates
       {{0x41, 0x00, 0x42}, 4, 3, false, {0x41, 0x00, 0x42}},
       {{0xE2, 0x82}, 4, -1, false, u""},
+      {{0xEF, 0xBB, 0xBF, 0xEF, 0xBB, 0xBF}, 4, 1, true, {0xFEFF}},  // only the first mark is skipped
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     const auto& c = cases[i];
@@ -211,6 +212,22 @@ TEST(Utf8Codec, MatchesIndependentEncoderOnRandomText) {
   }
   EXPECT_GT(failures, 0);
   EXPECT_GT(successes, 0);
+}
+
+// A text that itself begins with U+FEFF survives a round trip only when written with the mark: without it, the
+// reader takes the text's first character for the mark.
+TEST(Utf8Codec, LeadingFeffRoundTripsWhenWrittenWithMark) {
+  const std::u16string text = {0xFEFF, u'a'};
+  Bytes bytes(text.size() * 3 + 3);
+  const int32_t m = encodeUtf8(text.data(), static_cast<uint32_t>(text.size()), bytes.data(),
+                               static_cast<uint32_t>(bytes.size()), true);
+  ASSERT_EQ(m, 7);
+  std::u16string again(text.size(), u'\0');
+  bool mark = false;
+  EXPECT_EQ(decodeUtf8(bytes.data(), static_cast<uint32_t>(m), again.data(), static_cast<uint32_t>(again.size()),
+                       &mark), 2);
+  EXPECT_TRUE(mark);
+  EXPECT_EQ(again, text);
 }
 
 TEST(Utf8Codec, StringFormsRoundTrip) {
