@@ -28,7 +28,9 @@ constexpr size_t kCopyBlockSize = 1 << 20;
 constexpr uint32_t kRiffHeaderSize = 12;
 
 // The header menu could not be built; that is reported already, and the run ends.
-struct HeaderMenuSkipped {};
+struct HeaderMenuSkipped {
+  std::string cause;
+};
 
 std::string fileMessage(std::string_view what, std::u16string_view path) {
   return std::string(what) + locationForMessage(path) + std::string(kInWriteTitle);
@@ -113,15 +115,22 @@ int64_t TitleWriter::writeTitle(MenuNode& root, MenuNode& title, int32_t titleIn
                                 std::vector<uint64_t>& menuPositions) {
   try {
     return muxTitle(root, title, titleIndex, menuPositions);
-  } catch (const HeaderMenuSkipped&) {
-    throw PemuException("Check Log for errors");
+  } catch (const HeaderMenuSkipped& skipped) {
+    throw PemuException(checkLogMessage(skipped.cause));
   } catch (const PemuException& e) {
     logTo(context_.log, e.getMessage());
-    throw PemuException("Check Log for errors");
+    throw PemuException(checkLogMessage(e.getMessage()));
   } catch (...) {
-    logTo(context_.log, "PemuMediaGenerator::writeTitle failed: Unknown exception");
-    throw PemuException("Check Log for errors " + LogManager::instance().getLogFileName());
+    static constexpr char kUnknown[] = "PemuMediaGenerator::writeTitle failed: Unknown exception";
+    logTo(context_.log, kUnknown);
+    throw PemuException(checkLogMessage(kUnknown));
   }
+}
+
+std::string TitleWriter::checkLogMessage(const std::string& cause) const {
+  // Where to look: the log file, or, where there is none, the cause itself.
+  if (!context_.logFile.empty()) return "Check Log for errors " + context_.logFile;
+  return "Check Log for errors: " + cause;
 }
 
 int64_t TitleWriter::muxTitle(MenuNode& root, MenuNode& title, int32_t titleIndex,
@@ -211,7 +220,8 @@ void TitleWriter::runMuxingLibrary(const std::vector<std::string>& arguments) {
       callMuxingLibrary(arguments, target_.callback, target_.callbackContext, context_.muxingLibraryFolder);
   if (result != 0) {
     throw PemuException("Joindle failed with result " + std::to_string(result) +
-                        " for file : " + locationForMessage(target_.outputPath));
+                        " for file : " +
+                        locationForMessage(target_.outputName.empty() ? target_.outputPath : target_.outputName));
   }
   outputStarted_ = true;
 }
@@ -241,6 +251,6 @@ std::u16string TitleWriter::writeHeaderMenuChunk(MenuNode& root) {
     logTo(context_.log, e.getMessage());
     std::printf("Skipping header chunk, see log\n");
     std::fflush(stdout);
-    throw HeaderMenuSkipped{};
+    throw HeaderMenuSkipped{e.getMessage()};
   }
 }

@@ -105,6 +105,9 @@ void onInterrupt(int signalNumber) {
 void removeRegisteredPathsOnInterrupt(const char* program) {
   if (installed.exchange(true)) return;
   programName = program;
+  // A write past the file-size limit then fails (EFBIG) like one on a full disk, instead of ending the program
+  // before it can remove what it began.
+  std::signal(SIGXFSZ, SIG_IGN);
   struct sigaction action {};
   action.sa_handler = onInterrupt;
   sigemptyset(&action.sa_mask);

@@ -8,7 +8,8 @@
 
 namespace platform {
 
-// Installs the handlers (once per process; later calls change nothing). `program` opens the message line.
+// Installs the handlers (once per process; later calls change nothing). `program` opens the message line. Also
+// ignores SIGXFSZ, so that a write past the file-size limit fails as on a full disk and the run cleans up itself.
 void removeRegisteredPathsOnInterrupt(const char* program);
 
 // A registration that lasts as long as the object. A folder is removed with everything in it. When every slot is

@@ -589,9 +589,10 @@ TEST_F(HeaderMenuGenerator, RealLibraryMuxesThePatchedHeaderMenu) {
 }
 
 TEST_F(HeaderMenuGenerator, FailedHeaderMenuFailsTheRun) {
-  EXPECT_EQ(generateWithHeaderMenu(u"gone.avi"), "Check Log for errors");
+  const std::string failure = "Check Log for errors: Unable to open file : gone.avi";
+  EXPECT_EQ(generateWithHeaderMenu(u"gone.avi").value_or("").substr(0, failure.size()), failure);
   // The reader's own line, then the title writer's and the generator's.
-  EXPECT_EQ(out_, "Failed to open file: gone.avi\nSkipping header chunk, see log\nCheck Log for errors\n");
+  EXPECT_TRUE(out_.starts_with("Failed to open file: gone.avi\nSkipping header chunk, see log\n" + failure)) << out_;
   EXPECT_TRUE(err_.starts_with("Unable to open file : gone.avi")) << err_;
   EXPECT_FALSE(fs::exists(folder_.file("out.pemu")));
 }

@@ -313,25 +313,29 @@ TEST_F(VornCli, GenerationFailuresEndTheRun) {
        {},
        true,
        "No PemuMediaManager element in project file : p.xml\n",
-       "No PemuMediaManager element in project file : p.xml" + caught},
+       "No PemuMediaManager element in project file : p.xml\n" + caught},
       {"project that is no XML",
        "PemuMediaManager",
        {},
        true,
        "No XML element in project file : p.xml\n",
-       "No XML element in project file : p.xml" + caught},
+       "No XML element in project file : p.xml\n" + caught},
       {"no muxing library",
        validProject,
        {},
        false,
-       "Check Log for errors\n",
-       "Could not locate Joindle.dll, please ensure that it's in your pathCheck Log for errors" + caught},
+       "Check Log for errors: Could not locate Joindle.dll, please ensure that it's in your path\n",
+       "Could not locate Joindle.dll, please ensure that it's in your path\n"
+       "Check Log for errors: Could not locate Joindle.dll, please ensure that it's in your path\n" +
+           caught},
       {"the library fails",
        validProject,
        {"JOINDLE_RESULT=3"},
        true,
-       "Check Log for errors\n",
-       "Joindle failed with result 3 for file : out.pemuCheck Log for errors" + caught},
+       "Check Log for errors: Joindle failed with result 3 for file : out.pemu\n",
+       "Joindle failed with result 3 for file : out.pemu\n"
+       "Check Log for errors: Joindle failed with result 3 for file : out.pemu\n" +
+           caught},
   };
   for (const Case& c : cases) {
     gentest::writeText(folder_.file("p.xml"), c.project);
