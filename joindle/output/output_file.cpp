@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace joindle {
@@ -42,6 +43,11 @@ platform::UniqueFd createTemporarySibling(const std::string& path, std::string& 
 
 OutputFile::OutputFile(const std::string& path, bool append) : path_(path), append_(append) {
   if (platform::isDirectory(path)) throw JoindleError("The output is a folder : " + path);
+  // The finished file is renamed over the output: a device or FIFO must never lose its name that way.
+  struct stat existing;
+  if (!append && ::lstat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode)) {
+    throw JoindleError("The output is not a plain file : " + path);
+  }
   if (append) {
     fd_.reset(platform::openFile(path, platform::OpenMode::ReadWrite));
     if (!fd_.valid()) throw JoindleError("Unable to open the output to append to : " + path);
@@ -53,6 +59,8 @@ OutputFile::OutputFile(const std::string& path, bool append) : path_(path), appe
     writePath_ = path;
   } else {
     fd_ = createTemporarySibling(path, writePath_);
+    // A program that removes its unfinished files when a signal ends it removes this one too.
+    cleanup_.add(writePath_, false);
   }
   buffer_.resize(kBufferBytes);
 }

@@ -5,6 +5,7 @@
 // so that chunks are copied with few system calls.
 
 #include "platform/file.h"
+#include "platform/interrupt_cleanup.h"
 
 #include <cstdint>
 #include <string>
@@ -53,6 +54,7 @@ private:
   uint64_t flushed_ = 0;
   std::vector<uint8_t> buffer_;
   size_t used_ = 0;
+  platform::InterruptCleanup cleanup_;
 };
 
 }  // namespace joindle

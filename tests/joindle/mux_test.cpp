@@ -14,6 +14,8 @@
 #include <set>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -391,3 +393,60 @@ TEST_F(JoindleMux, JoinedFormatsMustAgreeUnlessAllowedToDiffer) {
 }
 
 }  // namespace
+
+TEST_F(JoindleMux, AnOutputThatIsOneOfTheInputsIsRefused) {
+  const std::vector<uint8_t> video = readFile(dataFile("avi/audio_mp3_cbr.avi"));
+  const std::string source = folder.file("movie.avi");
+  writeFile(source, video);
+  ASSERT_EQ(::symlink(source.c_str(), folder.file("link.pemu").c_str()), 0);
+  const struct {
+    std::vector<std::string> words;
+  } cases[] = {
+      {{"-o", source, "-W", "1", "-v", source}},
+      {{"-o", folder.path() + "/./movie.avi", "-W", "1", "-v", source}},
+      {{"-o", folder.file("link.pemu"), "-W", "1", "-v", source}},
+      {{"-o", source, "-W", "1", "-v", dataFile("avi/video_only.avi"), "-a", source}},
+      {{"-o", source, "-W", "1", "--remux", source}},
+      {{"-o", folder.file("meta1.bin"), "-W", "1", "-v", source, "-M", folder.file("meta1.bin")}},
+      {{"-o", source, "-W", "1", "-v", source, "-j", "1"}},
+  };
+  const std::set<std::string> entries = folder.names();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words[1]);
+    const MuxRun run = mux(c.words);
+    EXPECT_EQ(run.result, 1);
+    ASSERT_EQ(run.errors.size(), 1u);
+    EXPECT_EQ(run.errors[0], "The output is one of the inputs : " + c.words[1]);
+    EXPECT_EQ(readFile(source), video);
+    EXPECT_EQ(folder.names(), entries);
+  }
+}
+
+TEST_F(JoindleMux, InputsAndOutputsThatAreNotPlainFilesAreRefusedAtOnce) {
+  const std::string avi = dataFile("avi/audio_mp3_cbr.avi");
+  const std::string fifo = folder.file("pipe.avi");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Opening the FIFO to read would wait for a writer that never comes.
+  const struct {
+    std::vector<std::string> words;
+    std::string error;
+  } cases[] = {
+      {{"-o", folder.file("out.pemu"), "-W", "1", "-v", fifo}, "Input file is not a regular file : " + fifo},
+      {{"-o", folder.file("out.pemu"), "-W", "1", "-v", avi, "-a", fifo}, "Input file is not a regular file : " + fifo},
+      {{"-o", folder.file("out.pemu"), "-W", "1", "-v", avi, "-M", "/dev/zero"},
+       "Input file is not a regular file : /dev/zero"},
+      // The finished file is renamed over the output, which must not take a device's or a FIFO's name.
+      {{"-o", "/dev/null", "-W", "1", "-v", avi}, "The output is not a plain file : /dev/null"},
+      {{"-o", fifo, "-W", "1", "-v", avi}, "The output is not a plain file : " + fifo},
+  };
+  for (const auto& c : cases) {
+    const MuxRun run = mux(c.words);
+    EXPECT_EQ(run.result, 1);
+    ASSERT_EQ(run.errors.size(), 1u);
+    EXPECT_EQ(run.errors[0], c.error);
+  }
+  struct stat info;
+  ASSERT_EQ(::stat("/dev/null", &info), 0);
+  EXPECT_TRUE(S_ISCHR(info.st_mode));
+  EXPECT_EQ(folder.names(), (std::set<std::string>{"headerChunk.tmp", "meta1.bin", "meta2.bin", "pipe.avi", "subs.quib"}));
+}
