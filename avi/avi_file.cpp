@@ -3,7 +3,9 @@
 #include "platform/file.h"
 
 #include <cinttypes>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -15,6 +17,7 @@ constexpr size_t kWriteBufferSize = 64 * 1024;
 }  // namespace
 
 struct AviFile {
+  std::string path;
   platform::UniqueFd fd;
   // The position the caller sees: the descriptor's position plus what is still buffered.
   int64_t position = 0;
@@ -29,7 +32,11 @@ struct AviFile {
     writeFailed = true;
     const int64_t after = platform::tellFile(fd.get());
     const int64_t written = after >= before ? after - before : 0;
-    std::printf("file_write error requested : %zu wrote :%" PRId64, n, written);
+    const int reason = errno;
+    // The line says which file and why, and ends, so that whatever is printed next stands apart.
+    std::printf("file_write error requested : %zu wrote :%" PRId64 " to %s (%s)\n", n, written, path.c_str(),
+                std::strerror(reason));
+    std::fflush(stdout);
     return false;
   }
 
@@ -79,6 +86,7 @@ AviFile* aviFileOpen(const std::string& path, int mode) {
     return nullptr;
   }
   file->fd.reset(fd);
+  file->path = path;
   if (mode == kAviReadWrite) file->position = platform::seekFile(fd, 0, platform::SeekFrom::End);
   if (file->position < 0) {
     delete file;

@@ -16,6 +16,7 @@
 #include "support/log_manager.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -70,22 +71,27 @@ std::u16string metadataFile(const std::u16string& workFolder, size_t n) {
 
 // Appends the chunk file to the output inside a RIFF "menu" chunk (no pad byte follows an odd size) and gives
 // where the MENU tree lands: behind the RIFF header and the chunk file's own LIST header.
-uint64_t appendMenuChunk(const std::u16string& outputPath, const std::u16string& chunkPath) {
+// Failures name the output as `outputName`, and say why a write failed.
+uint64_t appendMenuChunk(const std::u16string& outputPath, const std::u16string& outputName,
+                         const std::u16string& chunkPath) {
+  const auto writeFailed = [&] {
+    return PemuException(fileMessage("Unable to write to file : ", outputName) + " (" + std::strerror(errno) + ")");
+  };
   FileHandlePtr chunk(fileOpen(chunkPath, u"rb"));
   if (!chunk) throw PemuException(fileMessage("Unable to open file : ", chunkPath));
   const uint64_t chunkSize = fileSize(chunkPath);
   if (chunkSize > kLargestMenuChunkFile) throw PemuException(fileMessage("Menu chunk of 4 GiB or more : ", chunkPath));
   FileHandlePtr output(fileOpen(outputPath, u"ab"));
-  if (!output) throw PemuException(fileMessage("Unable to open file : ", outputPath));
+  if (!output) throw PemuException(fileMessage("Unable to open file : ", outputName));
   const int64_t start = fileSeek(output.get(), 0, 2);
-  if (start < 0) throw PemuException(fileMessage("Unable to open file : ", outputPath));
+  if (start < 0) throw PemuException(fileMessage("Unable to open file : ", outputName));
 
   uint8_t header[kRiffHeaderSize];
   std::memcpy(header, "RIFF", 4);
   MenuChunkUtility::putU32LE(header + 4, static_cast<uint32_t>(chunkSize + 4));
   std::memcpy(header + 8, "menu", 4);
   if (fileWrite(output.get(), header, sizeof header) != sizeof header) {
-    throw PemuException(fileMessage("Unable to write to file : ", outputPath));
+    throw writeFailed();
   }
 
   std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(chunkSize, kCopyBlockSize)));
@@ -98,7 +104,7 @@ uint64_t appendMenuChunk(const std::u16string& outputPath, const std::u16string&
     if (written != got) {
       std::printf("Unable to write to file, bytesWritten: %u do not match %u\n", written, got);
       std::fflush(stdout);
-      throw PemuException(fileMessage("Unable to write to file : ", outputPath));
+      throw writeFailed();
     }
     copied += got;
   }
@@ -155,7 +161,9 @@ int64_t TitleWriter::muxTitle(MenuNode& root, MenuNode& title, int32_t titleInde
       menuPositions.push_back(static_cast<uint64_t>(HeaderMenu::findMenuStart(target_.outputPath, 0)));
     }
     if (!firstTitle.chunkToAppend.empty()) {
-      menuPositions.push_back(appendMenuChunk(target_.outputPath, firstTitle.chunkToAppend));
+      menuPositions.push_back(appendMenuChunk(
+          target_.outputPath, target_.outputName.empty() ? target_.outputPath : target_.outputName,
+          firstTitle.chunkToAppend));
     }
   }
   return static_cast<int64_t>(fileSize(target_.outputPath));

@@ -297,8 +297,9 @@ TEST_F(TilvexRun, FailuresToWriteLeaveNoSubtitleFile) {
   // A full disk: the first packet no longer fits.
   const auto full = tilvex({"movie.sub", "movie.quib"}, 2048);
   EXPECT_EQ(full.exitCode, 1);
-  // The writer's file layer reports the short write first, without a line end of its own.
+  // The writer's file layer reports the short write first, on a line of its own.
   EXPECT_NE(full.out.find("\nfile_write error requested : "), std::string::npos) << full.out;
+  EXPECT_NE(full.out.find(" (File too large)\nUnable to write movie.quib.\n"), std::string::npos) << full.out;
   EXPECT_TRUE(full.out.ends_with("Unable to write movie.quib.\n")) << full.out;
 
   EXPECT_EQ(listing(folder.path()), (std::vector<std::string>{"movie.sub", "movie00001.bmp", "movie00002.bmp",
