@@ -1,5 +1,7 @@
 #include "avi/avi_reader.h"
 
+#include "avi/avi_reader_state.h"
+
 #include "avi/header_list_reader.h"
 #include "avi/idx1.h"
 
@@ -139,5 +141,61 @@ int aviin_get_index_entry(AviReader* reader, int32_t n, int32_t* stream, int32_t
   *kind = chunkKind(id, reader->swapped);
   *size = getLe32(entry + 12);
   *keyFlag = getLe32(entry + 4) & kIndexKeyFrame;
+  return 0;
+}
+
+int aviin_get_main_header(AviReader* reader, AviMainHeader* header) {
+  if (!reader) return 1;
+  *header = reader->mainHeader;
+  return 0;
+}
+
+int aviin_get_stream_header(AviReader* reader, int32_t n, AviStreamHeader* header) {
+  if (!isStream(reader, n)) return 1;
+  *header = reader->streams[n].header;
+  return 0;
+}
+
+int aviin_get_odml_total_frames(AviReader* reader, uint32_t* totalFrames) {
+  if (!reader) return 1;
+  *totalFrames = reader->odmlTotalFrames;
+  return 0;
+}
+
+int aviin_has_idx1(AviReader* reader) { return reader && reader->idx1Position != 0 ? 1 : 0; }
+
+int aviin_get_metadata(AviReader* reader, AviMetadataBlock* metadata) {
+  if (!reader) return 1;
+  *metadata = reader->metadata;
+  return 0;
+}
+
+int aviin_get_kind_count(AviReader* reader, int32_t kind, int32_t* count) {
+  if (!reader) return 1;
+  switch (kind) {
+    case kChunkKindVideo:
+      *count = reader->videoCount;
+      return 0;
+    case kChunkKindAudio:
+      *count = reader->audioCount;
+      return 0;
+    case kChunkKindTextSubtitle:
+      *count = reader->textSubtitleCount;
+      return 0;
+    case kChunkKindBitmapSubtitle:
+      *count = reader->bitmapSubtitleCount;
+      return 0;
+    case kChunkKindChapter:
+      *count = reader->chapterCount;
+      return 0;
+    default:
+      return 1;
+  }
+}
+
+int aviin_get_super_index_location(AviReader* reader, int32_t n, int64_t* position, uint32_t* size) {
+  if (!isStream(reader, n)) return 1;
+  *position = reader->streams[n].superIndexPosition;
+  *size = reader->streams[n].superIndexSize;
   return 0;
 }

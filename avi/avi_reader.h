@@ -8,64 +8,14 @@
 // handed out are copies that belong to the caller; the name and data pointers inside them stay the reader's and
 // live until aviin_close.
 
-#include "avi/avi_file.h"
 #include "avi/avi_records.h"
-#include "avi/chunk_context.h"
 #include "avi/fourcc.h"
 
 #include <cstdint>
-#include <memory>
 #include <string>
-#include <vector>
 
-// One stream of the file, in the order of the "strl" lists.
-struct AviStreamEntry {
-  AviStreamHeader header;  // the stream's "strh" fields
-  int32_t kind;            // track type: kChunkKindUnknown, ...Audio, ...Video, ...TextSubtitle,
-                           // ...BitmapSubtitle or ...Chapter
-  int32_t kindIndex;       // index into the record table of that kind; -1 for an unknown kind
-  // Where the data of the stream's OpenDML super index ("indx") lies, for callers that walk the chunks of a file
-  // without idx1; 0 and 0 when the stream list holds none wholly inside the file.
-  int64_t superIndexPosition;
-  uint32_t superIndexSize;
-};
-
-// Made by aviin_open, released by aviin_close. Callers may read the fields directly.
-struct AviReader {
-  AviFile* file = nullptr;
-  // The innermost open list: after a successful open the movi list, whose parent is the outermost list, with
-  // the file resting on the first chunk of the movi list.
-  ChunkContext* context = nullptr;
-  AviMainHeader mainHeader = {};
-  uint32_t odmlTotalFrames = 0;  // first value of the "odml" list's first chunk; 0 without one
-
-  AviVideoFormat videoFormats[kAviMaxRecordsPerKind] = {};
-  int32_t videoCount = 0;
-  AviAudioFormat audioFormats[kAviMaxRecordsPerKind] = {};
-  int32_t audioCount = 0;
-  AviTextStreamRecord textSubtitles[kAviMaxRecordsPerKind] = {};
-  int32_t textSubtitleCount = 0;
-  AviVideoFormat bitmapSubtitleFormats[kAviMaxRecordsPerKind] = {};  // no name and no stream data
-  int32_t bitmapSubtitleCount = 0;
-  AviTextStreamRecord chapters[kAviMaxRecordsPerKind] = {};
-  int32_t chapterCount = 0;
-
-  AviStreamEntry streams[kAviMaxStreams] = {};
-  int32_t streamCount = 0;
-
-  AviMetadataBlock metadata = {};
-  int32_t swapped = 0;       // the option given to aviin_open
-  int64_t idx1Position = 0;  // of the idx1 chunk's header; 0 when the file has none
-  int64_t outerListEnd = 0;  // where the outermost list ends (idx1 entries past it do not count)
-
-  // The reader's own copies that the records point to.
-  std::vector<std::unique_ptr<uint8_t[]>> ownedBlocks;
-  std::vector<uint8_t> metadataBytes;
-  // The idx1 entries, loaded on the first aviin_get_index_entry call.
-  bool indexLoaded = false;
-  bool indexUsable = false;
-  std::vector<uint8_t> indexBytes;
-};
+// Made by aviin_open, released by aviin_close; its inside is the reader's own (avi_reader_state.h).
+struct AviReader;
 
 // Opens and reads the headers; null when the file cannot be opened, is not a RIFF or MRIF list of form "AVI ",
 // has header lists that break their own sizes, a 20th stream list or a 13th stream of one kind, a video "strf"
@@ -94,3 +44,19 @@ int aviin_get_bitmap_subtitle_format(AviReader* reader, int32_t n, AviVideoForma
 // the chunk, its list and the file. The file position is the same afterwards.
 int aviin_get_index_entry(AviReader* reader, int32_t n, int32_t* stream, int32_t* kind, uint32_t* size,
                           uint32_t* keyFlag);
+
+// 0 and the main header ("avih"); 1 for a null reader.
+int aviin_get_main_header(AviReader* reader, AviMainHeader* header);
+// 0 and the "strh" fields of stream n; 1 (output unchanged) when n is not a stream number.
+int aviin_get_stream_header(AviReader* reader, int32_t n, AviStreamHeader* header);
+// 0 and the first value of the "odml" list's first chunk (0 without one); 1 for a null reader.
+int aviin_get_odml_total_frames(AviReader* reader, uint32_t* totalFrames);
+// 1 when the file has an idx1 chunk, else 0 (also for a null reader).
+int aviin_has_idx1(AviReader* reader);
+// 0 and the metadata chunk's record (its data the reader's, living until aviin_close); 1 for a null reader.
+int aviin_get_metadata(AviReader* reader, AviMetadataBlock* metadata);
+// 0 and the number of streams of a kind (kChunkKindVideo, ...); 1 for a null reader or a kind without a table.
+int aviin_get_kind_count(AviReader* reader, int32_t kind, int32_t* count);
+// 0 and where the data of stream n's OpenDML super index ("indx") lie (0 and 0 when its list holds none wholly
+// inside the file); 1 (outputs unchanged) when n is not a stream number.
+int aviin_get_super_index_location(AviReader* reader, int32_t n, int64_t* position, uint32_t* size);

@@ -1,5 +1,7 @@
 #include "avi/header_list_reader.h"
 
+#include "avi/header_chunks.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -14,8 +16,6 @@ constexpr uint32_t kIndx = fourccFromChars("indx");
 constexpr uint32_t kPmsb = fourccFromChars("PMSB");
 constexpr uint32_t kMtda = fourccFromChars("MTDA");
 
-constexpr uint32_t kMainHeaderSize = 56;
-constexpr uint32_t kStreamHeaderSize = 56;
 constexpr uint32_t kBitmapInfoSize = 40;
 constexpr uint32_t kWaveFormatSize = 18;  // the seven fixed fields
 constexpr uint32_t kMaxWaveExtra = 22;
@@ -85,37 +85,6 @@ class ListReader {
   ChunkContext* list_;
   int64_t fileSize_;
 };
-
-void parseMainHeader(const uint8_t* b, AviMainHeader* h) {
-  uint32_t* fields[] = {
-      &h->microSecondsPerFrame, &h->maxBytesPerSecond, &h->paddingGranularity,  &h->flags,      &h->totalFrames,
-      &h->initialFrames,        &h->streams,           &h->suggestedBufferSize, &h->width,      &h->height,
-      &h->reserved[0],          &h->reserved[1],       &h->reserved[2],         &h->reserved[3]};
-  for (uint32_t* field : fields) {
-    *field = getLe32(b);
-    b += 4;
-  }
-}
-
-void parseStreamHeader(const uint8_t* b, AviStreamHeader* h) {
-  h->type = getLe32(b);
-  h->handler = getLe32(b + 4);
-  h->flags = getLe32(b + 8);
-  h->priority = getLe16(b + 12);
-  h->language = getLe16(b + 14);
-  h->initialFrames = getLe32(b + 16);
-  h->scale = getLe32(b + 20);
-  h->rate = getLe32(b + 24);
-  h->start = getLe32(b + 28);
-  h->length = getLe32(b + 32);
-  h->suggestedBufferSize = getLe32(b + 36);
-  h->quality = getLe32(b + 40);
-  h->sampleSize = getLe32(b + 44);
-  h->frameLeft = getLe16(b + 48);
-  h->frameTop = getLe16(b + 50);
-  h->frameRight = getLe16(b + 52);
-  h->frameBottom = getLe16(b + 54);
-}
 
 // Claims the next record of a kind's table; null when the table is full.
 template <typename Record>
@@ -251,11 +220,11 @@ bool readStreamList(AviReader& reader, ChunkContext* strl, int64_t fileSize) {
   entry->kind = kChunkKindUnknown;
   entry->kindIndex = -1;
   ChunkHeader strh;
-  uint8_t b[kStreamHeaderSize];
-  if (!list.next(&strh) || !fourccEqual(strh.id, kStrh) || strh.size < kStreamHeaderSize ||
+  uint8_t b[avi::kStreamHeaderSize];
+  if (!list.next(&strh) || !fourccEqual(strh.id, kStrh) || strh.size < avi::kStreamHeaderSize ||
       !list.readData(strh, b, sizeof b))
     return list.fail();
-  parseStreamHeader(b, &entry->header);
+  entry->header = avi::decodeStreamHeader(b, sizeof b);
   const uint32_t type = entry->header.type;
   bool ok = true;
   if (type == fourccFromChars("auds")) {
@@ -285,10 +254,10 @@ bool readOpenDmlList(AviReader& reader, ChunkContext* odml, int64_t fileSize) {
 bool readHeaderList(AviReader& reader, ChunkContext* hdrl, int64_t fileSize) {
   ListReader list(reader, hdrl, fileSize);
   ChunkHeader avih;
-  uint8_t b[kMainHeaderSize];
+  uint8_t b[avi::kMainHeaderSize];
   if (atListEnd(hdrl) || !list.next(&avih) || !fourccEqual(avih.id, kAvih) || !list.readData(avih, b, sizeof b))
     return list.fail();
-  parseMainHeader(b, &reader.mainHeader);
+  reader.mainHeader = avi::decodeMainHeader(b);
   while (!list.failed() && !atListEnd(hdrl)) {
     if (nextChunkHeader(hdrl) != kList) continue;
     ChunkContext* child = enterList(hdrl, hdrl->file);

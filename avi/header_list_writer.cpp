@@ -3,17 +3,16 @@
 // boundary of the file, where the movi list begins.
 
 #include "avi/avi_writer_state.h"
+#include "avi/chunk_builder.h"
 #include "avi/chunk_writer.h"
 #include "avi/fourcc.h"
+#include "avi/header_chunks.h"
 
 #include <initializer_list>
 
 namespace {
 
-constexpr uint32_t kMainHeaderSize = 56;
-constexpr uint32_t kStreamHeaderSize = 56;
 constexpr uint32_t kBitmapInfoSize = 40;
-constexpr uint32_t kOpenDmlHeaderSize = 244;
 constexpr uint32_t kStreamDisabled = 1;
 constexpr int64_t kMoviAlignment = 2048;
 constexpr char kFiller[] = "Pemu ";
@@ -29,12 +28,15 @@ uint32_t writeValues(std::initializer_list<uint32_t> values, AviFile* file) {
   return err;
 }
 
+// Bytes built in memory, written in one piece.
+uint32_t writeBuilt(const avi::ChunkBuilder& built, AviFile* file) {
+  return aviFileWrite(file, built.bytes().data(), built.size()) == static_cast<int64_t>(built.size()) ? 0 : 1;
+}
+
 uint32_t writeMainHeader(const AviMainHeader& h, AviFile* file) {
-  return writeChunkHeader("avih", kMainHeaderSize, file) |
-         writeValues({h.microSecondsPerFrame, h.maxBytesPerSecond, h.paddingGranularity, h.flags, h.totalFrames,
-                      h.initialFrames, h.streams, h.suggestedBufferSize, h.width, h.height, h.reserved[0],
-                      h.reserved[1], h.reserved[2], h.reserved[3]},
-                     file);
+  avi::ChunkBuilder chunk;
+  avi::appendMainHeaderChunk(chunk, h);
+  return writeBuilt(chunk, file);
 }
 
 // The stream-header fields that come from the description; length, buffer size and sample size keep the
@@ -57,12 +59,9 @@ void refreshStreamHeader(const AviStreamDescription& d, AviStreamHeader* h) {
 }
 
 uint32_t writeStreamHeader(const AviStreamHeader& h, AviFile* file) {
-  return writeChunkHeader("strh", kStreamHeaderSize, file) |
-         writeValues({h.type, h.handler, h.flags, uint32_t(h.priority) | uint32_t(h.language) << 16, h.initialFrames,
-                      h.scale, h.rate, h.start, h.length, h.suggestedBufferSize, h.quality, h.sampleSize,
-                      uint32_t(h.frameLeft) | uint32_t(h.frameTop) << 16,
-                      uint32_t(h.frameRight) | uint32_t(h.frameBottom) << 16},
-                     file);
+  avi::ChunkBuilder chunk;
+  avi::appendStreamHeaderChunk(chunk, h);
+  return writeBuilt(chunk, file);
 }
 
 uint32_t writeBitmapFormat(const AviStreamDescription& d, AviFile* file) {
@@ -82,13 +81,6 @@ uint32_t writeStreamName(const AviStreamDescription& d, AviFile* file) {
   uint32_t err = writeChunkHeader("strn", padded, file);
   if (length > 0 && aviFileWrite(file, d.name, length) != length) err |= 1;
   if (padded != length) err |= writeU8(0, file);
-  return err;
-}
-
-uint32_t writeOpenDmlHeader(uint32_t totalFrames, AviFile* file) {
-  uint8_t zeros[kOpenDmlHeaderSize - 4] = {};
-  uint32_t err = writeChunkHeader("dmlh", kOpenDmlHeaderSize, file) | writeLe32(totalFrames, file);
-  if (aviFileWrite(file, zeros, sizeof zeros) != sizeof zeros) err |= 1;
   return err;
 }
 
@@ -122,10 +114,9 @@ void writeHeaderLists(AviWriter& writer) {
     err |= writeStreamName(description, file);
     patchChunkSize(strlSizePosition, file, &err);
   }
-  uint32_t openDmlErr = 0;
-  const int64_t odmlSizePosition = writeListHeader(fourccFromChars("odml"), file, &openDmlErr);
-  openDmlErr |= writeOpenDmlHeader(writer.odmlFrameCount, file);
-  patchChunkSize(odmlSizePosition, file, &openDmlErr);
+  avi::ChunkBuilder odml;
+  avi::appendOpenDmlList(odml, writer.odmlFrameCount, avi::kOpenDmlHeaderSize);
+  uint32_t openDmlErr = writeBuilt(odml, file);
   patchChunkSize(hdrlSizePosition, file, &openDmlErr);
   // Without a complete odml list the filler would not end on the boundary; leave it out.
   if (!openDmlErr) err |= writeJunkFiller(file);

@@ -6,16 +6,26 @@
 #include <algorithm>
 #include <new>
 
+void encodeIdx1Entry(const Idx1Record& record, uint8_t out[kIndexEntrySize]) {
+  putLe32(out, record.id);
+  putLe32(out + 4, record.flags);
+  putLe32(out + 8, record.offset);
+  putLe32(out + 12, record.size);
+}
+
+Idx1Record decodeIdx1Entry(const uint8_t* bytes) {
+  return {getLe32(bytes), getLe32(bytes + 4), getLe32(bytes + 8), getLe32(bytes + 12)};
+}
+
 void writeIdx1(AviFile* file, const AviIndexEntry* entries, size_t count, int64_t moviSizePosition, uint32_t* err) {
   const int64_t sizePosition = sizeFieldPosition(file, err);
   *err |= writeFourcc(fourccFromChars("idx1"), file);
   *err |= writeLe32(0, file);
   uint8_t bytes[kIndexEntrySize];
   for (size_t i = 0; i < count; ++i) {
-    putLe32(bytes, entries[i].id);
-    putLe32(bytes + 4, entries[i].flags);
-    putLe32(bytes + 8, static_cast<uint32_t>(entries[i].position - moviSizePosition - 4));
-    putLe32(bytes + 12, entries[i].size);
+    encodeIdx1Entry({entries[i].id, entries[i].flags, static_cast<uint32_t>(entries[i].position - moviSizePosition - 4),
+                     entries[i].size},
+                    bytes);
     if (aviFileWrite(file, bytes, sizeof bytes) != sizeof bytes) *err |= 1;
   }
   patchChunkSize(sizePosition, file, err);

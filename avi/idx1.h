@@ -23,6 +23,17 @@ struct AviIndexEntry {
   uint32_t size;
 };
 
+// One entry as the file holds it; the offset counts from the "movi" FourCC of the first part in most files and
+// from the start of the file in some.
+struct Idx1Record {
+  uint32_t id;
+  uint32_t flags;
+  uint32_t offset;
+  uint32_t size;
+};
+void encodeIdx1Entry(const Idx1Record& record, uint8_t out[kIndexEntrySize]);
+Idx1Record decodeIdx1Entry(const uint8_t* bytes);
+
 // Writes the idx1 chunk at the current position; offsets are taken from the position of the movi list's size
 // field. Failures are ORed into *err.
 void writeIdx1(AviFile* file, const AviIndexEntry* entries, size_t count, int64_t moviSizePosition, uint32_t* err);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <utility>
 
 namespace avi {
@@ -15,6 +16,46 @@ constexpr size_t kIndexHeaderBytes = 24;     // after the chunk header, before t
 constexpr size_t kEntriesPerBlock = 8192;
 
 }  // namespace
+
+void appendSuperIndexChunk(ChunkBuilder& b, const SuperIndex& index, uint32_t capacity) {
+  const size_t mark = b.openChunk("indx");
+  b.u16(4);  // longs per entry
+  b.u8(0);   // sub type
+  b.u8(kIndexOfIndexes);
+  b.u32(static_cast<uint32_t>(index.entries.size()));
+  b.u32(index.chunkId);
+  b.zeros(12);
+  for (uint32_t i = 0; i < capacity; ++i) {
+    if (i < index.entries.size()) {
+      b.u64(index.entries[i].offset);
+      b.u32(index.entries[i].size);
+      b.u32(index.entries[i].duration);
+    } else {
+      b.zeros(16);
+    }
+  }
+  b.closeChunk(mark);
+}
+
+size_t beginStandardIndexChunk(ChunkBuilder& b, size_t streamNumber, uint32_t entryCount, uint32_t chunkId,
+                               uint64_t baseOffset) {
+  char id[5];
+  std::snprintf(id, sizeof id, "ix%02u", static_cast<unsigned>(streamNumber % 100));
+  const size_t mark = b.openChunk(std::string_view(id, 4));
+  b.u16(2);  // longs per entry
+  b.u8(0);
+  b.u8(kIndexOfChunks);
+  b.u32(entryCount);
+  b.u32(chunkId);
+  b.u64(baseOffset);
+  b.u32(0);
+  return mark;
+}
+
+void addStandardIndexEntry(ChunkBuilder& b, uint32_t offset, uint32_t size, bool keyFrame) {
+  b.u32(offset);
+  b.u32(size | (keyFrame ? 0 : kIndexNotKeyFrame));
+}
 
 bool parseSuperIndex(const uint8_t* data, size_t size, SuperIndex& index, std::string& error) {
   if (size < kIndexHeaderBytes) {

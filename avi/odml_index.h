@@ -4,6 +4,8 @@
 // flag of every chunk of the stream across the "AVI " and "AVIX" parts. Files written only with these indexes have
 // no idx1, so a reader that needs the chunks of one stream in order walks them here.
 
+#include "avi/chunk_builder.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -30,6 +32,16 @@ struct SuperIndex {
 // Parses the data of an "indx" chunk (the bytes after its 8-byte header). False, with `error` set, when it is not an
 // index of indexes or its entries do not fit in the data.
 bool parseSuperIndex(const uint8_t* data, size_t size, SuperIndex& index, std::string& error);
+
+// The "indx" chunk of a stream: its super index with room for `capacity` entries, those not in use zero.
+void appendSuperIndexChunk(ChunkBuilder& builder, const SuperIndex& index, uint32_t capacity);
+
+// A standard index chunk "ix##" of stream `streamNumber` for `entryCount` chunks whose offsets count from
+// `baseOffset`: begin it, add every entry (the offset of the chunk's data from the base, its size and whether it
+// is a key frame), then close it with builder.closeChunk(mark).
+size_t beginStandardIndexChunk(ChunkBuilder& builder, size_t streamNumber, uint32_t entryCount, uint32_t chunkId,
+                               uint64_t baseOffset);
+void addStandardIndexEntry(ChunkBuilder& builder, uint32_t offset, uint32_t size, bool keyFrame);
 
 struct IndexedChunk {
   uint64_t dataPosition = 0;  // file position of the chunk's data (its header lies 8 bytes before)

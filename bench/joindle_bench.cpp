@@ -4,7 +4,7 @@
 // writes them one after the other through a buffer of the same size. Memory stays flat while both run.
 #include "joindle/byte_order.h"
 #include "joindle/joindle.h"
-#include "joindle/output/chunk_builder.h"
+#include "avi/chunk_builder.h"
 #include "platform/file.h"
 #include "platform/temp_file.h"
 
@@ -34,7 +34,7 @@ public:
 private:
   static void writeVideo(const std::string& path) {
     platform::UniqueFd fd(platform::openFile(path, platform::OpenMode::WriteTruncate));
-    joindle::ChunkBuilder head;
+    avi::ChunkBuilder head;
     head.tag("RIFF");
     head.u32(0);
     head.tag("AVI ");
@@ -83,7 +83,7 @@ private:
     for (size_t i = 8; i < chunk.size(); ++i) chunk[i] = static_cast<uint8_t>(i * 31);
     putLe32(chunk.data(), joindle::fourcc("00dc"));
     putLe32(chunk.data() + 4, kChunkBytes);
-    joindle::ChunkBuilder idx1;
+    avi::ChunkBuilder idx1;
     const size_t mark = idx1.openChunk("idx1");
     for (uint32_t i = 0; i < kFrames; ++i) {
       platform::writeFully(fd.get(), chunk.data(), chunk.size());

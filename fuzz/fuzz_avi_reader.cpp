@@ -38,7 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (aviin_get_audio_format(reader, n, &audio) == 0) sink = sink + touch(audio.name, audio.nameLength);
     aviin_get_bitmap_subtitle_format(reader, n, &video, &length);
   }
-  sink = sink + touch(reader->metadata.data, reader->metadata.size);
+  AviMetadataBlock metadata{};
+  aviin_get_metadata(reader, &metadata);
+  sink = sink + touch(metadata.data, metadata.size);
   int32_t stream, kind;
   uint32_t chunkSize, key;
   for (int32_t n = 0; n < 4096 && aviin_get_index_entry(reader, n, &stream, &kind, &chunkSize, &key) == 0; ++n) {

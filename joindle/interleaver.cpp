@@ -1,5 +1,8 @@
 #include "joindle/interleaver.h"
 
+#include "avi/audio_stream_format.h"
+#include "avi/mpeg_audio_silence.h"
+
 #include "joindle/byte_order.h"
 #include "joindle/error.h"
 #include "joindle/quib_time.h"
@@ -8,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <memory>
 #include <deque>
 #include <limits>
 #include <optional>
@@ -19,16 +24,30 @@ namespace {
 struct PendingChunk {
   SourceChunk chunk;
   size_t segment = 0;
-  double startSeconds = 0;  // audio
+  double startSeconds = 0;  // audio: where it plays on the joined timeline
   int64_t startFrame = 0;   // subtitles: the frame at which the packet starts
   int64_t shiftMs = 0;      // subtitles: how far its time text moves (joined groups)
+  // A chunk made here (a silent audio frame) rather than copied from the source.
+  std::shared_ptr<const std::vector<uint8_t>> bytes;
+};
+
+// Where each join group lies on the joined timeline: it starts with its first video frame and ends where the next
+// group's first frame starts; the last group has no end.
+struct GroupTimes {
+  std::vector<double> startSeconds;
+  std::vector<double> endSeconds;
+  std::vector<int64_t> endFrame;
 };
 
 // Walks the chunks of one output stream across its join groups, with each chunk's place on the joined timeline.
+// Every group but the last is fitted to its video, so that the next group's streams start with its video: audio
+// that would play past the group's end is left out, a gap before it is filled with silent frames where the format
+// allows (else it stays and a warning gives its length), and subtitle packets that start past the end are left
+// out.
 class StreamFeed {
 public:
-  StreamFeed(OutputStreamPlan& plan, const std::vector<double>& groupStartSeconds, float checkerFramesPerSecond)
-      : plan_(plan), groupStart_(groupStartSeconds), checkerFps_(checkerFramesPerSecond) {}
+  StreamFeed(OutputStreamPlan& plan, size_t number, const GroupTimes& groups, float checkerFramesPerSecond)
+      : plan_(plan), number_(number), groups_(groups), checkerFps_(checkerFramesPerSecond) {}
 
   StreamKind kind() const { return plan_.description.kind; }
   const SourceStream& source(const PendingChunk& p) const { return *plan_.segments[p.segment]; }
@@ -42,31 +61,99 @@ public:
   void pop() { queue_.pop_front(); }
 
 private:
+  bool lastGroup() const { return segment_ + 1 >= plan_.segments.size(); }
+
   bool fill() {
     for (;;) {
-      if (!cursor_) {
-        if (segment_ >= plan_.segments.size()) return false;
+      if (segment_ >= plan_.segments.size()) return false;
+      if (!cursor_ && !closing_) {
         cursor_ = plan_.segments[segment_]->chunks();
-        localSeconds_ = 0;
+        firstChunk_.reset();
+        silence_.reset();
       }
-      PendingChunk p;
-      if (!cursor_->next(p.chunk)) {
+      if (cursor_) {
+        PendingChunk p;
+        if (cursor_->next(p.chunk)) {
+          p.segment = segment_;
+          if (!firstChunk_) firstChunk_ = p.chunk;
+          if (kind() == StreamKind::Audio) {
+            if (!placeAudio(p)) {
+              cursor_.reset();
+              closing_ = true;
+              continue;
+            }
+          } else if (kind() == StreamKind::Subtitle) {
+            p.shiftMs = static_cast<int64_t>(std::llround(groups_.startSeconds[segment_] * 1000));
+            p.startFrame = subtitleStartFrame(p);
+            if (!lastGroup() && p.startFrame >= groups_.endFrame[segment_]) continue;
+          }
+          queue_.push_back(std::move(p));
+          return true;
+        }
         cursor_.reset();
-        ++segment_;
-        continue;
+        closing_ = true;
       }
+      if (kind() == StreamKind::Audio && fillGap()) return true;
+      closing_ = false;
+      ++segment_;
+    }
+  }
+
+  // Places an audio chunk at the end of what the stream plays so far; false when it would play past its group's
+  // end (nearer the next group's start than its own).
+  bool placeAudio(PendingChunk& p) {
+    const double seconds = plan_.segments[segment_]->audioChunkSeconds(p.chunk.size);
+    if (!lastGroup() && playedSeconds_ + seconds / 2 >= groups_.endSeconds[segment_]) return false;
+    p.startSeconds = playedSeconds_;
+    playedSeconds_ += seconds;
+    return true;
+  }
+
+  // One silent frame towards the group's end, or false when the audio reaches it (or cannot be filled).
+  bool fillGap() {
+    if (lastGroup()) return false;
+    const SourceStream& source = *plan_.segments[segment_];
+    const double gap = groups_.endSeconds[segment_] - playedSeconds_;
+    if (!silence_) silence_ = makeSilence(source);
+    const double frameSeconds = silence_->empty() ? 0 : source.audioChunkSeconds(static_cast<uint32_t>(silence_->size()));
+    if (frameSeconds > 0) {
+      if (playedSeconds_ + frameSeconds / 2 >= groups_.endSeconds[segment_]) return false;
+      PendingChunk p;
       p.segment = segment_;
-      const double offset = groupStart_[segment_];
-      if (kind() == StreamKind::Audio) {
-        p.startSeconds = offset + localSeconds_;
-        localSeconds_ += plan_.segments[segment_]->audioChunkSeconds(p.chunk.size);
-      } else if (kind() == StreamKind::Subtitle) {
-        p.shiftMs = static_cast<int64_t>(std::llround(offset * 1000));
-        p.startFrame = subtitleStartFrame(p);
-      }
-      queue_.push_back(p);
+      p.chunk.size = static_cast<uint32_t>(silence_->size());
+      p.chunk.hasHeader = false;
+      p.chunk.keyFrame = true;
+      p.chunk.suffix = {'w', 'b'};
+      p.bytes = silence_;
+      p.startSeconds = playedSeconds_;
+      playedSeconds_ += frameSeconds;
+      queue_.push_back(std::move(p));
       return true;
     }
+    // Without a silent frame the gap stays; less than a millisecond is no gap.
+    if (gap >= 0.001) {
+      std::fprintf(stderr, "Warning: audio stream %zu of join group %zu ends %.3f s before its video : %s\n",
+                   number_, segment_ + 1, gap, source.path().c_str());
+      std::fflush(stderr);
+    }
+    return false;
+  }
+
+  // A silent frame in the format of the group's first audio frame: MPEG audio only.
+  std::shared_ptr<const std::vector<uint8_t>> makeSilence(const SourceStream& source) const {
+    auto frame = std::make_shared<std::vector<uint8_t>>();
+    const std::vector<uint8_t>& format = source.description().format;
+    const uint16_t tag = format.size() >= 2 ? getLe16(format.data()) : 0;
+    if (!firstChunk_ || (tag != avi::kWaveFormatMpeg && tag != avi::kWaveFormatMpegLayer3) ||
+        firstChunk_->size < 4) {
+      return frame;
+    }
+    uint8_t header[4];
+    if (platform::readFullyAt(source.fd(), header, 4, static_cast<int64_t>(firstChunk_->dataPosition)) != 4) {
+      throw JoindleError("Unable to read file : " + source.path());
+    }
+    *frame = avi::silentMpegAudioFrame(header);
+    return frame;
   }
 
   // The frame the certification checker derives from the packet's time text (single precision, as it computes);
@@ -87,11 +174,16 @@ private:
   }
 
   OutputStreamPlan& plan_;
-  const std::vector<double>& groupStart_;
+  size_t number_;
+  const GroupTimes& groups_;
   float checkerFps_;
   size_t segment_ = 0;
   std::unique_ptr<ChunkCursor> cursor_;
-  double localSeconds_ = 0;
+  // The current group's chunks are all taken; what is left is filling its end.
+  bool closing_ = false;
+  std::optional<SourceChunk> firstChunk_;
+  std::shared_ptr<const std::vector<uint8_t>> silence_;
+  double playedSeconds_ = 0;
   int64_t lastStartFrame_ = 0;
   std::deque<PendingChunk> queue_;
 };
@@ -114,7 +206,14 @@ public:
     const uint32_t id = writer_.chunkId(stream, suffix);
     const uint64_t headerPosition = file_.position();
     const uint32_t padded = size + (size & 1);
-    if (uint8_t* room = file_.claim(8 + size_t{padded})) {
+    if (pending.bytes) {
+      uint8_t header[8];
+      putLe32(header, id);
+      putLe32(header + 4, size);
+      file_.write(header, 8);
+      file_.write(pending.bytes->data(), size);
+      if (size & 1) file_.zeros(1);
+    } else if (uint8_t* room = file_.claim(8 + size_t{padded})) {
       putLe32(room, id);
       putLe32(room + 4, size);
       if (platform::readFullyAt(source.fd(), room + 8, size, static_cast<int64_t>(chunk.dataPosition)) !=
@@ -179,18 +278,20 @@ void interleave(MuxPlan& plan, AviWriter& writer, OutputFile& file, const Interl
   const double secondsPerFrame = static_cast<double>(video.scale) / video.rate;
   const float checkerFps = static_cast<float>(video.rate) / static_cast<float>(video.scale);
 
-  std::vector<double> groupStart;
+  GroupTimes groups;
   uint64_t framesBefore = 0;
   for (uint32_t frames : plan.groupVideoFrames) {
-    groupStart.push_back(framesBefore * secondsPerFrame);
+    groups.startSeconds.push_back(framesBefore * secondsPerFrame);
     framesBefore += frames;
+    groups.endSeconds.push_back(framesBefore * secondsPerFrame);
+    groups.endFrame.push_back(static_cast<int64_t>(framesBefore));
   }
   const uint64_t totalFrames = framesBefore;
   if (totalFrames == 0) throw JoindleError("The video stream has no frames : " + plan.streams[0].segments[0]->path());
 
   std::vector<StreamFeed> feeds;
   feeds.reserve(plan.streams.size());
-  for (OutputStreamPlan& stream : plan.streams) feeds.emplace_back(stream, groupStart, checkerFps);
+  for (size_t s = 0; s < plan.streams.size(); ++s) feeds.emplace_back(plan.streams[s], s, groups, checkerFps);
   ChunkCopier copier(writer, file, options);
   const auto copyNext = [&](size_t stream) {
     const PendingChunk pending = *feeds[stream].peek();

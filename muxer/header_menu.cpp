@@ -1,6 +1,6 @@
 #include "muxer/header_menu.h"
 
-#include "muxer/avi_reader_handle.h"
+#include "avi/avi_handles.h"
 #include "muxer/node_walk.h"
 #include "muxer/source_location.h"
 #include "muxer/stream_tracks.h"
@@ -122,8 +122,10 @@ MediaSource* addMenuAviSource(MenuGeneratorFactory& factory, const std::u16strin
   source->setLocation(location);
   const AviReaderHandle reader = openAviReader(locationToSystem(location), 0);
   if (!reader) throw PemuException("Unable to open file : " + locationForMessage(location));
-  width = static_cast<int32_t>(reader->mainHeader.width);
-  height = static_cast<int32_t>(reader->mainHeader.height);
+  AviMainHeader main{};
+  aviin_get_main_header(reader.get(), &main);
+  width = static_cast<int32_t>(main.width);
+  height = static_cast<int32_t>(main.height);
   return source;
 }
 
@@ -258,6 +260,7 @@ void HeaderMenu::writeHeaderMenu(const std::u16string& xmlPath, MenuNode& root, 
   MediaSource& menuSource = *addMenuAviSource(factory_, headerMenuFolder, menuTracks, width, height);
   SubtitleBuilder subtitles;
   PictureFile pictures(subtitles, subtitleFile, width, height);
+  MenuPictures menuPictures{pictures.writer(), width, height, menuSource, *menuTracks, 0};
 
   TitleCopier copier(factory_, *tables.front(), *table);
   std::vector<Title*> copies;
@@ -270,95 +273,105 @@ void HeaderMenu::writeHeaderMenu(const std::u16string& xmlPath, MenuNode& root, 
     translation->setValue(returnWord(language->getLanguageCode()));
   }
 
-  int32_t pictureCount = 0;
   for (LanguageMenus* language : languages) {
-    const std::u16string& code = language->getLanguageCode();
-    auto* mainMenu = make<PemuMediaMenu>(language);
-    mainMenu->setMenuType(u"other");
     if (language == languages.front()) {
       header->setStartingMenuID(language->getObjectID());
-      header->setDefaultMenuLanguage(code);
+      header->setDefaultMenuLanguage(language->getLanguageCode());
     }
-    language->setStartingMenuID(mainMenu->getObjectID());
-
-    std::vector<ButtonMenu*> titleButtons;
-    for (Title* title : copies) {
-      auto* button = make<ButtonMenu>(mainMenu);
-      if (titleButtons.empty()) mainMenu->setStartingMenuItemID(button->getObjectID());
-      button->setText(translationInto(lookupIn(*table, title->getTranslationLookupID()), code));
-      placeButton(factory_, *button, 50, 50 + kButtonHeight * static_cast<int32_t>(titleButtons.size()));
-      titleButtons.push_back(button);
-      auto* action = make<Action>(button);
-      button->setSelectAction(action->getObjectID());
-
-      const std::vector<Chapter*> chapters = descendantsOf<Chapter>(*title);
-      if (chapters.empty()) {
-        auto* play = make<PlayAction>(action);
-        play->setMediaObjectID(title->getObjectID());
-        play->setTitleID(title->getObjectID());
-        continue;
-      }
-      auto* transition = make<MenuTransitionAction>(action);
-      auto* chapterMenu = make<PemuMediaMenu>(language);
-      transition->setMenuID(chapterMenu->getObjectID());
-
-      std::vector<ButtonMenu*> buttons;
-      for (const Chapter* chapter : chapters) {
-        auto* chapterButton = make<ButtonMenu>(chapterMenu);
-        if (buttons.empty()) chapterMenu->setStartingMenuItemID(chapterButton->getObjectID());
-        chapterButton->setText(translationInto(lookupIn(*table, chapter->getTranslationLookupID()), code));
-        placeChapterButton(factory_, *chapterButton, static_cast<int32_t>(buttons.size()));
-        buttons.push_back(chapterButton);
-        auto* chapterAction = make<Action>(chapterButton);
-        chapterButton->setSelectAction(chapterAction->getObjectID());
-        auto* play = make<PlayAction>(chapterAction);
-        play->setMediaObjectID(chapter->getObjectID());
-        play->setTitleID(title->getObjectID());
-      }
-      auto* returnButton = make<ButtonMenu>(chapterMenu);
-      placeChapterButton(factory_, *returnButton, static_cast<int32_t>(buttons.size()));
-      returnButton->setText(returnWord(code));
-      buttons.push_back(returnButton);
-      auto* returnAction = make<Action>(returnButton);
-      returnButton->setSelectAction(returnAction->getObjectID());
-      make<MenuTransitionAction>(returnAction)->setMenuID(mainMenu->getObjectID());
-
-      const auto buttonAt = [&buttons](size_t index, ptrdiff_t step) -> int32_t {
-        const ptrdiff_t other = static_cast<ptrdiff_t>(index) + step;
-        return other >= 0 && other < static_cast<ptrdiff_t>(buttons.size()) ? buttons[other]->getObjectID() : -1;
-      };
-      for (size_t i = 0; i < buttons.size(); ++i) {
-        buttons[i]->setUpAction(buttonAt(i, -1));
-        buttons[i]->setDownAction(buttonAt(i, 1));
-        buttons[i]->setLeftAction(buttonAt(i, -kChaptersPerColumn));
-        buttons[i]->setRightAction(buttonAt(i, kChaptersPerColumn));
-      }
-
-      auto* exit = make<Action>(chapterMenu);
-      chapterMenu->setExitAction(exit->getObjectID());
-      make<MenuTransitionAction>(exit)->setMenuID(chapterMenu->getObjectID());
-      addMenuPictures(pictures.writer(), width, height, menuSource, *menuTracks, *chapterMenu, pictureCount);
-    }
-
-    auto* exit = make<Action>(mainMenu);
-    mainMenu->setExitAction(exit->getObjectID());
-    make<MenuTransitionAction>(exit)->setMenuID(mainMenu->getObjectID());
-    if (titleButtons.size() >= 2) {
-      for (size_t b = 0; b < titleButtons.size(); ++b) {
-        if (b + 1 < titleButtons.size()) titleButtons[b]->setDownAction(titleButtons[b + 1]->getObjectID());
-        if (b > 0) titleButtons[b]->setUpAction(titleButtons[b - 1]->getObjectID());
-      }
-    }
-    addMenuPictures(pictures.writer(), width, height, menuSource, *menuTracks, *mainMenu, pictureCount);
+    buildMainMenu(*language, copies, *table, menuPictures);
   }
 
   pictures.close();
-  runHeaderMux(menuSource, subtitleFile, muxedFile, pictureCount);
+  runHeaderMux(menuSource, subtitleFile, muxedFile, menuPictures.count);
   writeProject_(xmlPath, *header);
 }
 
-void HeaderMenu::addMenuPictures(AviWriter* pictures, int32_t width, int32_t height, MediaSource& menuSource,
-                                 MenuTracks& menuTracks, PemuMediaMenu& menu, int32_t& pictureCount) {
+void HeaderMenu::buildMainMenu(LanguageMenus& language, const std::vector<Title*>& titles, MenuNode& table,
+                               MenuPictures& pictures) {
+  const std::u16string& code = language.getLanguageCode();
+  auto* mainMenu = make<PemuMediaMenu>(&language);
+  mainMenu->setMenuType(u"other");
+  language.setStartingMenuID(mainMenu->getObjectID());
+
+  std::vector<ButtonMenu*> titleButtons;
+  for (Title* title : titles) {
+    auto* button = make<ButtonMenu>(mainMenu);
+    if (titleButtons.empty()) mainMenu->setStartingMenuItemID(button->getObjectID());
+    button->setText(translationInto(lookupIn(table, title->getTranslationLookupID()), code));
+    placeButton(factory_, *button, 50, 50 + kButtonHeight * static_cast<int32_t>(titleButtons.size()));
+    titleButtons.push_back(button);
+    auto* action = make<Action>(button);
+    button->setSelectAction(action->getObjectID());
+
+    const std::vector<Chapter*> chapters = descendantsOf<Chapter>(*title);
+    if (chapters.empty()) {
+      auto* play = make<PlayAction>(action);
+      play->setMediaObjectID(title->getObjectID());
+      play->setTitleID(title->getObjectID());
+      continue;
+    }
+    auto* transition = make<MenuTransitionAction>(action);
+    PemuMediaMenu& chapterMenu = buildChapterMenu(language, *title, chapters, *mainMenu, table, pictures);
+    transition->setMenuID(chapterMenu.getObjectID());
+  }
+
+  auto* exit = make<Action>(mainMenu);
+  mainMenu->setExitAction(exit->getObjectID());
+  make<MenuTransitionAction>(exit)->setMenuID(mainMenu->getObjectID());
+  if (titleButtons.size() >= 2) {
+    for (size_t b = 0; b < titleButtons.size(); ++b) {
+      if (b + 1 < titleButtons.size()) titleButtons[b]->setDownAction(titleButtons[b + 1]->getObjectID());
+      if (b > 0) titleButtons[b]->setUpAction(titleButtons[b - 1]->getObjectID());
+    }
+  }
+  addMenuPictures(pictures, *mainMenu);
+}
+
+PemuMediaMenu& HeaderMenu::buildChapterMenu(LanguageMenus& language, Title& title, const std::vector<Chapter*>& chapters,
+                                            PemuMediaMenu& mainMenu, MenuNode& table, MenuPictures& pictures) {
+  const std::u16string& code = language.getLanguageCode();
+  auto* chapterMenu = make<PemuMediaMenu>(&language);
+  std::vector<ButtonMenu*> buttons;
+  for (const Chapter* chapter : chapters) {
+    auto* chapterButton = make<ButtonMenu>(chapterMenu);
+    if (buttons.empty()) chapterMenu->setStartingMenuItemID(chapterButton->getObjectID());
+    chapterButton->setText(translationInto(lookupIn(table, chapter->getTranslationLookupID()), code));
+    placeChapterButton(factory_, *chapterButton, static_cast<int32_t>(buttons.size()));
+    buttons.push_back(chapterButton);
+    auto* chapterAction = make<Action>(chapterButton);
+    chapterButton->setSelectAction(chapterAction->getObjectID());
+    auto* play = make<PlayAction>(chapterAction);
+    play->setMediaObjectID(chapter->getObjectID());
+    play->setTitleID(title.getObjectID());
+  }
+  auto* returnButton = make<ButtonMenu>(chapterMenu);
+  placeChapterButton(factory_, *returnButton, static_cast<int32_t>(buttons.size()));
+  returnButton->setText(returnWord(code));
+  buttons.push_back(returnButton);
+  auto* returnAction = make<Action>(returnButton);
+  returnButton->setSelectAction(returnAction->getObjectID());
+  make<MenuTransitionAction>(returnAction)->setMenuID(mainMenu.getObjectID());
+
+  // Up and down within a column, left and right across the columns of ten.
+  const auto buttonAt = [&buttons](size_t index, ptrdiff_t step) -> int32_t {
+    const ptrdiff_t other = static_cast<ptrdiff_t>(index) + step;
+    return other >= 0 && other < static_cast<ptrdiff_t>(buttons.size()) ? buttons[other]->getObjectID() : -1;
+  };
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    buttons[i]->setUpAction(buttonAt(i, -1));
+    buttons[i]->setDownAction(buttonAt(i, 1));
+    buttons[i]->setLeftAction(buttonAt(i, -kChaptersPerColumn));
+    buttons[i]->setRightAction(buttonAt(i, kChaptersPerColumn));
+  }
+
+  auto* exit = make<Action>(chapterMenu);
+  chapterMenu->setExitAction(exit->getObjectID());
+  make<MenuTransitionAction>(exit)->setMenuID(chapterMenu->getObjectID());
+  addMenuPictures(pictures, *chapterMenu);
+  return *chapterMenu;
+}
+
+void HeaderMenu::addMenuPictures(MenuPictures& pictures, PemuMediaMenu& menu) {
   std::vector<const MenuRectangle*> rectangles;
   std::vector<std::u16string> texts;
   for (const ButtonMenu* button : descendantsOf<ButtonMenu>(menu)) {
@@ -367,12 +380,12 @@ void HeaderMenu::addMenuPictures(AviWriter* pictures, int32_t width, int32_t hei
     texts.push_back(button->getText());
   }
   SubtitleBuilder subtitles;
-  if (!subtitles.writeMenuTextSubtitles(pictures, width, height, rectangles, texts)) {
+  if (!subtitles.writeMenuTextSubtitles(pictures.writer, pictures.width, pictures.height, rectangles, texts)) {
     throw PemuException("HeaderMenu::writeHeaderMenu unable to write the menu pictures");
   }
   const auto buttons = static_cast<int32_t>(texts.size());
-  createMenuMedia(menuSource, menuTracks, menu, pictureCount, buttons);
-  pictureCount += buttons;
+  createMenuMedia(pictures.source, pictures.tracks, menu, pictures.count, buttons);
+  pictures.count += buttons;
 }
 
 void HeaderMenu::createMenuMedia(MediaSource& menuSource, MenuTracks& menuTracks, PemuMediaMenu& menu,

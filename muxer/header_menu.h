@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class HeaderMenu {
  public:
@@ -50,11 +51,28 @@ class HeaderMenu {
   static int64_t findMenuStart(const std::u16string& file, uint64_t start);
 
  private:
+  // The picture file of the menus' buttons and what the pictures are drawn for.
+  struct MenuPictures {
+    AviWriter* writer;
+    int32_t width;
+    int32_t height;
+    MediaSource& source;
+    MenuTracks& tracks;
+    int32_t count;  // pictures written so far
+  };
+
   template <class Node>
   Node* make(MenuNode* parent);
+  // The main menu of one language: a button per title (copies), each playing its title or opening its chapter
+  // menu; then its pictures.
+  void buildMainMenu(LanguageMenus& language, const std::vector<Title*>& titles, MenuNode& table,
+                     MenuPictures& pictures);
+  // The chapter menu of one title in one language: a button per chapter and the return button to the main menu,
+  // linked in columns of ten; then its pictures.
+  PemuMediaMenu& buildChapterMenu(LanguageMenus& language, Title& title, const std::vector<Chapter*>& chapters,
+                                  PemuMediaMenu& mainMenu, MenuNode& table, MenuPictures& pictures);
   // The menu's buttons, their texts and pictures; the picture count grows by the number of buttons.
-  void addMenuPictures(AviWriter* pictures, int32_t width, int32_t height, MediaSource& menuSource,
-                       MenuTracks& menuTracks, PemuMediaMenu& menu, int32_t& pictureCount);
+  void addMenuPictures(MenuPictures& pictures, PemuMediaMenu& menu);
   // Muxes the pictures over the menu video into `outputFile`, which the menu source then names; nothing happens
   // without pictures.
   void runHeaderMux(MediaSource& menuSource, const std::u16string& subtitleFile, const std::u16string& outputFile,

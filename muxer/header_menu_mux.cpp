@@ -1,15 +1,15 @@
 // The header menu's own run of the muxing library, its progress, and the search for the menu in a muxed file.
 
-#include "muxer/file_handle.h"
 #include "muxer/header_menu.h"
+
+#include "avi/riff.h"
 #include "muxer/muxing_library.h"
 #include "muxer/source_location.h"
-#include "project/menu_chunk.h"
+#include "platform/file.h"
 #include "support/exceptions.h"
 
 #include <atomic>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -64,27 +64,9 @@ void HeaderMenu::muxInSubtitle(const std::string& output, const std::string& vid
 int64_t HeaderMenu::findMenuStart(const std::u16string& file, uint64_t start) {
   const std::string notFound =
       "HeaderMenu::findMenuStart( ..) Unable to find MENU node in : " + locationForMessage(file);
-  FileHandlePtr in(fileOpen(file, u"rb"));
-  if (!in) throw PemuException(notFound);
-  int64_t position = fileSeek(in.get(), static_cast<int64_t>(start), 0);
-  uint8_t header[8];
-  uint8_t type[4];
-  while (position >= 0 && fileRead(in.get(), header, sizeof header) == sizeof header) {
-    const uint32_t size = MenuChunkUtility::getU32LE(header + 4);
-    const bool riff = std::memcmp(header, "RIFF", 4) == 0;
-    const bool list = std::memcmp(header, "LIST", 4) == 0;
-    if (riff || list) {
-      // A list holds at least its type; a smaller size would send the walk backwards.
-      if (size < 4 || fileRead(in.get(), type, sizeof type) != sizeof type) break;
-      if (list && std::memcmp(type, "PMNU", 4) == 0) return fileTell(in.get());
-      if (riff || std::memcmp(type, "AVI", 3) == 0) {
-        position = fileTell(in.get());
-        continue;
-      }
-      position = fileSeek(in.get(), static_cast<int64_t>(size - 4) + (size & 1), 1);
-    } else {
-      position = fileSeek(in.get(), static_cast<int64_t>(size) + (size & 1), 1);
-    }
-  }
-  throw PemuException(notFound);
+  const platform::UniqueFd in(platform::openFile(locationToSystem(file), platform::OpenMode::ReadOnly));
+  if (!in.valid()) throw PemuException(notFound);
+  const int64_t found = avi::findListData(in.get(), start, "PMNU");
+  if (found < 0) throw PemuException(notFound);
+  return found;
 }

@@ -2,7 +2,7 @@
 
 #include "avi/fourcc.h"
 #include "muxer/cli/file_extensions.h"
-#include "muxer/avi_reader_handle.h"
+#include "avi/avi_handles.h"
 #include "muxer/node_walk.h"
 #include "muxer/source_location.h"
 #include "muxer/stream_tracks.h"

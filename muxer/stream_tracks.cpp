@@ -1,7 +1,7 @@
 #include "muxer/stream_tracks.h"
 
 #include "avi/fourcc.h"
-#include "muxer/avi_reader_handle.h"
+#include "avi/avi_handles.h"
 #include "muxer/source_location.h"
 #include "muxer/video_key_frames.h"
 #include "support/exceptions.h"
@@ -40,8 +40,10 @@ void addSourceTracks(const MediaSource& source, const std::vector<double>& times
 
   int32_t streamCount = 0, streamDataCount = 0;
   aviin_get_summary(reader.get(), &streamCount, &streamDataCount);
-  const double secondsPerFrame = reader->mainHeader.microSecondsPerFrame * 0.000001;
-  const double duration = reader->mainHeader.totalFrames * secondsPerFrame;
+  AviMainHeader main{};
+  aviin_get_main_header(reader.get(), &main);
+  const double secondsPerFrame = main.microSecondsPerFrame * 0.000001;
+  const double duration = main.totalFrames * secondsPerFrame;
   const bool startsAtKeyFrame = source.getMediaType() != kMenuAvi;
 
   int32_t number = 0;

@@ -1,7 +1,7 @@
 #include "muxer/title_merge.h"
 
 #include "avi/fourcc.h"
-#include "muxer/avi_reader_handle.h"
+#include "avi/avi_handles.h"
 #include "muxer/node_walk.h"
 #include "muxer/source_format.h"
 #include "muxer/source_location.h"
@@ -57,7 +57,8 @@ std::vector<TimelineOffset> timelineOffsets(const std::vector<Title*>& titles) {
     for (const MediaSource* source : descendantsOf<MediaSource>(*titles[i])) {
       if (!isFeatureSource(*source)) continue;
       AviReaderHandle reader = openOrThrow(source->getLocation());
-      const AviMainHeader& header = reader->mainHeader;
+      AviMainHeader header{};
+      aviin_get_main_header(reader.get(), &header);
       running.seconds += header.microSecondsPerFrame * 0.000001 * header.totalFrames;
       running.frames += header.totalFrames;
     }

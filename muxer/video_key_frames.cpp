@@ -63,14 +63,18 @@ class OpenDmlVideoChunks final : public VideoChunkIndex {
   throw PemuException("Unable to find video chunks in file : " + path);
 }
 
-std::unique_ptr<VideoChunkIndex> openDmlVideoChunks(const AviReader& reader, const std::string& path, int32_t stream) {
-  const AviStreamEntry& entry = reader.streams[stream];
-  if (entry.superIndexPosition == 0) return nullptr;
+std::unique_ptr<VideoChunkIndex> openDmlVideoChunks(AviReader* reader, const std::string& path, int32_t stream) {
+  int64_t superIndexPosition = 0;
+  uint32_t superIndexSize = 0;
+  if (aviin_get_super_index_location(reader, stream, &superIndexPosition, &superIndexSize) != 0 ||
+      superIndexPosition == 0) {
+    return nullptr;
+  }
   platform::UniqueFd fd(platform::openFile(path, platform::OpenMode::ReadOnly));
   const int64_t fileSize = fd.valid() ? platform::sizeOfFile(fd.get()) : -1;
   // The reader found the super index wholly inside the file, so its size is bounded by the file's.
-  std::vector<uint8_t> data(entry.superIndexSize);
-  if (fileSize < 0 || platform::readFullyAt(fd.get(), data.data(), data.size(), entry.superIndexPosition) !=
+  std::vector<uint8_t> data(superIndexSize);
+  if (fileSize < 0 || platform::readFullyAt(fd.get(), data.data(), data.size(), superIndexPosition) !=
                           static_cast<int64_t>(data.size())) {
     return nullptr;
   }
@@ -81,11 +85,9 @@ std::unique_ptr<VideoChunkIndex> openDmlVideoChunks(const AviReader& reader, con
 }
 
 std::unique_ptr<VideoChunkIndex> videoChunkIndex(AviReader* reader, const std::string& path, int32_t stream) {
-  if (reader->idx1Position != 0) return std::make_unique<Idx1VideoChunks>(reader);
+  if (aviin_has_idx1(reader)) return std::make_unique<Idx1VideoChunks>(reader);
   // A file written with OpenDML indexes only: the stream's own index lists its chunks.
-  if (stream >= 0 && stream < reader->streamCount) {
-    if (std::unique_ptr<VideoChunkIndex> chunks = openDmlVideoChunks(*reader, path, stream)) return chunks;
-  }
+  if (std::unique_ptr<VideoChunkIndex> chunks = openDmlVideoChunks(reader, path, stream)) return chunks;
   throwNoVideoChunks(path);
 }
 

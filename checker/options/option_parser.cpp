@@ -126,12 +126,27 @@ class OptionParser {
   int parse(int argc, const char* const* argv, int depth);
 
  private:
+  // What a store function gives when the parse ends there (the reason printed); otherwise the number of words it
+  // used: the option and its value, or the option alone.
+  static constexpr int kStop = -1;
+
   const OptionRecord* findLongName(const char* name) const;
   const OptionRecord* findShortName(char letter) const;
+  const OptionRecord* rowOf(const char* word) const;
+  int store(const OptionRecord& row, const char* word, const char* value, int depth);
+  int storeText(const OptionRecord& row, const char* word, const char* value, int depth);
+  int storeInt(const OptionRecord& row, const char* value);
+  int storeFloat(const OptionRecord& row, const char* value);
+  int storeDouble(const OptionRecord& row, const char* value);
+  int storeChar(const OptionRecord& row, const char* value);
+  int storeBool(const OptionRecord& row, const char* value);
+  int storeTextSlot(const OptionRecord& row, const char* word, const char* value);
+  int storeFlag(const OptionRecord& row);
+  int storeHex(const OptionRecord& row, const char* word, const char* value);
   int readOptionsFile(const std::string& fileName, int depth);
   int refuseLongValue(const char* optionWord, uint32_t maximum) {
     std::fprintf(out_, "Option value too long, parsing >%s<, maximum %u characters.\n", optionWord, maximum);
-    return 1;
+    return kStop;
   }
 
   const OptionTable& table_;
@@ -154,6 +169,19 @@ const OptionRecord* OptionParser::findShortName(char letter) const {
   }
 }
 
+// The row an option word names ("--name" by the beginning of a long name, "-x" by its second character alone);
+// null, with "Unmatched option" printed, when it names none.
+const OptionRecord* OptionParser::rowOf(const char* word) const {
+  const OptionRecord* row = nullptr;
+  if (word[1] == '-') {
+    if (std::strlen(word) >= 3) row = findLongName(word + 2);
+  } else {
+    row = findShortName(word[1]);
+  }
+  if (!row) std::fprintf(out_, "Unmatched option [%s]\n\n", word);
+  return row;
+}
+
 int OptionParser::parse(int argc, const char* const* argv, int depth) {
   if (argc == 1) {
     printOptionUsage(table_, out_);
@@ -166,20 +194,8 @@ int OptionParser::parse(int argc, const char* const* argv, int depth) {
       ++index;
       continue;
     }
-    const OptionRecord* row = nullptr;
-    if (word[1] == '-') {
-      if (std::strlen(word) < 3) {
-        std::fprintf(out_, "Unmatched option [%s]\n\n", word);
-        return 1;
-      }
-      row = findLongName(word + 2);
-    } else {
-      row = findShortName(word[1]);  // only the second character counts
-    }
-    if (!row) {
-      std::fprintf(out_, "Unmatched option [%s]\n\n", word);
-      return 1;
-    }
+    const OptionRecord* row = rowOf(word);
+    if (!row) return 1;
     if (row->type == OPT_HELP) {
       printOptionUsage(table_, out_);
       return 1;
@@ -193,99 +209,125 @@ int OptionParser::parse(int argc, const char* const* argv, int depth) {
       return 1;
     }
     const char* value = row->type == OPT_FLAG || !argv[index + 1] ? "" : argv[index + 1];
-    switch (row->type) {
-      case OPT_STRING:
-      case OPT_DEFAULT: {
-        auto* text = static_cast<char*>(row->value);
-        if (!copyText(text, row->capacity, value)) return refuseLongValue(word, row->capacity - 1);
-        std::fprintf(out_, " option --%s = >%s<\n", row->longName, text);
-        index += 2;
-        if (row->type == OPT_DEFAULT && *text) {
-          // The stored name may be replaced by a nested file's own default option; keep this file's name.
-          if (readOptionsFile(text, depth) != 0) return 1;
-        }
-        break;
-      }
-      case OPT_INT: {
-        auto* number = static_cast<int32_t*>(row->value);
-        if (numberLeads(value, false)) *number = stringToInt(value);
-        std::fprintf(out_, " option --%s = >%d<\n", row->longName, *number);
-        index += 2;
-        break;
-      }
-      case OPT_FLOAT: {
-        auto* number = static_cast<float*>(row->value);
-        if (numberLeads(value, true)) *number = static_cast<float>(stringToDouble(value));
-        std::fprintf(out_, " option --%s = >%s<\n", row->longName, doubleToString(*number).c_str());
-        index += 2;
-        break;
-      }
-      case OPT_DOUBLE: {
-        auto* number = static_cast<double*>(row->value);
-        if (numberLeads(value, true)) *number = stringToDouble(value);
-        std::fprintf(out_, " option --%s = >%s<\n", row->longName, doubleToString(*number).c_str());
-        index += 2;
-        break;
-      }
-      case OPT_CHAR: {
-        auto* character = static_cast<char*>(row->value);
-        if (*value) *character = *value;
-        std::fprintf(out_, " option --%s = >%c<\n", row->longName, *character);
-        index += 2;
-        break;
-      }
-      case OPT_BOOL: {
-        auto* flag = static_cast<int32_t*>(row->value);
-        *flag = wordIsTrue(value) ? 1 : 0;
-        std::fprintf(out_, " option --%s = >%s<\n", row->longName, *flag ? "true" : "false");
-        index += 2;
-        break;
-      }
-      case OPT_MSTRING: {
-        auto* slots = static_cast<char*>(row->value);
-        int slot = 0;
-        while (slot < kOptionSlotCount && slots[static_cast<size_t>(slot) * row->capacity] != '\0') ++slot;
-        if (slot == kOptionSlotCount) {
-          std::fprintf(out_, "Too many --%s options specified, maximum %d.\n", row->longName, kOptionSlotCount);
-          return 1;
-        }
-        char* text = slots + static_cast<size_t>(slot) * row->capacity;
-        if (!copyText(text, row->capacity, value)) return refuseLongValue(word, row->capacity - 1);
-        std::fprintf(out_, " option --%s[%d] = >%s<\n", row->longName, slot, text);
-        index += 2;
-        break;
-      }
-      case OPT_FLAG:
-        *static_cast<int32_t*>(row->value) = 1;
-        std::fprintf(out_, " option --%s = >%s<\n", row->longName, "true");
-        index += 1;
-        break;
-      case OPT_HEX: {
-        std::string digits = value;
-        if (digits.size() > 2 * kOptionHexBytes) return refuseLongValue(word, 2 * kOptionHexBytes);
-        if (digits.size() % 2) digits += '0';
-        auto* bytes = static_cast<unsigned char*>(row->value);
-        std::memset(bytes, 0, kOptionHexBytes);
-        for (size_t pair = 0; pair < digits.size() / 2; ++pair) {
-          // As "%2x" reads a pair: as many hex digits as lead it, none giving 0.
-          const int high = hexDigitValue(digits[2 * pair]);
-          const int low = hexDigitValue(digits[2 * pair + 1]);
-          if (high >= 0) bytes[pair] = static_cast<unsigned char>(low >= 0 ? high * 16 + low : high);
-        }
-        std::fprintf(out_, " option --%s = >0x", row->longName);
-        for (int i = 0; i < kOptionHexBytes; ++i) std::fprintf(out_, "%2.2X", bytes[i]);
-        std::fprintf(out_, "<\n");
-        // The value word comes next; it is passed over unless it looks like an option itself.
-        index += 1;
-        break;
-      }
-      default:
-        std::fprintf(out_, "Unrecognized option >%s<.\n", word);
-        printOptionUsage(table_, out_);
-        return 1;
-    }
+    const int used = store(*row, word, value, depth);
+    if (used == kStop) return 1;
+    index += used;
   }
   return 0;
+}
+
+int OptionParser::store(const OptionRecord& row, const char* word, const char* value, int depth) {
+  switch (row.type) {
+    case OPT_STRING:
+    case OPT_DEFAULT:
+      return storeText(row, word, value, depth);
+    case OPT_INT:
+      return storeInt(row, value);
+    case OPT_FLOAT:
+      return storeFloat(row, value);
+    case OPT_DOUBLE:
+      return storeDouble(row, value);
+    case OPT_CHAR:
+      return storeChar(row, value);
+    case OPT_BOOL:
+      return storeBool(row, value);
+    case OPT_MSTRING:
+      return storeTextSlot(row, word, value);
+    case OPT_FLAG:
+      return storeFlag(row);
+    case OPT_HEX:
+      return storeHex(row, word, value);
+    default:
+      std::fprintf(out_, "Unrecognized option >%s<.\n", word);
+      printOptionUsage(table_, out_);
+      return kStop;
+  }
+}
+
+int OptionParser::storeText(const OptionRecord& row, const char* word, const char* value, int depth) {
+  auto* text = static_cast<char*>(row.value);
+  if (!copyText(text, row.capacity, value)) return refuseLongValue(word, row.capacity - 1);
+  std::fprintf(out_, " option --%s = >%s<\n", row.longName, text);
+  if (row.type == OPT_DEFAULT && *text) {
+    // The stored name may be replaced by a nested file's own default option; keep this file's name.
+    if (readOptionsFile(text, depth) != 0) return kStop;
+  }
+  return 2;
+}
+
+int OptionParser::storeInt(const OptionRecord& row, const char* value) {
+  auto* number = static_cast<int32_t*>(row.value);
+  if (numberLeads(value, false)) *number = stringToInt(value);
+  std::fprintf(out_, " option --%s = >%d<\n", row.longName, *number);
+  return 2;
+}
+
+int OptionParser::storeFloat(const OptionRecord& row, const char* value) {
+  auto* number = static_cast<float*>(row.value);
+  if (numberLeads(value, true)) *number = static_cast<float>(stringToDouble(value));
+  std::fprintf(out_, " option --%s = >%s<\n", row.longName, doubleToString(*number).c_str());
+  return 2;
+}
+
+int OptionParser::storeDouble(const OptionRecord& row, const char* value) {
+  auto* number = static_cast<double*>(row.value);
+  if (numberLeads(value, true)) *number = stringToDouble(value);
+  std::fprintf(out_, " option --%s = >%s<\n", row.longName, doubleToString(*number).c_str());
+  return 2;
+}
+
+int OptionParser::storeChar(const OptionRecord& row, const char* value) {
+  auto* character = static_cast<char*>(row.value);
+  if (*value) *character = *value;
+  std::fprintf(out_, " option --%s = >%c<\n", row.longName, *character);
+  return 2;
+}
+
+int OptionParser::storeBool(const OptionRecord& row, const char* value) {
+  auto* flag = static_cast<int32_t*>(row.value);
+  *flag = wordIsTrue(value) ? 1 : 0;
+  std::fprintf(out_, " option --%s = >%s<\n", row.longName, *flag ? "true" : "false");
+  return 2;
+}
+
+// The next free slot of a repeatable text option.
+int OptionParser::storeTextSlot(const OptionRecord& row, const char* word, const char* value) {
+  auto* slots = static_cast<char*>(row.value);
+  int slot = 0;
+  while (slot < kOptionSlotCount && slots[static_cast<size_t>(slot) * row.capacity] != '\0') ++slot;
+  if (slot == kOptionSlotCount) {
+    std::fprintf(out_, "Too many --%s options specified, maximum %d.\n", row.longName, kOptionSlotCount);
+    return kStop;
+  }
+  char* text = slots + static_cast<size_t>(slot) * row.capacity;
+  if (!copyText(text, row.capacity, value)) return refuseLongValue(word, row.capacity - 1);
+  std::fprintf(out_, " option --%s[%d] = >%s<\n", row.longName, slot, text);
+  return 2;
+}
+
+int OptionParser::storeFlag(const OptionRecord& row) {
+  *static_cast<int32_t*>(row.value) = 1;
+  std::fprintf(out_, " option --%s = >%s<\n", row.longName, "true");
+  return 1;
+}
+
+int OptionParser::storeHex(const OptionRecord& row, const char* word, const char* value) {
+  std::string digits = value;
+  if (digits.size() > 2 * kOptionHexBytes) return refuseLongValue(word, 2 * kOptionHexBytes);
+  if (digits.size() % 2) digits += '0';
+  auto* bytes = static_cast<unsigned char*>(row.value);
+  std::memset(bytes, 0, kOptionHexBytes);
+  for (size_t pair = 0; pair < digits.size() / 2; ++pair) {
+    // As "%2x" reads a pair: as many hex digits as lead it, none giving 0.
+    const int high = hexDigitValue(digits[2 * pair]);
+    const int low = hexDigitValue(digits[2 * pair + 1]);
+    if (high >= 0) bytes[pair] = static_cast<unsigned char>(low >= 0 ? high * 16 + low : high);
+  }
+  std::fprintf(out_, " option --%s = >0x", row.longName);
+  for (int i = 0; i < kOptionHexBytes; ++i) std::fprintf(out_, "%2.2X", bytes[i]);
+  std::fprintf(out_, "<\n");
+  // The value word comes next; it is passed over unless it looks like an option itself.
+  return 1;
 }
 
 int OptionParser::readOptionsFile(const std::string& fileName, int depth) {

@@ -2,7 +2,8 @@
 
 #include "joindle/byte_order.h"
 #include "joindle/error.h"
-#include "joindle/output/chunk_builder.h"
+#include "avi/chunk_builder.h"
+#include "avi/idx1.h"
 #include "platform/file.h"
 
 #include <algorithm>
@@ -19,7 +20,6 @@ constexpr uint64_t kRiffSizeLimit = 0xFFFFFFFFull;
 constexpr uint64_t kLargestHeaderChunk = 0x7FFFFFFFull;
 constexpr uint32_t kStandardIndexHeader = 32;  // chunk header and index header
 constexpr uint32_t kStandardIndexEntry = 8;
-constexpr uint32_t kIdx1Entry = 16;
 
 uint32_t padded(uint64_t size) { return static_cast<uint32_t>(size + (size & 1)); }
 
@@ -63,13 +63,13 @@ AviWriter::AviWriter(OutputFile& file, std::vector<StreamDescription> streams, A
   if (layout_.openDml) {
     superIndexes_.resize(streams_.size());
     for (size_t i = 0; i < streams_.size(); ++i) {
-      superIndexes_[i].chunkId = streamChunkId(i, defaultSuffix(streams_[i].kind));
+      superIndexes_[i].chunkId = avi::streamChunkId(i, defaultSuffix(streams_[i].kind));
     }
   }
 }
 
 uint32_t AviWriter::chunkId(size_t stream, const std::array<char, 2>& suffix) const {
-  return streamChunkId(stream, suffix.data());
+  return avi::streamChunkId(stream, suffix.data());
 }
 
 std::vector<uint8_t> AviWriter::headerList() const {
@@ -82,8 +82,8 @@ std::vector<uint8_t> AviWriter::headerList() const {
   return buildHeaderList(input);
 }
 
-MainHeader AviWriter::mainHeader() const {
-  MainHeader main;
+AviMainHeader AviWriter::mainHeader() const {
+  AviMainHeader main{};
   main.flags = kMainHeaderFlags;
   main.totalFrames = videoFrames();
   const StreamDescription& video = streams_[0];
@@ -176,7 +176,7 @@ uint64_t AviWriter::indexBytesWith(size_t stream) const {
       if (entries > 0) bytes += kStandardIndexHeader + uint64_t{kStandardIndexEntry} * entries;
     }
   }
-  if (parts_ == 1) bytes += 8 + uint64_t{kIdx1Entry} * (entries_.size() + 1);
+  if (parts_ == 1) bytes += 8 + uint64_t{kIndexEntrySize} * (entries_.size() + 1);
   return bytes;
 }
 
@@ -228,21 +228,12 @@ void AviWriter::endPart() {
       if (super.entries.size() >= layout_.superIndexCapacity) {
         throw JoindleError("The output needs more parts than its index has room for");
       }
-      ChunkBuilder ix;
-      char id[5];
-      std::snprintf(id, sizeof id, "ix%02u", static_cast<unsigned>(stream % 100));
-      const size_t mark = ix.openChunk(std::string_view(id, 4));
-      ix.u16(2);  // longs per entry
-      ix.u8(0);
-      ix.u8(avi::kIndexOfChunks);
-      ix.u32(t.partEntries);
-      ix.u32(super.chunkId);
-      ix.u64(moviListType_);
-      ix.u32(0);
+      avi::ChunkBuilder ix;
+      const size_t mark = avi::beginStandardIndexChunk(ix, stream, t.partEntries, super.chunkId, moviListType_);
       for (const Entry& e : entries_) {
         if (e.stream != stream) continue;
-        ix.u32(static_cast<uint32_t>(e.headerPosition + 8 - moviListType_));
-        ix.u32(e.size | (e.keyFrame ? 0 : avi::kIndexNotKeyFrame));
+        avi::addStandardIndexEntry(ix, static_cast<uint32_t>(e.headerPosition + 8 - moviListType_), e.size,
+                                   e.keyFrame);
       }
       ix.closeChunk(mark);
       super.entries.push_back({file_.position(), static_cast<uint32_t>(ix.size()),
@@ -255,13 +246,14 @@ void AviWriter::endPart() {
   patchLe32(file_, moviListType_ - 4, static_cast<uint32_t>(file_.position() - moviListType_));
 
   if (parts_ == 1) {
-    ChunkBuilder idx1;
+    avi::ChunkBuilder idx1;
     const size_t mark = idx1.openChunk("idx1");
     for (const Entry& e : entries_) {
-      idx1.u32(e.id);
-      idx1.u32(e.keyFrame ? 0x10 : 0);
-      idx1.u32(static_cast<uint32_t>(e.headerPosition - moviListType_));
-      idx1.u32(e.size);
+      uint8_t entry[kIndexEntrySize];
+      encodeIdx1Entry({e.id, e.keyFrame ? kIndexKeyFrame : 0, static_cast<uint32_t>(e.headerPosition - moviListType_),
+                       e.size},
+                      entry);
+      idx1.raw(entry, sizeof entry);
     }
     idx1.closeChunk(mark);
     file_.write(idx1.bytes().data(), idx1.size());

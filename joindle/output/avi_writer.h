@@ -71,7 +71,7 @@ private:
   void endPart();
   void writeMetadataList(const std::vector<std::string>& files);
   void copyHeaderChunk(const std::string& path);
-  MainHeader mainHeader() const;
+  AviMainHeader mainHeader() const;
   std::vector<uint8_t> headerList() const;
 
   OutputFile& file_;

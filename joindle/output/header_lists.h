@@ -12,21 +12,12 @@
 
 namespace joindle {
 
-struct MainHeader {
-  uint32_t microSecondsPerFrame = 0;
-  uint32_t maxBytesPerSecond = 0;
-  uint32_t flags = 0;
-  uint32_t totalFrames = 0;
-  uint32_t suggestedBufferSize = 0;
-  uint32_t width = 0;
-  uint32_t height = 0;
-};
-
 // "AVIF_HASINDEX | AVIF_ISINTERLEAVED": the file has an idx1 and its streams are interleaved.
 inline constexpr uint32_t kMainHeaderFlags = 0x110;
 
 struct HeaderListInput {
-  MainHeader main;
+  // The main header; its stream count is taken from `streams`.
+  AviMainHeader main{};
   const std::vector<StreamDescription>* streams = nullptr;
   // One super index per stream when the output is OpenDML, else none.
   const std::vector<avi::SuperIndex>* superIndexes = nullptr;
@@ -36,8 +27,5 @@ struct HeaderListInput {
 
 // The whole "LIST" chunk, header included.
 std::vector<uint8_t> buildHeaderList(const HeaderListInput& input);
-
-// The chunk id of stream `number`'s data chunks: two digits and the kind letters ("01wb").
-uint32_t streamChunkId(size_t number, const char suffix[2]);
 
 }  // namespace joindle

@@ -4,6 +4,7 @@
 // are. A media file's own additions (the PMDT and PMNU lists, the appended "menu" RIFF, further titles) are never
 // copied: only chunks of the selected streams are read.
 
+#include "avi/avi_structure.h"
 #include "avi/odml_index.h"
 #include "joindle/sources/source_stream.h"
 
@@ -21,11 +22,7 @@ struct AviSourceStreamInfo {
   std::optional<avi::SuperIndex> superIndex;
 };
 
-// A movie data list: where its "movi" FourCC lies and where its data end.
-struct MoviRange {
-  uint64_t listTypePosition = 0;
-  uint64_t end = 0;
-};
+using avi::MoviRange;
 
 class AviSourceFile : public std::enable_shared_from_this<AviSourceFile> {
 public:
@@ -39,27 +36,21 @@ public:
 
   // The pieces the chunk cursors work from.
   int64_t fileSize() const { return fileSize_; }
-  const std::vector<MoviRange>& movies() const { return movies_; }
-  bool hasUsableIdx1() const { return idx1Entries_ > 0; }
-  uint64_t idx1DataPosition() const { return idx1DataPosition_; }
-  uint32_t idx1Entries() const { return idx1Entries_; }
-  uint64_t idx1OffsetBase() const { return idx1OffsetBase_; }
+  const std::vector<MoviRange>& movies() const { return structure_.movies; }
+  bool hasUsableIdx1() const { return structure_.idx1Entries > 0; }
+  uint64_t idx1DataPosition() const { return structure_.idx1DataPosition; }
+  uint32_t idx1Entries() const { return structure_.idx1Entries; }
+  uint64_t idx1OffsetBase() const { return structure_.idx1OffsetBase; }
 
 private:
   AviSourceFile() = default;
   void readStructure(int fd);
-  void readHeaderList(int fd, uint64_t position, uint32_t size);
-  void readStreamList(const uint8_t* data, size_t size);
-  void locateIdx1(uint64_t position, uint32_t size);
-  void detectIdx1OffsetBase(int fd);
+  void describeStreams();
 
   std::string path_;
   int64_t fileSize_ = 0;
+  avi::AviStructure structure_;
   std::vector<AviSourceStreamInfo> streams_;
-  std::vector<MoviRange> movies_;
-  uint64_t idx1DataPosition_ = 0;
-  uint32_t idx1Entries_ = 0;
-  uint64_t idx1OffsetBase_ = 0;
 };
 
 }  // namespace joindle

@@ -1,5 +1,6 @@
 #include "joindle/sources/chunk_cursors.h"
 
+#include "avi/idx1.h"
 #include "joindle/byte_order.h"
 #include "joindle/error.h"
 #include "platform/file.h"
@@ -11,16 +12,17 @@ namespace joindle {
 
 namespace {
 
-bool isDigit(uint8_t c) { return c >= '0' && c <= '9'; }
-
+// The kind of stream whose chunks carry these letters.
 bool suffixBelongsTo(uint8_t a, uint8_t b, StreamKind kind) {
-  switch (kind) {
-    case StreamKind::Video:
-      return a == 'd' && (b == 'c' || b == 'b');
-    case StreamKind::Audio:
-      return a == 'w' && b == 'b';
-    case StreamKind::Subtitle:
-      return a == 's' && b == 'b';
+  switch (avi::dataChunkKind(static_cast<char>(a), static_cast<char>(b))) {
+    case avi::DataChunkKind::Video:
+      return kind == StreamKind::Video;
+    case avi::DataChunkKind::Audio:
+      return kind == StreamKind::Audio;
+    case avi::DataChunkKind::Subtitle:
+      return kind == StreamKind::Subtitle;
+    case avi::DataChunkKind::None:
+      break;
   }
   return false;
 }
@@ -55,11 +57,12 @@ public:
       const uint8_t* entry = block_.data() + used_;
       used_ += 16;
       if (!chunkIdMatches(entry, stream_, kind_, chunk.suffix)) continue;
-      const uint64_t headerPosition = base_ + getLe32(entry + 8);
+      const Idx1Record record = decodeIdx1Entry(entry);
+      const uint64_t headerPosition = base_ + record.offset;
       chunk.dataPosition = headerPosition + 8;
-      chunk.size = getLe32(entry + 12);
-      chunk.id = getLe32(entry);
-      chunk.keyFrame = kind_ != StreamKind::Video || (getLe32(entry + 4) & 0x10) != 0;
+      chunk.size = record.size;
+      chunk.id = record.id;
+      chunk.keyFrame = kind_ != StreamKind::Video || (record.flags & kIndexKeyFrame) != 0;
       chunk.hasHeader = true;
       if (chunk.dataPosition + chunk.size > static_cast<uint64_t>(fileSize_)) {
         throw JoindleError("The idx1 index names a chunk beyond the end of the file");
@@ -83,62 +86,39 @@ private:
 class MoviWalkCursor : public ChunkCursor {
 public:
   MoviWalkCursor(int fd, int64_t fileSize, std::vector<MoviRange> movies, int streamNumber, StreamKind kind,
-                 bool firstVideoChunkIsKey)
-      : fd_(fd),
-        fileSize_(static_cast<uint64_t>(fileSize)),
-        movies_(std::move(movies)),
-        stream_(streamNumber),
-        kind_(kind),
-        nextVideoIsKey_(firstVideoChunkIsKey) {}
+                 VideoCoding coding)
+      : fd_(fd), walker_(fd, fileSize, std::move(movies)), stream_(streamNumber), kind_(kind), coding_(coding) {}
 
   bool next(SourceChunk& chunk) override {
-    for (;;) {
-      while (!ends_.empty() && position_ + 8 > ends_.back()) {
-        position_ = ends_.back();
-        ends_.pop_back();
-      }
-      if (ends_.empty()) {
-        if (movie_ >= movies_.size()) return false;
-        const MoviRange& range = movies_[movie_++];
-        position_ = range.listTypePosition + 4;
-        ends_.push_back(std::min(range.end, fileSize_));
-        continue;
-      }
-      uint8_t header[12];
-      const int64_t got = platform::readFullyAt(fd_, header, sizeof header, static_cast<int64_t>(position_));
-      if (got < 8) return false;
-      const uint32_t size = getLe32(header + 4);
-      const uint64_t chunkEnd = position_ + 8 + size;
-      if (hasFourcc(header, "LIST") && got == 12 && hasFourcc(header + 8, "rec ")) {
-        ends_.push_back(std::min(chunkEnd, ends_.back()));
-        position_ += 12;
-        continue;
-      }
-      const uint64_t dataPosition = position_ + 8;
-      position_ = chunkEnd + (size & 1);
-      // A chunk cut off by the end of its list or of the file is no chunk.
-      if (chunkEnd > ends_.back()) continue;
-      if (!chunkIdMatches(header, stream_, kind_, chunk.suffix)) continue;
-      chunk.id = getLe32(header);
-      chunk.dataPosition = dataPosition;
-      chunk.size = size;
+    avi::MoviChunkWalker::Chunk found;
+    while (walker_.next(found)) {
+      if (!chunkIdMatches(found.id, stream_, kind_, chunk.suffix)) continue;
+      chunk.id = getLe32(found.id);
+      chunk.dataPosition = found.dataPosition;
+      chunk.size = found.size;
       chunk.hasHeader = true;
-      chunk.keyFrame = kind_ != StreamKind::Video || nextVideoIsKey_;
-      nextVideoIsKey_ = false;
+      chunk.keyFrame = kind_ != StreamKind::Video || isKeyFrame(found);
       return true;
     }
+    return false;
   }
 
 private:
+  bool isKeyFrame(const avi::MoviChunkWalker::Chunk& found) {
+    probe_.resize(std::min<size_t>(found.size, kKeyFrameProbeBytes));
+    if (platform::readFullyAt(fd_, probe_.data(), probe_.size(), static_cast<int64_t>(found.dataPosition)) !=
+        static_cast<int64_t>(probe_.size())) {
+      throw JoindleError("Unable to read a video chunk");
+    }
+    return isKeyFrameData(probe_.data(), probe_.size(), coding_);
+  }
+
   int fd_;
-  uint64_t fileSize_;
-  std::vector<MoviRange> movies_;
+  avi::MoviChunkWalker walker_;
   int stream_;
   StreamKind kind_;
-  bool nextVideoIsKey_;
-  size_t movie_ = 0;
-  uint64_t position_ = 0;
-  std::vector<uint64_t> ends_;  // ends of the open lists, innermost last
+  VideoCoding coding_;
+  std::vector<uint8_t> probe_;
 };
 
 class StandardIndexCursor : public ChunkCursor {
@@ -190,29 +170,12 @@ private:
 }  // namespace
 
 bool chunkIdMatches(const uint8_t* id, int streamNumber, StreamKind kind, std::array<char, 2>& suffix) {
-  const uint8_t* digits = id;
-  const uint8_t* letters = id + 2;
-  if (!isDigit(id[0]) || !isDigit(id[1])) {
-    digits = id + 2;
-    letters = id;
-    if (!isDigit(digits[0]) || !isDigit(digits[1])) return false;
-  }
-  if ((digits[0] - '0') * 10 + (digits[1] - '0') != streamNumber) return false;
-  if (!suffixBelongsTo(letters[0], letters[1], kind)) return false;
-  suffix = {static_cast<char>(letters[0]), static_cast<char>(letters[1])};
+  int number = 0;
+  std::array<char, 2> letters{};
+  if (!avi::splitStreamChunkId(id, number, letters) || number != streamNumber) return false;
+  if (!suffixBelongsTo(static_cast<uint8_t>(letters[0]), static_cast<uint8_t>(letters[1]), kind)) return false;
+  suffix = letters;
   return true;
-}
-
-bool isStreamChunkId(const uint8_t* id) {
-  std::array<char, 2> suffix{};
-  for (int half : {0, 2}) {
-    if (!isDigit(id[half]) || !isDigit(id[half + 1])) continue;
-    const int number = (id[half] - '0') * 10 + (id[half + 1] - '0');
-    for (StreamKind kind : {StreamKind::Video, StreamKind::Audio, StreamKind::Subtitle}) {
-      if (chunkIdMatches(id, number, kind, suffix)) return true;
-    }
-  }
-  return false;
 }
 
 std::unique_ptr<ChunkCursor> makeIdx1Cursor(int fd, const AviSourceFile& file, int streamNumber, StreamKind kind) {
@@ -220,8 +183,8 @@ std::unique_ptr<ChunkCursor> makeIdx1Cursor(int fd, const AviSourceFile& file, i
 }
 
 std::unique_ptr<ChunkCursor> makeMoviWalkCursor(int fd, int64_t fileSize, std::vector<MoviRange> movies,
-                                                int streamNumber, StreamKind kind, bool firstVideoChunkIsKey) {
-  return std::make_unique<MoviWalkCursor>(fd, fileSize, std::move(movies), streamNumber, kind, firstVideoChunkIsKey);
+                                                int streamNumber, StreamKind kind, VideoCoding coding) {
+  return std::make_unique<MoviWalkCursor>(fd, fileSize, std::move(movies), streamNumber, kind, coding);
 }
 
 std::unique_ptr<ChunkCursor> makeStandardIndexCursor(int fd, int64_t fileSize, avi::SuperIndex index,

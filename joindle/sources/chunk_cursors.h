@@ -4,6 +4,7 @@
 
 #include "avi/odml_index.h"
 #include "joindle/sources/avi_source.h"
+#include "joindle/sources/key_frames.h"
 #include "joindle/sources/source_stream.h"
 
 #include <memory>
@@ -15,15 +16,12 @@ namespace joindle {
 // form some writers use, "dc00"); `suffix` receives the kind letters.
 bool chunkIdMatches(const uint8_t* id, int streamNumber, StreamKind kind, std::array<char, 2>& suffix);
 
-// True when the id names a video, audio or bitmap-subtitle chunk of any stream.
-bool isStreamChunkId(const uint8_t* id);
-
 std::unique_ptr<ChunkCursor> makeIdx1Cursor(int fd, const AviSourceFile& file, int streamNumber, StreamKind kind);
 
-// Walks the chunk headers of `movies` in order, descending into "rec " lists. Without an index nothing tells which
-// video chunks are key frames: only the first video chunk of the walk is marked as one when `firstVideoChunkIsKey`.
+// Walks the chunk headers of `movies` in order, descending into "rec " lists. No index tells which video chunks are
+// key frames: their data do (an I-VOP, a short-header I-picture, a codec-311 key picture).
 std::unique_ptr<ChunkCursor> makeMoviWalkCursor(int fd, int64_t fileSize, std::vector<MoviRange> movies,
-                                                int streamNumber, StreamKind kind, bool firstVideoChunkIsKey);
+                                                int streamNumber, StreamKind kind, VideoCoding coding);
 
 std::unique_ptr<ChunkCursor> makeStandardIndexCursor(int fd, int64_t fileSize, avi::SuperIndex index,
                                                      StreamKind kind);

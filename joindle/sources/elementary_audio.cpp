@@ -1,10 +1,11 @@
 #include "joindle/sources/elementary_audio.h"
 
 #include "avi/ac3.h"
+#include "avi/audio_stream_format.h"
 #include "avi/mpeg_audio.h"
+#include "avi/mpeg_audio_vbr.h"
 #include "joindle/byte_order.h"
 #include "joindle/error.h"
-#include "joindle/output/chunk_builder.h"
 #include "joindle/sources/id3.h"
 #include "platform/file.h"
 
@@ -16,9 +17,6 @@ namespace joindle {
 
 namespace {
 
-constexpr uint16_t kTagMpeg = 0x50;
-constexpr uint16_t kTagMpegLayer3 = 0x55;
-constexpr uint16_t kTagAc3 = 0x2000;
 // How far past the tags the first frame may lie before the file counts as no audio.
 constexpr uint64_t kFirstFrameSearch = 64 * 1024;
 constexpr size_t kReadBlock = 1 << 20;
@@ -150,11 +148,6 @@ private:
   bool afterDamage_ = false;
 };
 
-uint16_t mpegHeadMode(int mode) {
-  static constexpr uint16_t kModes[4] = {1, 2, 4, 8};  // stereo, joint stereo, dual channel, single channel
-  return kModes[mode & 3];
-}
-
 StreamDescription describe(const FrameRecogniser& frames, uint32_t firstFrameBytes) {
   StreamDescription d;
   d.kind = StreamKind::Audio;
@@ -164,48 +157,13 @@ StreamDescription describe(const FrameRecogniser& frames, uint32_t firstFrameByt
   d.header.sampleSize = 0;
   d.header.quality = 0xFFFFFFFFu;
 
-  ChunkBuilder f;
   if (frames.isAc3()) {
-    const Ac3Header& h = frames.ac3();
-    f.u16(kTagAc3);
-    f.u16(static_cast<uint16_t>(h.channels + h.lfeOn));
-    f.u32(static_cast<uint32_t>(h.sampleRate));
-    f.u32(static_cast<uint32_t>(h.bitrate) * 125);
-    f.u16(3840);  // the largest AC-3 frame
-    f.u16(16);
-    f.u16(0);
+    d.format = avi::ac3StreamFormat(frames.ac3());
+  } else if (frames.mpeg().layer == 3) {
+    d.format = avi::mpegLayer3StreamFormat(frames.mpeg(), frames.samplesPerFrame());
   } else {
-    const MpegAudioHeader& h = frames.mpeg();
-    const bool layer3 = h.layer == 3;
-    f.u16(layer3 ? kTagMpegLayer3 : kTagMpeg);
-    f.u16(static_cast<uint16_t>(mpegAudioChannels(h)));
-    f.u32(static_cast<uint32_t>(h.sampleRate));
-    f.u32(static_cast<uint32_t>(h.bitrate) * 125);
-    if (layer3) {
-      f.u16(static_cast<uint16_t>(frames.samplesPerFrame()));  // block: one frame's samples
-      f.u16(0);
-      f.u16(12);
-      f.u16(1);  // MPEG layer 3 id
-      f.u32(2);  // padding is not fixed: it follows the headers
-      f.u16(static_cast<uint16_t>(frames.samplesPerFrame()));
-      f.u16(1);  // frames per block
-      f.u16(0);  // codec delay
-    } else {
-      f.u16(static_cast<uint16_t>(firstFrameBytes));
-      f.u16(0);
-      f.u16(22);
-      f.u16(h.layer == 1 ? 1 : 2);
-      f.u32(static_cast<uint32_t>(h.bitrate) * 1000);
-      f.u16(mpegHeadMode(h.mode));
-      f.u16(h.mode == 1 ? static_cast<uint16_t>(1 << h.modeExtension) : 0);
-      f.u16(static_cast<uint16_t>(h.emphasis + 1));
-      f.u16(static_cast<uint16_t>((h.privateBit ? 1 : 0) | (h.copyright ? 2 : 0) | (h.original ? 4 : 0) |
-                                  (h.protectionBit == 0 ? 8 : 0) | (h.versionId == kMpegVersion1 ? 0x10 : 0)));
-      f.u32(0);
-      f.u32(0);
-    }
+    d.format = avi::mpegStreamFormat(frames.mpeg(), firstFrameBytes);
   }
-  d.format = f.bytes();
   return d;
 }
 
@@ -230,9 +188,10 @@ public:
                     uint32_t largestChunk) const override {
     if (chunks == 0 || description.format.size() < 14) return;
     const double seconds = static_cast<double>(chunks) * frames_.samplesPerFrame() / frames_.sampleRate();
-    putLe32(description.format.data() + 8, static_cast<uint32_t>(bytes / seconds + 0.5));
-    if (!frames_.isAc3() && frames_.mpeg().layer != 3) putLe16(description.format.data() + 12,
-                                                               static_cast<uint16_t>(largestChunk));
+    avi::setWaveAverageBytesPerSecond(description.format, static_cast<uint32_t>(bytes / seconds + 0.5));
+    if (!frames_.isAc3() && frames_.mpeg().layer != 3) {
+      avi::setWaveBlockAlign(description.format, static_cast<uint16_t>(largestChunk));
+    }
   }
 
 private:
@@ -276,8 +235,15 @@ std::unique_ptr<SourceStream> openElementaryAudio(const std::string& path) {
   for (uint64_t position = begin; position + kHeaderBytes <= searchEnd; ++position) {
     FrameRecogniser frames;
     if (!frames.lockOn(reader.at(position, kHeaderBytes))) continue;
-    const uint32_t bytes = confirmedFrameAt(reader, frames, position, end);
+    uint32_t bytes = confirmedFrameAt(reader, frames, position, end);
     if (bytes == 0) continue;
+    // A variable-bitrate header frame holds no sound: the stream starts with the frame after it.
+    if (!frames.isAc3() && avi::isVbrHeaderFrame(reader.at(position, bytes), bytes)) {
+      if (const uint32_t next = confirmedFrameAt(reader, frames, position + bytes, end)) {
+        position += bytes;
+        bytes = next;
+      }
+    }
     return std::make_unique<ElementaryAudioStream>(path, std::move(fd), position, end, frames, bytes);
   }
   throw JoindleError("No MPEG audio or AC-3 frames in file : " + path);

@@ -410,3 +410,56 @@ TEST(AviReader, FilesThatCannotBeOpenedGiveNull) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to open file: " + scratch.file("missing.avi") + "\n");
   EXPECT_FALSE(openBytes(Bytes{}));
 }
+
+// The getters that stand in for the reader's fields: what they give for a stream number, and that a number
+// outside the table (or a null reader) changes nothing.
+TEST(AviReader, GettersGiveTheHeadersAndRefuseWhatIsNotThere) {
+  AviLayout layout = layoutWith({avitest::videoStream("PEMU", "PM50", 176, 144, 7), avitest::audioStream(),
+                                 avitest::bitmapSubtitleStream(), avitest::bitmapSubtitleStream()});
+  ReaderPtr reader = openBytes(avitest::buildAvi(layout));
+  ASSERT_TRUE(reader);
+
+  AviMainHeader main{};
+  ASSERT_EQ(aviin_get_main_header(reader.get(), &main), 0);
+  EXPECT_EQ(main.streams, 4u);
+  AviStreamHeader header{};
+  ASSERT_EQ(aviin_get_stream_header(reader.get(), 0, &header), 0);
+  EXPECT_EQ(header.type, fourccFromChars("vids"));
+  EXPECT_EQ(header.length, 7u);
+  struct KindCount {
+    int32_t kind;
+    int result;
+    int32_t count;
+  } kinds[] = {{kChunkKindVideo, 0, 1},        {kChunkKindAudio, 0, 1}, {kChunkKindBitmapSubtitle, 0, 2},
+               {kChunkKindTextSubtitle, 0, 0}, {kChunkKindChapter, 0, 0}, {kChunkKindStandardIndex, 1, -1}};
+  for (const KindCount& k : kinds) {
+    int32_t count = -1;
+    EXPECT_EQ(aviin_get_kind_count(reader.get(), k.kind, &count), k.result) << k.kind;
+    EXPECT_EQ(count, k.count) << k.kind;
+  }
+  int64_t position = -1;
+  uint32_t size = 7;
+  EXPECT_EQ(aviin_get_super_index_location(reader.get(), 1, &position, &size), 0);
+  EXPECT_EQ(position, 0);
+  EXPECT_EQ(size, 0u);
+  EXPECT_EQ(aviin_has_idx1(reader.get()), 1);
+
+  for (int32_t n : {-1, 4}) {
+    AviStreamHeader untouched{};
+    untouched.rate = 99;
+    EXPECT_EQ(aviin_get_stream_header(reader.get(), n, &untouched), 1);
+    EXPECT_EQ(untouched.rate, 99u);
+    position = -5;
+    EXPECT_EQ(aviin_get_super_index_location(reader.get(), n, &position, &size), 1);
+    EXPECT_EQ(position, -5);
+  }
+  uint32_t frames = 3;
+  AviMetadataBlock metadata{};
+  EXPECT_EQ(aviin_get_main_header(nullptr, &main), 1);
+  EXPECT_EQ(aviin_get_odml_total_frames(nullptr, &frames), 1);
+  EXPECT_EQ(frames, 3u);
+  EXPECT_EQ(aviin_get_metadata(nullptr, &metadata), 1);
+  EXPECT_EQ(aviin_has_idx1(nullptr), 0);
+  int32_t count = 0;
+  EXPECT_EQ(aviin_get_kind_count(nullptr, kChunkKindVideo, &count), 1);
+}

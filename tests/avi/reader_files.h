@@ -2,6 +2,7 @@
 // Opening crafted files with the reader in tests.
 
 #include "avi/avi_reader.h"
+#include "avi/avi_reader_state.h"
 #include "tests/common/avi_records_builder.h"
 
 #include <gtest/gtest.h>

@@ -59,8 +59,12 @@ TEST_P(JoindleAviReaderView, StreamsFormatsMetadataAndIndex) {
   uint32_t videoLength = 0;
   ASSERT_EQ(aviin_get_video_format(reader.get(), 0, &video, &videoLength), 0);
   EXPECT_EQ(videoLength, 15u);
-  EXPECT_EQ(reader->mainHeader.totalFrames, 15u);
-  EXPECT_EQ(reader->odmlTotalFrames, 15u);
+  AviMainHeader main{};
+  uint32_t odmlTotalFrames = 0;
+  ASSERT_EQ(aviin_get_main_header(reader.get(), &main), 0);
+  ASSERT_EQ(aviin_get_odml_total_frames(reader.get(), &odmlTotalFrames), 0);
+  EXPECT_EQ(main.totalFrames, 15u);
+  EXPECT_EQ(odmlTotalFrames, 15u);
   EXPECT_EQ(std::string(video.eightCC), "PEMUPM50");
 
   // The named audio streams keep their names and formats; the elementary stream comes after them.
@@ -86,8 +90,10 @@ TEST_P(JoindleAviReaderView, StreamsFormatsMetadataAndIndex) {
   EXPECT_EQ(subtitles.rate, 15u);  // the video's rate in place of the Quib file's 0
   EXPECT_EQ(subtitles.scale, 1u);
 
-  ASSERT_EQ(reader->metadata.found, 1);
-  EXPECT_EQ(std::vector<uint8_t>(reader->metadata.data, reader->metadata.data + reader->metadata.size),
+  AviMetadataBlock metadata{};
+  ASSERT_EQ(aviin_get_metadata(reader.get(), &metadata), 0);
+  ASSERT_EQ(metadata.found, 1);
+  EXPECT_EQ(std::vector<uint8_t>(metadata.data, metadata.data + metadata.size),
             readFile(folder.file("meta.bin")));
 
   // Every idx1 entry as the reader hands it out equals the data chunks of the first part, in movie order.

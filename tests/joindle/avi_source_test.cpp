@@ -2,6 +2,9 @@
 // "AVIX" parts that no index covers, or through the chunk headers alone.
 #include "joindle/error.h"
 #include "joindle/sources/avi_source.h"
+#include "joindle/sources/chunk_cursors.h"
+#include "joindle/sources/key_frames.h"
+#include "platform/file.h"
 #include "test_files.h"
 #include "tests/platform/test_folder.h"
 
@@ -50,10 +53,11 @@ TEST(JoindleAviSource, StreamsAndTheirChunks) {
        {15, 35, 29, 38},
        1,
        21655},
-      // The idx1 covers the first part; the "AVIX" part is walked chunk by chunk, its video chunks unmarked.
-      {"avix_continuation.avi", {StreamKind::Video, StreamKind::Audio}, {30, 73}, 1, 43285},
-      // No index: only the first video chunk is known to be a key frame.
-      {"damaged_no_idx1.avi", {StreamKind::Video, StreamKind::Audio}, {30, 73}, 1, 43285},
+      // The idx1 covers the first part; the "AVIX" part is walked chunk by chunk, its I-VOP (frame 15) found in its
+      // data.
+      {"avix_continuation.avi", {StreamKind::Video, StreamKind::Audio}, {30, 73}, 2, 43285},
+      // No index: the key frames are the chunks that hold an I-VOP.
+      {"damaged_no_idx1.avi", {StreamKind::Video, StreamKind::Audio}, {30, 73}, 2, 43285},
       {"db_chunks.avi", {StreamKind::Video}, {30}, 2, 43285},
   };
   for (const Case& c : cases) {
@@ -107,3 +111,67 @@ TEST(JoindleAviSource, DamagedFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// The key flags of a stream's video chunks in order.
+std::vector<bool> keyFlags(joindle::ChunkCursor& cursor) {
+  std::vector<bool> flags;
+  SourceChunk chunk;
+  while (cursor.next(chunk)) flags.push_back(chunk.keyFrame);
+  return flags;
+}
+
+}  // namespace
+
+// Without an index, key frames are found in the video data: the walk over the chunk headers finds the same key
+// frames as the files' own idx1, for MPEG-4, short-header and codec-311 video.
+TEST(JoindleAviSource, KeyFramesWithoutAnIndexAreFoundInTheData) {
+  const char* files[] = {"avi/audio_mp3_cbr.avi", "avi/codec311.avi", "video/c311_qvga.avi",
+                         "video/shorthdr_qcif.avi", "video/ip_cif.avi", "video/ipb_cif.avi"};
+  for (const char* name : files) {
+    SCOPED_TRACE(name);
+    const auto file = AviSourceFile::open(dataFile(name));
+    ASSERT_TRUE(file->hasUsableIdx1());
+    const auto source = file->openStream(0);
+    const std::vector<bool> indexed = keyFlags(*source->chunks());
+    platform::UniqueFd fd(platform::openFile(dataFile(name), platform::OpenMode::ReadOnly));
+    const auto walked = joindle::makeMoviWalkCursor(fd.get(), file->fileSize(), file->movies(), 0, StreamKind::Video,
+                                                    joindle::videoCodingOf(source->description()));
+    EXPECT_EQ(keyFlags(*walked), indexed);
+    EXPECT_GE(std::count(indexed.begin(), indexed.end(), true), 1);
+  }
+  // The file without idx1 and the "AVIX" part without ix## have their key frames where the indexed original has
+  // them: frames 0 and 15.
+  const auto original = AviSourceFile::open(dataFile("avi/audio_mp3_cbr.avi"));
+  const std::vector<bool> expected = keyFlags(*original->openStream(0)->chunks());
+  ASSERT_TRUE(expected[0] && expected[15]);
+  for (const char* name : {"avi/damaged_no_idx1.avi", "avi/avix_continuation.avi"}) {
+    EXPECT_EQ(keyFlags(*AviSourceFile::open(dataFile(name))->openStream(0)->chunks()), expected) << name;
+  }
+}
+
+TEST(JoindleAviSource, KeyFrameDataByCoding) {
+  using joindle::VideoCoding;
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> data;
+    VideoCoding coding;
+    bool key;
+  } cases[] = {
+      {"I-VOP", {0, 0, 1, 0xB6, 0x10, 0x20}, VideoCoding::Mpeg4, true},
+      {"P-VOP", {0, 0, 1, 0xB6, 0x50, 0x20}, VideoCoding::Mpeg4, false},
+      {"B-VOP", {0, 0, 1, 0xB6, 0x90, 0x20}, VideoCoding::Mpeg4, false},
+      {"VOL, then an I-VOP", {0, 0, 1, 0x20, 0x08, 0xC8, 0, 0, 1, 0xB6, 0x3F}, VideoCoding::Mpeg4, true},
+      {"short-header I-picture", {0, 0, 0x80, 0x02, 0x08, 0x40}, VideoCoding::Mpeg4, true},
+      {"short-header P-picture", {0, 0, 0x80, 0x02, 0x0A, 0x40}, VideoCoding::Mpeg4, false},
+      {"no picture at all", {1, 2, 3, 4, 5, 6, 7, 8}, VideoCoding::Mpeg4, false},
+      {"empty (a dropped frame)", {}, VideoCoding::Mpeg4, false},
+      {"codec-311 key picture", {0x3F, 0xFF}, VideoCoding::Codec311, true},
+      {"codec-311 P-picture", {0x40, 0x00}, VideoCoding::Codec311, false},
+      {"codec-311 empty", {}, VideoCoding::Codec311, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(joindle::isKeyFrameData(c.data.data(), c.data.size(), c.coding), c.key) << c.what;
+  }
+}

@@ -3,6 +3,7 @@
 #include "joindle/byte_order.h"
 #include "joindle/error.h"
 #include "joindle/sources/elementary_audio.h"
+#include "avi/mpeg_audio_vbr.h"
 #include "test_files.h"
 #include "tests/platform/test_folder.h"
 
@@ -40,7 +41,7 @@ TEST(JoindleElementaryAudio, FilesSplitIntoFramesBetweenTheirTags) {
   };
   const Case cases[] = {
       {"tone.mp3", 96, 321, 128, 0x55, 2, 44100, 1152},
-      {"tone_vbr.mp3", 97, 0, 0, 0x55, 2, 44100, 1152},  // the Xing frame is a frame
+      {"tone_vbr.mp3", 96, 731, 0, 0x55, 2, 44100, 1152},  // the Xing header frame is no sound
       {"tone_lsf.mp3", 97, 0, 0, 0x55, 1, 22050, 576},
       {"tone_1frame.mp3", 1, 0, 0, 0x55, 2, 44100, 1152},
       {"tone_truncated.mp3", 95, 0, 218, 0x55, 2, 44100, 1152},  // the cut last frame is left out
@@ -112,3 +113,35 @@ TEST(JoindleElementaryAudio, FilesWithoutFramesAreRefused) {
 }
 
 }  // namespace
+
+// Header frames of variable-bitrate files ("Xing" or "Info" behind the side information, "VBRI" 32 bytes behind the
+// header) are told from sound frames, whatever the version, channels and CRC.
+TEST(JoindleElementaryAudio, VbrHeaderFramesAreToldFromSound) {
+  const std::vector<uint8_t> xing = readFile(dataFile("audio/tone_vbr.mp3"));
+  EXPECT_TRUE(avi::isVbrHeaderFrame(xing.data(), 731));
+  EXPECT_FALSE(avi::isVbrHeaderFrame(xing.data() + 731, xing.size() - 731));
+  const std::vector<uint8_t> cbr = readFile(dataFile("audio/tone.mp3"));
+  EXPECT_FALSE(avi::isVbrHeaderFrame(cbr.data() + 321, 417));
+
+  struct Case {
+    const char* what;
+    uint8_t header[4];
+    size_t tagOffset;
+    const char* tag;
+    bool found;
+  } cases[] = {
+      {"MPEG-1 stereo, Info", {0xFF, 0xFB, 0x90, 0x44}, 36, "Info", true},
+      {"MPEG-1 single channel", {0xFF, 0xFB, 0x90, 0xC4}, 21, "Xing", true},
+      {"MPEG-1 stereo with CRC", {0xFF, 0xFA, 0x90, 0x44}, 38, "Xing", true},
+      {"MPEG-2 single channel", {0xFF, 0xF3, 0x90, 0xC4}, 13, "Xing", true},
+      {"VBRI", {0xFF, 0xFB, 0x90, 0x44}, 36, "VBRI", true},
+      {"Xing at the wrong place", {0xFF, 0xFB, 0x90, 0x44}, 21, "Xing", false},
+      {"layer II", {0xFF, 0xFD, 0x90, 0x44}, 36, "Xing", false},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> frame(400, 0);
+    std::copy_n(c.header, 4, frame.begin());
+    std::copy_n(c.tag, 4, frame.begin() + static_cast<long>(c.tagOffset));
+    EXPECT_EQ(avi::isVbrHeaderFrame(frame.data(), frame.size()), c.found) << c.what;
+  }
+}

@@ -2,6 +2,7 @@
 // interleave, the metadata and menu lists, "AVIX" parts, appended titles, and failures that leave nothing behind.
 #include "joindle/byte_order.h"
 #include "joindle/joindle.h"
+#include "mux_run.h"
 #include "quib_fixture.h"
 #include "read_back.h"
 #include "test_files.h"
@@ -23,34 +24,6 @@ namespace {
  
 using joindle::StreamKind;
 using namespace joindle_test;
-
-struct MuxRun {
-  int result = -1;
-  std::vector<std::string> errors;
-  std::vector<std::pair<int, int>> progress;
-};
-
-int record(void* context, int current, int total, const char* message) {
-  auto* run = static_cast<MuxRun*>(context);
-  if (message != nullptr) {
-    run->errors.emplace_back(message);
-  } else {
-    run->progress.emplace_back(current, total);
-  }
-  return 0;
-}
-
-MuxRun mux(std::vector<std::string> words, uint64_t partLimit = 1ull << 30) {
-  words.insert(words.begin(), "joindle.dll");
-  std::vector<const char*> argv;
-  for (const std::string& w : words) argv.push_back(w.c_str());
-  argv.push_back(nullptr);
-  MuxRun run;
-  joindle::JoindleSettings settings;
-  settings.partSizeLimit = partLimit;
-  run.result = joindle::runJoindle(static_cast<int>(words.size()), argv.data(), record, &run, settings);
-  return run;
-}
 
 std::vector<uint8_t> slice(const std::vector<uint8_t>& bytes, uint64_t from, uint64_t size) {
   return {bytes.begin() + static_cast<long>(from), bytes.begin() + static_cast<long>(from + size)};
@@ -281,7 +254,8 @@ TEST_F(JoindleMux, JoinedFilesContinueTheFirstGroup) {
   const MuxedFile m = readMuxed(out);
   ASSERT_EQ(m.streams.size(), 3u);
   EXPECT_EQ(m.ofStream(0).size(), 60u);
-  EXPECT_EQ(m.ofStream(1).size(), 146u);
+  // 73 chunks a group; the first gets four silent frames so that the second group's audio starts with its video.
+  EXPECT_EQ(m.ofStream(1).size(), 150u);
   EXPECT_EQ(m.avihTotalFrames, 60u);
   const auto packets = m.ofStream(2);
   ASSERT_EQ(packets.size(), 8u);

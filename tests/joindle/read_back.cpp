@@ -31,30 +31,12 @@ std::vector<uint8_t> MuxedFile::data(const MuxedChunk& chunk) const {
   return bytes;
 }
 
-namespace {
-
-std::vector<TopChunk> children(const std::vector<uint8_t>& bytes, uint64_t from, uint64_t end) {
-  std::vector<TopChunk> result;
-  for (uint64_t pos = from; pos + 8 <= end;) {
-    TopChunk c;
-    c.id.assign(reinterpret_cast<const char*>(&bytes[pos]), 4);
-    c.size = getLe32(&bytes[pos + 4]);
-    c.position = pos;
-    if ((c.id == "RIFF" || c.id == "LIST") && pos + 12 <= end) c.type.assign(reinterpret_cast<const char*>(&bytes[pos + 8]), 4);
-    result.push_back(c);
-    pos += 8 + uint64_t{c.size} + (c.size & 1);
-  }
-  return result;
-}
-
-}  // namespace
-
 MuxedFile readMuxed(const std::string& path, bool useSuperIndex) {
   MuxedFile m;
   m.file = joindle::AviSourceFile::open(path);
   const std::vector<uint8_t> bytes = readFile(path);
-  m.parts = children(bytes, 0, bytes.size());
-  if (!m.parts.empty()) m.firstPart = children(bytes, 12, std::min<uint64_t>(bytes.size(), 8 + m.parts[0].size));
+  m.parts = avitest::riffChunksBetween(bytes, 0, bytes.size());
+  if (!m.parts.empty()) m.firstPart = avitest::riffChunksBetween(bytes, 12, std::min<uint64_t>(bytes.size(), 8 + m.parts[0].size));
   m.avihStreams = getLe32(&bytes[24 + 8 + 24]);
   m.avihTotalFrames = getLe32(&bytes[24 + 8 + 16]);
 
@@ -65,9 +47,10 @@ MuxedFile readMuxed(const std::string& path, bool useSuperIndex) {
     const auto stream = m.file->openStream(s);
     auto indexed = useSuperIndex ? stream->chunks()
                                  : joindle::makeMoviWalkCursor(fd.get(), m.file->fileSize(), m.file->movies(),
-                                                               info.number, info.description.kind, true);
+                                                               info.number, info.description.kind,
+                                                               joindle::videoCodingOf(info.description));
     auto walked = joindle::makeMoviWalkCursor(fd.get(), m.file->fileSize(), m.file->movies(), info.number,
-                                              info.description.kind, true);
+                                              info.description.kind, joindle::videoCodingOf(info.description));
     joindle::SourceChunk a, b;
     while (indexed->next(a)) {
       EXPECT_TRUE(walked->next(b)) << "the index names more chunks than the movie data hold";

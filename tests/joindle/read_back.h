@@ -5,6 +5,7 @@
 
 #include "joindle/sources/avi_source.h"
 #include "joindle/sources/source_stream.h"
+#include "tests/common/riff_tree.h"
 
 #include <cstdint>
 #include <memory>
@@ -21,12 +22,7 @@ struct MuxedChunk {
   bool keyFrame = false;
 };
 
-struct TopChunk {
-  std::string id;    // "RIFF", "LIST", "idx1", ...
-  std::string type;  // the form or list type
-  uint64_t position = 0;
-  uint32_t size = 0;
-};
+using TopChunk = avitest::RiffChunkAt;
 
 struct MuxedFile {
   std::shared_ptr<const joindle::AviSourceFile> file;

@@ -102,7 +102,10 @@ TEST(MuxJob, BitmapSubtitleInputsAreTheirOwnSource) {
 bool isQuibFile(const std::string& path) {
   AviReader* reader = aviin_open(path, 0);
   if (!reader) return false;
-  const bool oneSubtitleStream = reader->streamCount == 1 && reader->bitmapSubtitleCount == 1;
+  int32_t streams = 0, withStreamData = 0, subtitles = 0;
+  aviin_get_summary(reader, &streams, &withStreamData);
+  aviin_get_kind_count(reader, kChunkKindBitmapSubtitle, &subtitles);
+  const bool oneSubtitleStream = streams == 1 && subtitles == 1;
   aviin_close(reader);
   return oneSubtitleStream;
 }

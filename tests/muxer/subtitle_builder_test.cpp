@@ -10,6 +10,7 @@
 #include "support/utf8.h"
 #include "tests/common/quib_decoder.h"
 #include "tests/common/riff_builder.h"
+#include "tests/common/riff_tree.h"
 #include "tests/muxer/collected_lines.h"
 #include "tests/muxer/subtitle_test_support.h"
 #include "tests/platform/test_folder.h"
@@ -38,13 +39,8 @@ struct QuibFile {
   int32_t indexEntries = 0;
 };
 
-std::string fourcc(uint32_t id) {
-  char text[5] = {};
-  fourccToString(id, text);
-  return text;
-}
-
-// Reads a Quib subtitle file back through the AVI reader: its stream and every chunk of its movi list.
+// Reads a Quib subtitle file back through the AVI reader (its stream) and the tests' RIFF reader (every chunk of
+// its movi list).
 std::optional<QuibFile> readQuibFile(const std::string& path) {
   AviReader* reader = aviin_open(path, 0);
   if (!reader) return std::nullopt;
@@ -53,17 +49,13 @@ std::optional<QuibFile> readQuibFile(const std::string& path) {
   aviin_get_summary(reader, &file.streamCount, &strdVideo);
   aviin_get_track_type(reader, 0, &file.trackType);
   aviin_get_bitmap_subtitle_format(reader, 0, &file.format, &file.length);
-  ChunkHeader header{};
-  while (!reader->context->errorFlags && !atListEnd(reader->context)) {
-    const uint32_t id = nextChildChunk(reader->context, &header);
-    if (id == 0) break;
-    std::vector<uint8_t> data(header.size);
-    const int64_t resume = aviFileTell(reader->file);
-    aviFileSeek(reader->file, header.dataPosition(), 0);
-    if (aviFileRead(reader->file, data.data(), data.size()) != static_cast<int64_t>(data.size())) break;
-    aviFileSeek(reader->file, resume, 0);
-    file.chunkIds.push_back(fourcc(id));
-    file.packets.push_back(std::move(data));
+  const std::optional<avitest::RiffNode> riff = avitest::readRiffFile(path);
+  EXPECT_TRUE(riff) << path;
+  const avitest::RiffNode* movi = riff ? riff->find("movi") : nullptr;
+  EXPECT_TRUE(movi) << path;
+  for (const avitest::RiffNode& chunk : movi ? movi->children : std::vector<avitest::RiffNode>{}) {
+    file.chunkIds.push_back(chunk.id);
+    file.packets.push_back(chunk.data);
   }
   int32_t stream = 0, kind = 0;
   uint32_t size = 0, key = 0;

@@ -3,7 +3,7 @@
 
 #include "tests/common/program_run.h"
 #include "tests/common/quib_decoder.h"
-#include "tests/subtool/riff_tree.h"
+#include "tests/common/riff_tree.h"
 #include "tests/subtool/subtool_files.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 namespace {
 
 using subtooltest::readBytes;
-using subtooltest::RiffNode;
+using avitest::RiffNode;
 using subtooltest::writeBytes;
 
 // One subtitle as the GUI would export it.
@@ -165,7 +165,7 @@ TEST_F(TilvexRun, TurnsExportedBitmapsIntoQuibPackets) {
   EXPECT_EQ(listing(folder.path()), (std::vector<std::string>{"movie.quib", "movie.sub", "movie00001.bmp",
                                                               "movie00002.bmp", "movie00003.bmp", "tilvez.log"}));
 
-  const auto riff = subtooltest::readRiffFile(folder.file("movie.quib"));
+  const auto riff = avitest::readRiffFile(folder.file("movie.quib"));
   ASSERT_TRUE(riff);
   const auto packets = subtitlePackets(*riff, 576);
   ASSERT_EQ(packets.size(), subtitles.size());
@@ -202,7 +202,7 @@ TEST_F(TilvexRun, PalMode1PaletteModeAndRepositioning) {
   ASSERT_EQ(mkdir(folder.file("out").c_str(), 0700), 0);
   const auto run = tilvex({folder.file("movie.sub"), "out/movie.quib", "REPOS", "VELDMOR1", "PALMODE1"});
   ASSERT_EQ(run.exitCode, 0) << run.out;
-  const auto riff = subtooltest::readRiffFile(folder.file("out/movie.quib"));
+  const auto riff = avitest::readRiffFile(folder.file("out/movie.quib"));
   ASSERT_TRUE(riff);
   const auto packets = subtitlePackets(*riff, 480);
   ASSERT_EQ(packets.size(), 1u);
@@ -219,7 +219,7 @@ TEST_F(TilvexRun, AnEmptyListGivesAStreamWithoutPackets) {
   exportSubtitles(TvStandard::Ntsc, {});
   const auto run = tilvex({"movie.sub", "movie.quib"});
   ASSERT_EQ(run.exitCode, 0) << run.out;
-  const auto riff = subtooltest::readRiffFile(folder.file("movie.quib"));
+  const auto riff = avitest::readRiffFile(folder.file("movie.quib"));
   ASSERT_TRUE(riff);
   EXPECT_TRUE(subtitlePackets(*riff, 480).empty());
 }

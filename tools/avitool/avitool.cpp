@@ -49,7 +49,8 @@ const char* kindName(int32_t kind) {
 void printStream(AviReader* reader, int32_t n) {
   int32_t kind = 0;
   aviin_get_track_type(reader, n, &kind);
-  const AviStreamHeader& header = reader->streams[n].header;
+  AviStreamHeader header{};
+  aviin_get_stream_header(reader, n, &header);
   std::string compression = "-", size = "-", name;
   if (kind == kChunkKindVideo || kind == kChunkKindBitmapSubtitle) {
     AviVideoFormat format;
@@ -87,22 +88,27 @@ int dump(const std::string& path) {
   int32_t streamCount = 0, withStreamData = 0;
   aviin_get_summary(reader, &streamCount, &withStreamData);
   for (int32_t n = 0; n < streamCount; ++n) printStream(reader, n);
-  const AviMainHeader& main = reader->mainHeader;
+  AviMainHeader main{};
+  aviin_get_main_header(reader, &main);
+  uint32_t odmlTotalFrames = 0;
+  aviin_get_odml_total_frames(reader, &odmlTotalFrames);
   std::printf(
       "summary: %d streams, %d video streams with stream data, main header %ux%u, %u frames, %u us per "
       "frame, OpenDML frames %u\n",
       streamCount, withStreamData, main.width, main.height, main.totalFrames, main.microSecondsPerFrame,
-      reader->odmlTotalFrames);
+      odmlTotalFrames);
   int32_t entries = 0, stream, kind;
   uint32_t size, key;
   while (aviin_get_index_entry(reader, entries, &stream, &kind, &size, &key) == 0) ++entries;
-  if (reader->idx1Position == 0) {
+  if (!aviin_has_idx1(reader)) {
     std::printf("idx1: none\n");
   } else {
     std::printf("idx1: %d entries\n", entries);
   }
-  if (reader->metadata.found) {
-    std::printf("metadata: %u bytes\n", reader->metadata.size);
+  AviMetadataBlock metadata{};
+  aviin_get_metadata(reader, &metadata);
+  if (metadata.found) {
+    std::printf("metadata: %u bytes\n", metadata.size);
   } else {
     std::printf("metadata: none\n");
   }

@@ -1,15 +1,15 @@
 #pragma once
 // Builds RIFF chunks and lists in memory, field by field in little-endian order; list and chunk sizes are filled
-// in when they are closed. Used for everything the writer lays down in one piece: the header lists, the metadata
-// list and the index chunks.
+// in when they are closed. Used for everything a writer lays down in one piece: header lists, stream formats and
+// index chunks.
 
-#include "joindle/byte_order.h"
+#include "platform/byte_order.h"
 
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
-namespace joindle {
+namespace avi {
 
 class ChunkBuilder {
 public:
@@ -62,4 +62,4 @@ private:
   std::vector<uint8_t> bytes_;
 };
 
-}  // namespace joindle
+}  // namespace avi
