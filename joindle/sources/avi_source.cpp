@@ -101,12 +101,31 @@ void AviSourceFile::readStructure(int fd) {
   describeStreams();
 }
 
+// A format copied as it is must be one that the AVI reader takes back from the output: its chunk wholly inside
+// the stream list, and a video or bitmap-subtitle format whose own size field is the chunk's size.
+void AviSourceFile::refuseDamagedFormat(const avi::StreamListChunks& list, int number) const {
+  const std::string stream = "stream " + std::to_string(number);
+  if (list.formatChunkSize > list.format.size()) {
+    throw JoindleError("The format chunk of " + stream + " reaches past its stream list (" +
+                       std::to_string(list.formatChunkSize) + " bytes, " + std::to_string(list.format.size()) +
+                       " there) in file : " + path_);
+  }
+  if (list.headerSeen && list.header.type == fourcc("vids") && list.format.size() >= 4) {
+    const uint32_t declared = getLe32(list.format.data());
+    if (declared != list.format.size()) {
+      throw JoindleError("The format of " + stream + " gives its size as " + std::to_string(declared) +
+                         " bytes, its chunk holds " + std::to_string(list.format.size()) + ", in file : " + path_);
+    }
+  }
+}
+
 // Video, audio and bitmap-subtitle streams are copied; a stream list without a usable header or format is kept
 // in its place, unused, so that the streams keep the numbers their chunk ids give them.
 void AviSourceFile::describeStreams() {
   for (avi::StreamListChunks& list : structure_.streams) {
     AviSourceStreamInfo info;
     info.number = static_cast<int>(streams_.size());
+    refuseDamagedFormat(list, info.number);
     info.description.header = list.header;
     info.description.format = std::move(list.format);
     info.description.extraData = std::move(list.extraData);

@@ -46,6 +46,7 @@ private:
   AviSourceFile() = default;
   void readStructure(int fd);
   void describeStreams();
+  void refuseDamagedFormat(const avi::StreamListChunks& list, int number) const;
 
   std::string path_;
   int64_t fileSize_ = 0;

@@ -424,3 +424,39 @@ TEST_F(JoindleMux, InputsAndOutputsThatAreNotPlainFilesAreRefusedAtOnce) {
   EXPECT_TRUE(S_ISCHR(info.st_mode));
   EXPECT_EQ(folder.names(), (std::set<std::string>{"headerChunk.tmp", "meta1.bin", "meta2.bin", "pipe.avi", "subs.quib"}));
 }
+
+TEST_F(JoindleMux, SourcesWhoseCopyTheReaderWouldRefuseAreRefused) {
+  const std::string damaged = dataFile("avi/damaged_strf_size.avi");
+  const std::string strfMessage =
+      "The format of stream 0 gives its size as 44 bytes, its chunk holds 40, in file : " + damaged;
+  // A WAVE file and an AVI file whose form type is damaged: containers, never searched for audio frames.
+  std::vector<uint8_t> wave = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+  const std::vector<uint8_t> mp3 = readFile(dataFile("audio/tone.mp3"));
+  wave.insert(wave.end(), mp3.begin(), mp3.end());
+  writeFile(folder.file("tone.wav"), wave);
+  std::vector<uint8_t> avix = readFile(dataFile("avi/audio_mp3_cbr.avi"));
+  std::copy_n("AVIY", 4, avix.begin() + 8);
+  writeFile(folder.file("damaged-form.avi"), avix);
+  const std::string avi = dataFile("avi/audio_mp3_cbr.avi");
+  const struct {
+    std::vector<std::string> words;
+    std::string error;
+  } cases[] = {
+      {{"-v", damaged}, strfMessage},
+      {{"--remux", damaged}, strfMessage},
+      {{"-v", avi, "-a", damaged}, strfMessage},
+      {{"-v", avi, "-a", folder.file("tone.wav")}, "Not an AVI file : " + folder.file("tone.wav")},
+      {{"-v", avi, "-a", folder.file("damaged-form.avi")}, "Not an AVI file : " + folder.file("damaged-form.avi")},
+  };
+  const std::set<std::string> entries = folder.names();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words.back());
+    std::vector<std::string> words = {"-o", folder.file("out.pemu"), "-W", "1"};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    const MuxRun run = mux(words);
+    EXPECT_EQ(run.result, 1);
+    ASSERT_EQ(run.errors.size(), 1u);
+    EXPECT_EQ(run.errors[0], c.error);
+    EXPECT_EQ(folder.names(), entries);
+  }
+}
