@@ -156,3 +156,47 @@ TEST_F(MediaGenerator, FailedRunKeepsTheOlderOutputAndLeavesNothingBehind) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MediaGenerator, WorkFilesReplaceALinkInTheirPlaceInsteadOfWritingThroughIt) {
+  const std::string metaData =
+      "\t<MetaData objectID=\"60\" version=\"1.0\" >\n"
+      "\t\t<TitleMetaData objectID=\"61\" text=\"Film\" language=\"en\" />\n"
+      "\t</MetaData>\n";
+  const std::string valid = projectXml(titleXml(20, sourceXml(21, "featureVideo", "v.avi") +
+                                                        trackXml(22, 21, "video", "00dc")),
+                                       false, metaData);
+  const std::string invalid =
+      projectXml(titleXml(20, sourceXml(21, "featureVideo", "v.avi") + trackXml(22, 21, "video", "00dc") +
+                                  sourceXml(23, "featureAudio", "missing.mp3")));
+  const struct {
+    const char* workFile;
+    const std::string* project;
+  } cases[] = {
+      {"tmp.xml", &valid},
+      {"metadata_temp.bin", &valid},
+      // The generator names its log file once: the first invalid run makes it.
+      {"tmp.xml.log", &invalid},
+      {"tmp.xml.bad.xml", &invalid},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.workFile);
+    // Someone else's file, and a link to it under the work file's name.
+    const std::string victim = folder_.file("someone-elses.txt");
+    gentest::writeText(victim, "keep me");
+    fs::remove(folder_.file(c.workFile));
+    fs::create_symlink(victim, folder_.file(c.workFile));
+    writeProject(*c.project);
+    const std::optional<std::string> failure = generate();
+    EXPECT_EQ(failure.has_value(), c.project == &invalid) << failure.value_or("");
+    LogManager::instance().flush();
+    if (LogManager::instance().getFlag() == false) LogManager::instance().toggleLogger();
+    EXPECT_EQ(gentest::readText(victim), "keep me");
+    EXPECT_FALSE(fs::is_symlink(folder_.file(c.workFile)));
+    EXPECT_TRUE(fs::is_regular_file(folder_.file(c.workFile)));
+    EXPECT_FALSE(gentest::readText(folder_.file(c.workFile)).empty());
+  }
+}
+
+}  // namespace

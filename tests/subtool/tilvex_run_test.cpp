@@ -12,6 +12,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -278,6 +279,25 @@ TEST_F(TilvexRun, NeverWritesOverItsInputs) {
   }
   EXPECT_EQ(readBytes(folder.file("movie.sub")), timecode);
   EXPECT_EQ(readBytes(folder.file("movie00002.bmp")), bitmap);
+}
+
+TEST_F(TilvexRun, TheLogAndTheSubtitleFileAreNewFilesThatTheUmaskShapes) {
+  exportSubtitles(TvStandard::Pal, threeSubtitles());
+  // A link in the log's place is replaced, never written through.
+  writeBytes(folder.file("someone-elses.txt"), "keep me");
+  ASSERT_EQ(::symlink(folder.file("someone-elses.txt").c_str(), folder.file("tilvez.log").c_str()), 0);
+  const mode_t before = ::umask(027);
+  const auto run = tilvex({"movie.sub", "movie.quib"});
+  ::umask(before);
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_EQ(readBytes(folder.file("someone-elses.txt")), "keep me");
+  for (const char* name : {"tilvez.log", "movie.quib"}) {
+    struct stat info;
+    ASSERT_EQ(::lstat(folder.file(name).c_str(), &info), 0) << name;
+    EXPECT_TRUE(S_ISREG(info.st_mode)) << name;
+    EXPECT_EQ(info.st_mode & 0777, 0640u) << name;
+  }
+  EXPECT_FALSE(readBytes(folder.file("tilvez.log")).empty());
 }
 
 TEST_F(TilvexRun, FailuresToWriteLeaveNoSubtitleFile) {
