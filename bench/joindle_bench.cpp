@@ -3,7 +3,9 @@
 // writes every chunk with its index entries and interleaves the two streams; the yardstick reads both files and
 // writes them one after the other through a buffer of the same size. Memory stays flat while both run.
 #include "joindle/byte_order.h"
+#include "joindle/error.h"
 #include "joindle/joindle.h"
+#include "joindle/sources/elementary_audio.h"
 #include "avi/chunk_builder.h"
 #include "platform/file.h"
 #include "platform/temp_file.h"
@@ -154,5 +156,28 @@ void BM_Mux(benchmark::State& state) {
   platform::removeFile(out);
 }
 BENCHMARK(BM_Mux)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The search for audio frames through data full of headers that no frame follows, as a damaged or hostile file
+// holds: the time must grow with the size, not with its square.
+void BM_FrameSearchThroughHostileData(benchmark::State& state) {
+  const Inputs& in = inputs();
+  const std::string path = in.path("hostile.mp3");
+  std::vector<uint8_t> bytes;
+  for (int64_t i = 0; i < state.range(0) / 4; ++i) bytes.insert(bytes.end(), {0xFF, 0xFB, 0x90, 0x00});
+  {
+    platform::UniqueFd fd(platform::openFile(path, platform::OpenMode::WriteTruncate));
+    platform::writeFully(fd.get(), bytes.data(), bytes.size());
+  }
+  for (auto _ : state) {
+    try {
+      joindle::openElementaryAudio(path);
+      state.SkipWithError("frames found in hostile data");
+    } catch (const joindle::JoindleError&) {
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+  platform::removeFile(path);
+}
+BENCHMARK(BM_FrameSearchThroughHostileData)->Arg(45 << 10)->Arg(1 << 20)->Arg(8 << 20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
