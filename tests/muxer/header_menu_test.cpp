@@ -422,7 +422,7 @@ TEST(HeaderMenuProgress, ReportsTheTotalEveryHundredStepsAndTheEnd) {
     done.push_back(headerMuxDone());
   }
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            "total: 250\n" + back + "done : 100 status: half way\n" + back + "done : 250");
+            "total: 250\n" + back + "done : 100 status: half way\n" + back + "done : 250\n");
   EXPECT_EQ(results, (std::vector<int>{1, 99, 100, 150, 250}));
   EXPECT_EQ(done.back(), true);
 }
