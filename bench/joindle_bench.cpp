@@ -157,23 +157,28 @@ void BM_Mux(benchmark::State& state) {
 }
 BENCHMARK(BM_Mux)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// The search for audio frames through data full of headers that no frame follows, as a damaged or hostile file
-// holds: the time must grow with the size, not with its square.
+// The walk over the frames of an audio file that, after two frames, holds only headers that no frame follows, as a
+// damaged or hostile file may: the time must grow with the size, not with its square.
 void BM_FrameSearchThroughHostileData(benchmark::State& state) {
   const Inputs& in = inputs();
   const std::string path = in.path("hostile.mp3");
+  const uint8_t header[] = {0xFF, 0xFB, 0x90, 0x00};  // MPEG-1 layer III, 128 kbit/s, 44.1 kHz: 417 bytes
   std::vector<uint8_t> bytes;
-  for (int64_t i = 0; i < state.range(0) / 4; ++i) bytes.insert(bytes.end(), {0xFF, 0xFB, 0x90, 0x00});
+  for (int frame = 0; frame < 2; ++frame) {
+    bytes.insert(bytes.end(), header, header + 4);
+    bytes.resize(bytes.size() + 413);
+  }
+  while (bytes.size() < static_cast<size_t>(state.range(0))) bytes.insert(bytes.end(), header, header + 4);
   {
     platform::UniqueFd fd(platform::openFile(path, platform::OpenMode::WriteTruncate));
     platform::writeFully(fd.get(), bytes.data(), bytes.size());
   }
   for (auto _ : state) {
-    try {
-      joindle::openElementaryAudio(path);
-      state.SkipWithError("frames found in hostile data");
-    } catch (const joindle::JoindleError&) {
-    }
+    const auto stream = joindle::openElementaryAudio(path);
+    joindle::SourceChunk chunk;
+    int64_t frames = 0;
+    for (auto cursor = stream->chunks(); cursor->next(chunk);) ++frames;
+    benchmark::DoNotOptimize(frames);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
   platform::removeFile(path);
