@@ -300,6 +300,20 @@ TEST_F(TilvexRun, TheLogAndTheSubtitleFileAreNewFilesThatTheUmaskShapes) {
   EXPECT_FALSE(readBytes(folder.file("tilvez.log")).empty());
 }
 
+TEST_F(TilvexRun, ABitmapThatIsAFifoIsRefusedWithoutWaiting) {
+  exportSubtitles(TvStandard::Pal, threeSubtitles());
+  // Opened to be read, a FIFO without a writer would hold the run for ever.
+  ::unlink(folder.file("movie00002.bmp").c_str());
+  ASSERT_EQ(::mkfifo(folder.file("movie00002.bmp").c_str(), 0600), 0);
+  const auto run = tilvex({"movie.sub", "movie.quib"});
+  EXPECT_EQ(run.exitCode, 1);
+  // The search for the bitmap finds none it can read; the log names where it looked.
+  EXPECT_TRUE(run.out.ends_with("\nCannot find bitmap files\n")) << run.out;
+  EXPECT_NE(readBytes(folder.file("tilvez.log")).find("movie00002.bmp\n"), std::string::npos);
+  struct stat info;
+  EXPECT_NE(::stat(folder.file("movie.quib").c_str(), &info), 0);
+}
+
 TEST_F(TilvexRun, FailuresToWriteLeaveNoSubtitleFile) {
   exportSubtitles(TvStandard::Pal, threeSubtitles());
   const auto missingFolder = tilvex({"movie.sub", "missing/movie.quib"});
