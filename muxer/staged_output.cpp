@@ -6,9 +6,9 @@
 #include "platform/temp_file.h"
 #include "support/exceptions.h"
 
+#include <sys/stat.h>
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 
 namespace {
 

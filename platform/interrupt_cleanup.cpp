@@ -1,13 +1,13 @@
 #include "platform/interrupt_cleanup.h"
 
-#include <atomic>
-#include <climits>
-#include <csignal>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <atomic>
+#include <climits>
+#include <csignal>
+#include <cstring>
 
 namespace platform {
 

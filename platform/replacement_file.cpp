@@ -1,11 +1,11 @@
 #include "platform/replacement_file.h"
 
-#include <atomic>
-#include <cerrno>
 #include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <atomic>
+#include <cerrno>
+#include <random>
 
 namespace platform {
 

@@ -1,5 +1,5 @@
-#include "avi/avi_file.h"
 #include "avi/odml_index.h"
+#include "avi/avi_file.h"
 #include "platform/file.h"
 #include "tests/platform/test_folder.h"
 
@@ -47,8 +47,8 @@ TEST(OpenDmlIndexWalker, PositionsNeverWrapPastTheTopOfTheRange) {
   } cases[] = {
       {0, {100, 10}, 1, 100},
       {UINT64_MAX - 1000, {100, 10}, 1, UINT64_MAX - 900},  // far beyond the file, but representable
-      {UINT64_MAX - 7, {16, 4}, -1, 0},                    // the start wraps to 8
-      {UINT64_MAX - 100, {0, 200}, -1, 0},                 // the end wraps
+      {UINT64_MAX - 7, {16, 4}, -1, 0},                     // the start wraps to 8
+      {UINT64_MAX - 100, {0, 200}, -1, 0},                  // the end wraps
       {UINT64_MAX, {1, 0}, -1, 0},
   };
   ScratchFolder folder;

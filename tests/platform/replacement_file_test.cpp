@@ -1,17 +1,17 @@
-#include "platform/interrupt_cleanup.h"
 #include "platform/replacement_file.h"
+#include "platform/interrupt_cleanup.h"
 #include "tests/platform/test_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
+#include <fstream>
+#include <sstream>
 
 using namespace platform;
 
@@ -110,8 +110,8 @@ TEST(ReplacementFile, DevicesFifosAndFoldersAreNeverReplaced) {
   ScratchFolder folder;
   ASSERT_EQ(::mkfifo(folder.file("pipe").c_str(), 0600), 0);
   ASSERT_EQ(::mkdir(folder.file("dir").c_str(), 0700), 0);
-  for (const std::string& target : {folder.file("pipe"), folder.file("dir"), std::string("/dev/null"),
-                                    folder.file("missing/out"), std::string()}) {
+  for (const std::string& target :
+       {folder.file("pipe"), folder.file("dir"), std::string("/dev/null"), folder.file("missing/out"), std::string()}) {
     ReplacementFile file(target);
     EXPECT_FALSE(file.valid()) << target;
     EXPECT_FALSE(file.commit()) << target;
