@@ -51,10 +51,10 @@ public:
   size_t partCount() const { return parts_; }
 
 private:
+  // What a stream has written: over the whole file, and in the current part (reset when a part ends).
   struct StreamTotals {
-    uint32_t chunks = 0;
+    uint32_t chunks = 0, largest = 0;
     uint64_t bytes = 0;
-    uint32_t largest = 0;
     uint64_t partDuration = 0;
     uint32_t partEntries = 0;
   };

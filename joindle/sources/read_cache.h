@@ -19,11 +19,16 @@ public:
   const uint8_t* at(uint64_t position, size_t count, const std::string& path);
 
 private:
+  // Where the block read last lies in the file, and how much of it the file filled.
+  struct Extent {
+    uint64_t start = 0;
+    size_t filled = 0;
+  };
+
   int fd_;
   size_t blockBytes_;
   std::vector<uint8_t> block_;
-  uint64_t start_ = 0;
-  size_t filled_ = 0;
+  Extent extent_;
 };
 
 }  // namespace joindle
