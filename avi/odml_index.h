@@ -37,11 +37,14 @@ bool parseSuperIndex(const uint8_t* data, size_t size, SuperIndex& index, std::s
 void appendSuperIndexChunk(ChunkBuilder& builder, const SuperIndex& index, uint32_t capacity);
 
 // A standard index chunk "ix##" of stream `streamNumber` for `entryCount` chunks whose offsets count from
-// `baseOffset`: begin it, add every entry (the offset of the chunk's data from the base, its size and whether it
-// is a key frame), then close it with builder.closeChunk(mark).
-size_t beginStandardIndexChunk(ChunkBuilder& builder, size_t streamNumber, uint32_t entryCount, uint32_t chunkId,
+// `baseOffset`: its chunk header and index header (kStandardIndexHeaderBytes, the chunk's size already counting
+// every entry), after which come the entries, kStandardIndexEntryBytes each.
+inline constexpr uint32_t kStandardIndexHeaderBytes = 32;
+inline constexpr uint32_t kStandardIndexEntryBytes = 8;
+void appendStandardIndexHeader(ChunkBuilder& builder, size_t streamNumber, uint32_t entryCount, uint32_t chunkId,
                                uint64_t baseOffset);
-void addStandardIndexEntry(ChunkBuilder& builder, uint32_t offset, uint32_t size, bool keyFrame);
+// One entry: the offset of the chunk's data from the base, its size and whether it is a key frame.
+void encodeStandardIndexEntry(uint32_t offset, uint32_t size, bool keyFrame, uint8_t out[kStandardIndexEntryBytes]);
 
 struct IndexedChunk {
   uint64_t dataPosition = 0;  // file position of the chunk's data (its header lies 8 bytes before)

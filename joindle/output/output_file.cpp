@@ -1,6 +1,7 @@
 #include "joindle/output/output_file.h"
 
 #include "joindle/error.h"
+#include "platform/file_copy.h"
 
 #include <algorithm>
 #include <atomic>
@@ -133,6 +134,21 @@ void OutputFile::copyFrom(int fd, uint64_t position, uint64_t size, const std::s
     position += n;
     size -= n;
   }
+}
+
+void OutputFile::copyRange(int fd, uint64_t position, uint64_t size, const std::string& sourcePath) {
+  if (kernelCopy_ && size > 0) {
+    flush();
+    const int64_t copied = platform::copyFileRange(fd, static_cast<int64_t>(position), fd_.get(), size);
+    if (copied == static_cast<int64_t>(size)) {
+      flushed_ += size;
+      return;
+    }
+    if (copied >= 0) throw JoindleError("Unable to read file : " + sourcePath);
+    if (copied == -1) writeFailed();
+    kernelCopy_ = false;
+  }
+  copyFrom(fd, position, size, sourcePath);
 }
 
 void OutputFile::patch(uint64_t position, const void* data, size_t size) {

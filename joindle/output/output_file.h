@@ -34,6 +34,9 @@ public:
   uint8_t* claim(size_t size);
   // Copies `size` bytes of another file through the buffer.
   void copyFrom(int fd, uint64_t position, uint64_t size, const std::string& sourcePath);
+  // The same, with the kernel copying the bytes where it can (the buffer is written out first); through the
+  // buffer where it cannot.
+  void copyRange(int fd, uint64_t position, uint64_t size, const std::string& sourcePath);
   // Overwrites bytes already written (fields whose values are known only later).
   void patch(uint64_t position, const void* data, size_t size);
 
@@ -55,6 +58,8 @@ private:
   std::vector<uint8_t> buffer_;
   size_t used_ = 0;
   platform::InterruptCleanup cleanup_;
+  // Cleared once the kernel has refused to copy into this file.
+  bool kernelCopy_ = true;
 };
 
 }  // namespace joindle

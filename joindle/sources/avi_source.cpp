@@ -26,6 +26,9 @@ public:
   const StreamDescription& description() const override { return info_.description; }
   const std::string& path() const override { return file_->path(); }
   int fd() const override { return fd_.get(); }
+  const uint8_t* read(uint64_t position, size_t count) const override {
+    return file_->cache().at(position, count, file_->path());
+  }
 
   std::unique_ptr<ChunkCursor> chunks() const override {
     const StreamKind kind = info_.description.kind;
@@ -71,6 +74,8 @@ std::shared_ptr<const AviSourceFile> AviSourceFile::open(const std::string& path
   platform::UniqueFd fd = openSourceFile(path);
   file->fileSize_ = platform::sizeOfFile(fd.get());
   file->readStructure(fd.get());
+  file->cacheFd_ = std::move(fd);
+  file->cache_ = std::make_unique<ReadCache>(file->cacheFd_.get());
   return file;
 }
 

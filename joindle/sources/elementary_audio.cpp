@@ -7,6 +7,7 @@
 #include "joindle/byte_order.h"
 #include "joindle/error.h"
 #include "joindle/sources/id3.h"
+#include "joindle/sources/read_cache.h"
 #include "platform/file.h"
 
 #include <algorithm>
@@ -196,6 +197,7 @@ public:
   const StreamDescription& description() const override { return description_; }
   const std::string& path() const override { return path_; }
   int fd() const override { return fd_.get(); }
+  const uint8_t* read(uint64_t position, size_t count) const override { return cache_.at(position, count, path_); }
   std::unique_ptr<ChunkCursor> chunks() const override {
     return std::make_unique<FrameCursor>(fd_.get(), begin_, end_, frames_, path_);
   }
@@ -220,6 +222,7 @@ private:
   uint64_t end_;
   FrameRecogniser frames_;
   StreamDescription description_;
+  mutable ReadCache cache_{fd_.get()};
 };
 
 }  // namespace

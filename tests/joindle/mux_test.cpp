@@ -136,6 +136,28 @@ TEST_F(JoindleMux, ChunkBytesAreTheSourceBytes) {
   }
 }
 
+// Large chunks are copied by the kernel, small ones through the block reader; either way every byte is the
+// source's, in a file with both sizes (video chunks of up to 29 KiB).
+TEST_F(JoindleMux, LargeAndSmallChunksAreCopiedAlike) {
+  const std::string out = folder.file("out.pemu");
+  const std::string avi = dataFile("avi/fullhd.avi");
+  ASSERT_EQ(mux({"-o", out, "-W", "1", "--remux", avi}).result, 0);
+  const MuxedFile m = readMuxed(out);
+  const MuxedFile source = readMuxed(avi);
+  ASSERT_EQ(m.streams.size(), source.streams.size());
+  bool large = false, small = false;
+  for (size_t s = 0; s < source.streams.size(); ++s) {
+    const auto from = source.ofStream(s);
+    const auto to = m.ofStream(s);
+    ASSERT_EQ(from.size(), to.size());
+    for (size_t i = 0; i < from.size(); ++i) {
+      ASSERT_EQ(source.data(from[i]), m.data(to[i])) << s << "/" << i;
+      (from[i].size >= (16u << 10) ? large : small) = true;
+    }
+  }
+  EXPECT_TRUE(large && small);
+}
+
 TEST_F(JoindleMux, MetadataBeforeMovieDataAndTheMenuChunkUnchanged) {
   const std::string out = folder.file("out.pemu");
   ASSERT_EQ(mux(titleVector(out)).result, 0);
