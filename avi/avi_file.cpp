@@ -3,7 +3,9 @@
 #include "platform/file.h"
 
 #include <cinttypes>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -15,6 +17,7 @@ constexpr size_t kWriteBufferSize = 64 * 1024;
 }  // namespace
 
 struct AviFile {
+  std::string path;
   platform::UniqueFd fd;
   // The position the caller sees: the descriptor's position plus what is still buffered.
   int64_t position = 0;
@@ -29,7 +32,11 @@ struct AviFile {
     writeFailed = true;
     const int64_t after = platform::tellFile(fd.get());
     const int64_t written = after >= before ? after - before : 0;
-    std::printf("file_write error requested : %zu wrote :%" PRId64, n, written);
+    const int reason = errno;
+    // The line says which file and why, and ends, so that whatever is printed next stands apart.
+    std::printf("file_write error requested : %zu wrote :%" PRId64 " to %s (%s)\n", n, written, path.c_str(),
+                std::strerror(reason));
+    std::fflush(stdout);
     return false;
   }
 
@@ -45,7 +52,8 @@ struct AviFile {
 namespace {
 
 int openDescriptor(const std::string& path, int mode) {
-  constexpr int kOwnerReadWrite = 0600;
+  // New files get what any new file gets: 0666 less the umask.
+  constexpr int kNewFilePermissions = 0666;
   switch (mode) {
     case kAviReadBinary:
     case kAviReadText:
@@ -54,11 +62,11 @@ int openDescriptor(const std::string& path, int mode) {
       // Whatever had the name goes first; the new file is then made exclusively and never through a link, so
       // a name planted between the two steps cannot redirect the output.
       platform::removeFile(path);
-      return platform::openFile(path, platform::OpenMode::CreateExclusive, kOwnerReadWrite);
+      return platform::openFile(path, platform::OpenMode::CreateExclusive, kNewFilePermissions);
     case kAviWriteText:
-      return platform::openFile(path, platform::OpenMode::WriteTruncate, kOwnerReadWrite);
+      return platform::openFile(path, platform::OpenMode::WriteTruncate, kNewFilePermissions);
     case kAviReadWrite:
-      return platform::openFile(path, platform::OpenMode::ReadWriteCreate, kOwnerReadWrite);
+      return platform::openFile(path, platform::OpenMode::ReadWriteCreate, kNewFilePermissions);
     default:
       return -1;
   }
@@ -78,6 +86,7 @@ AviFile* aviFileOpen(const std::string& path, int mode) {
     return nullptr;
   }
   file->fd.reset(fd);
+  file->path = path;
   if (mode == kAviReadWrite) file->position = platform::seekFile(fd, 0, platform::SeekFrom::End);
   if (file->position < 0) {
     delete file;

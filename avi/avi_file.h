@@ -23,7 +23,7 @@ enum : int {
   kAviReadWrite = 4,    // read and write, created when missing, positioned at its end
 };
 
-// New files get read and write permission for the owner only. When the file cannot be opened (or the mode is
+// New files get the permissions 0666 less the umask, as any new file. When the file cannot be opened (or the mode is
 // unknown), "Failed to open file: <path>\n" is printed on standard output and the result is null.
 AviFile* aviFileOpen(const std::string& path, int mode);
 // Writes what is buffered and closes: 0, or 1 when that or any earlier write failed or closing failed.
@@ -36,8 +36,8 @@ int64_t aviFileTell(AviFile* file);
 int aviFileSeek(AviFile* file, int64_t offset, int origin);
 // Bytes read: fewer than n only at the end of the file; negative on an error.
 int64_t aviFileRead(AviFile* file, void* buffer, size_t n);
-// Bytes written: n, or 0 on failure, when "file_write error requested : <n> wrote :<count>" (no line end) is
-// printed on standard output.
+// Bytes written: n, or 0 on failure, when "file_write error requested : <n> wrote :<count> to <path> (<reason>)" is
+// printed as a line on standard output.
 int64_t aviFileWrite(AviFile* file, const void* data, size_t n);
 // The size of the file in bytes (buffered writes included), or -1.
 int64_t aviFileSize(AviFile* file);

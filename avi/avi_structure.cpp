@@ -141,6 +141,7 @@ class StructureReader {
         stream.headerSeen = true;
       } else if (hasFourcc(chunk.id, "strf")) {
         stream.format.assign(body, body + available);
+        stream.formatChunkSize = chunk.size;
       } else if (hasFourcc(chunk.id, "strd")) {
         stream.extraData.assign(body, body + available);
       } else if (hasFourcc(chunk.id, "strn")) {

@@ -20,6 +20,7 @@ struct StreamListChunks {
   bool headerSeen = false;  // a "strh" chunk of at least 48 bytes was there
   AviStreamHeader header{};
   std::vector<uint8_t> format;     // "strf" data
+  uint32_t formatChunkSize = 0;    // the "strf" chunk's size field: more than format's size when the list cuts it
   std::vector<uint8_t> extraData;  // "strd" data
   std::vector<uint8_t> name;       // "strn" data
   std::optional<SuperIndex> superIndex;

@@ -6,6 +6,7 @@
 #include "platform/byte_order.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -29,8 +30,17 @@ public:
     putLe64(b, v);
     raw(b, sizeof b);
   }
-  void tag(std::string_view fourChars) { bytes_.insert(bytes_.end(), fourChars.begin(), fourChars.begin() + 4); }
-  void raw(const uint8_t* data, size_t size) { bytes_.insert(bytes_.end(), data, data + size); }
+  void tag(std::string_view fourChars) {
+    const size_t at = bytes_.size();
+    bytes_.resize(at + 4);
+    std::memcpy(bytes_.data() + at, fourChars.data(), 4);
+  }
+  void raw(const uint8_t* data, size_t size) {
+    if (size == 0) return;
+    const size_t at = bytes_.size();
+    bytes_.resize(at + size);
+    std::memcpy(bytes_.data() + at, data, size);
+  }
   void raw(const std::vector<uint8_t>& data) { raw(data.data(), data.size()); }
   void zeros(size_t count) { bytes_.insert(bytes_.end(), count, 0); }
 

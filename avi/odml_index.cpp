@@ -4,6 +4,7 @@
 #include "platform/file.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <utility>
 
@@ -36,11 +37,12 @@ void appendSuperIndexChunk(ChunkBuilder& b, const SuperIndex& index, uint32_t ca
   b.closeChunk(mark);
 }
 
-size_t beginStandardIndexChunk(ChunkBuilder& b, size_t streamNumber, uint32_t entryCount, uint32_t chunkId,
+void appendStandardIndexHeader(ChunkBuilder& b, size_t streamNumber, uint32_t entryCount, uint32_t chunkId,
                                uint64_t baseOffset) {
   char id[5];
   std::snprintf(id, sizeof id, "ix%02u", static_cast<unsigned>(streamNumber % 100));
-  const size_t mark = b.openChunk(std::string_view(id, 4));
+  b.tag(std::string_view(id, 4));
+  b.u32(kStandardIndexHeaderBytes - 8 + entryCount * kStandardIndexEntryBytes);
   b.u16(2);  // longs per entry
   b.u8(0);
   b.u8(kIndexOfChunks);
@@ -48,12 +50,11 @@ size_t beginStandardIndexChunk(ChunkBuilder& b, size_t streamNumber, uint32_t en
   b.u32(chunkId);
   b.u64(baseOffset);
   b.u32(0);
-  return mark;
 }
 
-void addStandardIndexEntry(ChunkBuilder& b, uint32_t offset, uint32_t size, bool keyFrame) {
-  b.u32(offset);
-  b.u32(size | (keyFrame ? 0 : kIndexNotKeyFrame));
+void encodeStandardIndexEntry(uint32_t offset, uint32_t size, bool keyFrame, uint8_t out[kStandardIndexEntryBytes]) {
+  putLe32(out, offset);
+  putLe32(out + 4, size | (keyFrame ? 0 : kIndexNotKeyFrame));
 }
 
 bool parseSuperIndex(const uint8_t* data, size_t size, SuperIndex& index, std::string& error) {
@@ -145,8 +146,16 @@ int StandardIndexWalker::next(IndexedChunk& chunk) {
   const uint8_t* entry = block_.data() + blockUsed_;
   blockUsed_ += entryBytes_;
   const uint32_t sizeField = getLe32(entry + 4);
-  chunk.dataPosition = baseOffset_ + getLe32(entry);
-  chunk.size = sizeField & ~kIndexNotKeyFrame;
+  const uint64_t offset = getLe32(entry);
+  const uint32_t size = sizeField & ~kIndexNotKeyFrame;
+  // A base offset near the top of the 64-bit range must not wrap round to a small position that looks valid, for
+  // the chunk's start or for its end.
+  if (baseOffset_ > UINT64_MAX - offset || baseOffset_ + offset > UINT64_MAX - size) {
+    fail("a standard index names a chunk beyond any file position");
+    return -1;
+  }
+  chunk.dataPosition = baseOffset_ + offset;
+  chunk.size = size;
   chunk.keyFrame = (sizeField & kIndexNotKeyFrame) == 0;
   return 1;
 }

@@ -37,11 +37,14 @@ bool parseSuperIndex(const uint8_t* data, size_t size, SuperIndex& index, std::s
 void appendSuperIndexChunk(ChunkBuilder& builder, const SuperIndex& index, uint32_t capacity);
 
 // A standard index chunk "ix##" of stream `streamNumber` for `entryCount` chunks whose offsets count from
-// `baseOffset`: begin it, add every entry (the offset of the chunk's data from the base, its size and whether it
-// is a key frame), then close it with builder.closeChunk(mark).
-size_t beginStandardIndexChunk(ChunkBuilder& builder, size_t streamNumber, uint32_t entryCount, uint32_t chunkId,
+// `baseOffset`: its chunk header and index header (kStandardIndexHeaderBytes, the chunk's size already counting
+// every entry), after which come the entries, kStandardIndexEntryBytes each.
+inline constexpr uint32_t kStandardIndexHeaderBytes = 32;
+inline constexpr uint32_t kStandardIndexEntryBytes = 8;
+void appendStandardIndexHeader(ChunkBuilder& builder, size_t streamNumber, uint32_t entryCount, uint32_t chunkId,
                                uint64_t baseOffset);
-void addStandardIndexEntry(ChunkBuilder& builder, uint32_t offset, uint32_t size, bool keyFrame);
+// One entry: the offset of the chunk's data from the base, its size and whether it is a key frame.
+void encodeStandardIndexEntry(uint32_t offset, uint32_t size, bool keyFrame, uint8_t out[kStandardIndexEntryBytes]);
 
 struct IndexedChunk {
   uint64_t dataPosition = 0;  // file position of the chunk's data (its header lies 8 bytes before)
@@ -56,7 +59,8 @@ public:
   // `fd` stays the caller's; reads use absolute positions and never move its file position.
   StandardIndexWalker(int fd, int64_t fileSize, SuperIndex index);
 
-  // 1 with the next chunk, 0 at the end, -1 on a damaged index (see error()).
+  // 1 with the next chunk, 0 at the end, -1 on a damaged index (see error()). A chunk's position and end are
+  // always representable (no wrap past 2^64); whether they lie inside the file is for the caller to check.
   int next(IndexedChunk& chunk);
   const std::string& error() const { return error_; }
 

@@ -1,38 +1,63 @@
-// The muxing library against a plain copy of the same bytes: a synthetic 1 GB video file (25 frames a second,
-// 64 KiB chunks, one key frame in 25) and an MP3 file of the same length, made once in a temporary folder. Muxing
-// writes every chunk with its index entries and interleaves the two streams; the yardstick reads both files and
-// writes them one after the other through a buffer of the same size. Memory stays flat while both run.
-#include "joindle/byte_order.h"
-#include "joindle/joindle.h"
+// The muxing library against `cp` of the same bytes. Two inputs of about 1.1 GB each, made once in a temporary
+// folder: an AVI file of video chunks of realistic sizes for 720p (20 to 120 KiB, one key frame in 25) and one of
+// tiny 228-byte chunks, each with an MP3 file of the same length. Each run muxes in a child process, so that its
+// peak memory is its own; the counters give the ratio of the mux's wall and processor time to those of `cp` of the
+// two input files (page cache warm), and the mux's peak resident memory.
 #include "avi/chunk_builder.h"
+#include "avi/riff.h"
+#include "joindle/joindle.h"
+#include "platform/byte_order.h"
 #include "platform/file.h"
 #include "platform/temp_file.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr uint32_t kFrames = 16384;
-constexpr uint32_t kChunkBytes = 64 * 1024;
+constexpr uint64_t kInputBytes = 1100ull << 20;
 constexpr uint32_t kMp3FrameBytes = 417;  // 128 kbit/s at 44.1 kHz, no padding
 
+// A video file of `frames` chunks whose sizes come from `chunkBytes`, 25 frames a second, and an MP3 file as long.
 class Inputs {
 public:
-  Inputs() : folder_(platform::createTempDirectory("joindle-bench-")) {
-    writeVideo(folder_ + "/video.avi");
+  Inputs(uint32_t smallest, uint32_t largest) : folder_(platform::createTempDirectory("joindle-bench-")) {
+    writeVideo(folder_ + "/video.avi", smallest, largest);
     writeAudio(folder_ + "/audio.mp3");
   }
   ~Inputs() { platform::removeTree(folder_); }
+  Inputs(const Inputs&) = delete;
+  Inputs& operator=(const Inputs&) = delete;
   std::string path(const char* name) const { return folder_ + "/" + name; }
-  const std::string& folder() const { return folder_; }
 
 private:
-  static void writeVideo(const std::string& path) {
+  static uint32_t chunkSize(uint32_t i, uint32_t smallest, uint32_t largest) {
+    if (smallest == largest) return smallest;
+    // Key frames are the largest; the others spread between the limits.
+    if (i % 25 == 0) return largest;
+    return smallest + (i * 2654435761u) % (largest - smallest) / 2;
+  }
+
+  void writeVideo(const std::string& path, uint32_t smallest, uint32_t largest) {
+    std::vector<uint32_t> sizes;
+    uint64_t movi = 4;
+    for (uint32_t i = 0; movi < kInputBytes; ++i) {
+      sizes.push_back(chunkSize(i, smallest, largest));
+      movi += 8 + sizes.back() + (sizes.back() & 1);
+    }
+    frames_ = static_cast<uint32_t>(sizes.size());
     platform::UniqueFd fd(platform::openFile(path, platform::OpenMode::WriteTruncate));
     avi::ChunkBuilder head;
     head.tag("RIFF");
@@ -43,7 +68,7 @@ private:
     head.u32(40000);
     head.zeros(8);
     head.u32(0x110);
-    head.u32(kFrames);
+    head.u32(frames_);
     head.u32(0);
     head.u32(1);
     head.zeros(28);
@@ -56,8 +81,8 @@ private:
     head.u32(1);
     head.u32(25);
     head.u32(0);
-    head.u32(kFrames);
-    head.u32(kChunkBytes);
+    head.u32(frames_);
+    head.u32(largest);
     head.u32(0xFFFFFFFF);
     head.zeros(12);
     head.closeChunk(strh);
@@ -73,86 +98,125 @@ private:
     head.closeChunk(strl);
     head.closeChunk(hdrl);
     head.tag("LIST");
-    const uint64_t moviSize = 4 + uint64_t{kFrames} * (8 + kChunkBytes);
-    head.u32(static_cast<uint32_t>(moviSize));
+    head.u32(static_cast<uint32_t>(movi));
     const uint64_t moviType = head.size();
     head.tag("movi");
     platform::writeFully(fd.get(), head.bytes().data(), head.size());
 
-    std::vector<uint8_t> chunk(8 + kChunkBytes);
-    for (size_t i = 8; i < chunk.size(); ++i) chunk[i] = static_cast<uint8_t>(i * 31);
-    putLe32(chunk.data(), joindle::fourcc("00dc"));
-    putLe32(chunk.data() + 4, kChunkBytes);
+    std::vector<uint8_t> block;
     avi::ChunkBuilder idx1;
     const size_t mark = idx1.openChunk("idx1");
-    for (uint32_t i = 0; i < kFrames; ++i) {
-      platform::writeFully(fd.get(), chunk.data(), chunk.size());
+    uint64_t offset = 4;
+    for (uint32_t i = 0; i < frames_; ++i) {
+      const uint32_t size = sizes[i];
+      const size_t at = block.size();
+      block.resize(at + 8 + size + (size & 1));
+      putLe32(block.data() + at, avi::fourcc("00dc"));
+      putLe32(block.data() + at + 4, size);
+      for (uint32_t b = 0; b < size; b += 64) block[at + 8 + b] = static_cast<uint8_t>(i + b);
+      if (block.size() >= (8u << 20)) {
+        platform::writeFully(fd.get(), block.data(), block.size());
+        block.clear();
+      }
       idx1.tag("00dc");
       idx1.u32(i % 25 == 0 ? 0x10 : 0);
-      idx1.u32(4 + i * (8 + kChunkBytes));
-      idx1.u32(kChunkBytes);
+      idx1.u32(static_cast<uint32_t>(offset));
+      idx1.u32(size);
+      offset += 8 + size + (size & 1);
     }
+    platform::writeFully(fd.get(), block.data(), block.size());
     idx1.closeChunk(mark);
     platform::writeFully(fd.get(), idx1.bytes().data(), idx1.size());
     uint8_t riffSize[4];
-    putLe32(riffSize, static_cast<uint32_t>(moviType + moviSize + idx1.size() - 8));
+    putLe32(riffSize, static_cast<uint32_t>(moviType + movi + idx1.size() - 8));
     platform::writeFullyAt(fd.get(), riffSize, 4, 4);
-    ::fsync(fd.get());  // written back now rather than while the runs are timed
   }
 
-  static void writeAudio(const std::string& path) {
+  void writeAudio(const std::string& path) const {
     platform::UniqueFd fd(platform::openFile(path, platform::OpenMode::WriteTruncate));
     std::vector<uint8_t> frame(kMp3FrameBytes, 0);
     const uint8_t header[4] = {0xFF, 0xFB, 0x90, 0x44};
     std::copy(header, header + 4, frame.begin());
-    const uint32_t frames = static_cast<uint32_t>(kFrames / 25.0 * 44100 / 1152);
+    const uint64_t frames = static_cast<uint64_t>(frames_ / 25.0 * 44100 / 1152);
     std::vector<uint8_t> block;
-    for (uint32_t i = 0; i < frames; ++i) block.insert(block.end(), frame.begin(), frame.end());
+    for (uint64_t i = 0; i < frames; ++i) {
+      block.insert(block.end(), frame.begin(), frame.end());
+      if (block.size() >= (8u << 20)) {
+        platform::writeFully(fd.get(), block.data(), block.size());
+        block.clear();
+      }
+    }
     platform::writeFully(fd.get(), block.data(), block.size());
-    ::fsync(fd.get());
   }
 
   std::string folder_;
+  uint32_t frames_ = 0;
 };
 
-const Inputs& inputs() {
-  static Inputs files;
-  return files;
+struct ChildRun {
+  double wallSeconds = 0;
+  double cpuSeconds = 0;
+  double peakMiB = 0;
+  bool ok = false;
+};
+
+double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; }
+
+// Runs `body` in a child process and measures it alone.
+template <class Body>
+ChildRun inChild(Body body) {
+  ChildRun run;
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(body());
+  int status = 0;
+  rusage usage{};
+  if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid) return run;
+  run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024;
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return run;
 }
 
-void BM_CopySameBytes(benchmark::State& state) {
-  const Inputs& in = inputs();
-  const std::string out = in.path("copy.bin");
-  std::vector<uint8_t> buffer(8u << 20);
-  int64_t bytes = 0;
-  for (auto _ : state) {
-    platform::UniqueFd to(platform::openFile(out, platform::OpenMode::WriteTruncate));
-    bytes = 0;
-    for (const char* name : {"video.avi", "audio.mp3"}) {
-      platform::UniqueFd from(platform::openFile(in.path(name), platform::OpenMode::ReadOnly));
-      for (int64_t n; (n = platform::readFully(from.get(), buffer.data(), buffer.size())) > 0;) {
-        platform::writeFully(to.get(), buffer.data(), static_cast<size_t>(n));
-        bytes += n;
-      }
-    }
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
-  platform::removeFile(out);
-}
-BENCHMARK(BM_CopySameBytes)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+void muxAgainstCopy(benchmark::State& state, uint32_t smallest, uint32_t largest) {
+  static std::map<uint32_t, std::unique_ptr<Inputs>> made;
+  std::unique_ptr<Inputs>& in = made[smallest];
+  if (!in) in = std::make_unique<Inputs>(smallest, largest);
+  const std::string out = in->path("out.pemu");
+  const std::string copies = in->path("copies");
+  ::mkdir(copies.c_str(), 0700);
+  const std::string video = in->path("video.avi");
+  const std::string audio = in->path("audio.mp3");
+  // Warm the page cache with the inputs.
+  inChild([&] { return std::system(("cat '" + video + "' '" + audio + "' > /dev/null").c_str()); });
 
-void BM_Mux(benchmark::State& state) {
-  const Inputs& in = inputs();
-  const std::string out = in.path("out.pemu");
-  const std::string video = in.path("video.avi");
-  const std::string audio = in.path("audio.mp3");
-  const char* argv[] = {"joindle.dll", "-o", out.c_str(), "-W", "1", "-v", video.c_str(), "-a", audio.c_str(), nullptr};
+  ChildRun copy, mux;
   for (auto _ : state) {
-    if (joindle::runJoindle(9, argv, nullptr, nullptr) != 0) state.SkipWithError("the mux failed");
+    copy = inChild([&] {
+      ::execlp("cp", "cp", video.c_str(), audio.c_str(), copies.c_str(), static_cast<char*>(nullptr));
+      return 127;
+    });
+    mux = inChild([&] {
+      const char* argv[] = {"joindle.dll", "-o", out.c_str(), "-W", "1", "-v", video.c_str(), "-a", audio.c_str(),
+                            nullptr};
+      return joindle::runJoindle(9, argv, nullptr, nullptr);
+    });
+    if (!copy.ok || !mux.ok) state.SkipWithError("cp or the mux failed");
+    state.SetIterationTime(mux.wallSeconds);
+    platform::removeFile(out);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * platform::sizeOfPath(out));
-  platform::removeFile(out);
+  state.counters["wall_vs_cp"] = mux.wallSeconds / copy.wallSeconds;
+  state.counters["cpu_vs_cp"] = mux.cpuSeconds / std::max(copy.cpuSeconds, 1e-3);
+  state.counters["peak_MiB"] = mux.peakMiB;
+  state.counters["cp_s"] = copy.wallSeconds;
+  platform::removeTree(copies);
 }
-BENCHMARK(BM_Mux)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_MuxAgainstCopy_720pChunks(benchmark::State& state) { muxAgainstCopy(state, 20 << 10, 120 << 10); }
+BENCHMARK(BM_MuxAgainstCopy_720pChunks)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+void BM_MuxAgainstCopy_TinyChunks(benchmark::State& state) { muxAgainstCopy(state, 228, 228); }
+BENCHMARK(BM_MuxAgainstCopy_TinyChunks)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 }  // namespace

@@ -4,16 +4,22 @@
 #include "joindle/sources/avi_source.h"
 #include "joindle/sources/elementary_audio.h"
 #include "platform/file.h"
-#include "platform/temp_file.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
+// The input lives in an anonymous in-memory file, named through /proc: the readers open it by name like any
+// source, and nothing is left in a folder when the fuzzer stops, however it stops.
 const std::string& scratchFile() {
-  static const std::string path = platform::createTempFile("joindle-fuzz-", ".bin");
+  static const std::string path = [] {
+    const int fd = ::memfd_create("joindle-fuzz-input", MFD_CLOEXEC);
+    return fd < 0 ? std::string() : "/proc/self/fd/" + std::to_string(fd);
+  }();
   return path;
 }
 

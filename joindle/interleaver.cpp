@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <deque>
 #include <limits>
@@ -197,7 +198,26 @@ public:
     const SourceChunk& chunk = pending.chunk;
     uint32_t size = chunk.size;
     std::array<char, 2> suffix = chunk.suffix;
-    if (chunk.hasHeader) checkHeader(kind, source, chunk, size, suffix);
+    const uint8_t* data = nullptr;  // the chunk's data when read here; null when the kernel copies them
+    if (pending.bytes) {
+      data = pending.bytes->data();
+    } else if (size >= kKernelCopyBytes && pending.shiftMs == 0) {
+      if (chunk.hasHeader) {
+        uint8_t header[8];
+        if (platform::readFullyAt(source.fd(), header, 8, static_cast<int64_t>(chunk.dataPosition - 8)) != 8) {
+          throw JoindleError("Unable to read file : " + source.path());
+        }
+        checkHeader(kind, source, chunk, header, size, suffix);
+      }
+    } else if (chunk.hasHeader) {
+      // The header is read with the data; where it gives another size than the index, the data follow it.
+      const uint8_t* bytes = source.read(chunk.dataPosition - 8, 8 + size_t{size});
+      checkHeader(kind, source, chunk, bytes, size, suffix);
+      if (size != chunk.size) bytes = source.read(chunk.dataPosition - 8, 8 + size_t{size});
+      data = bytes + 8;
+    } else {
+      data = source.read(chunk.dataPosition, size);
+    }
     if (kind == StreamKind::Audio) suffix = {'w', 'b'};
     if (kind == StreamKind::Subtitle) suffix = {'s', 'b'};
     if (kind == StreamKind::Video && suffix[1] != 'b') suffix = {'d', 'c'};
@@ -205,40 +225,32 @@ public:
     writer_.prepareChunk(stream, size);
     const uint32_t id = writer_.chunkId(stream, suffix);
     const uint64_t headerPosition = file_.position();
-    const uint32_t padded = size + (size & 1);
-    if (pending.bytes) {
-      uint8_t header[8];
-      putLe32(header, id);
-      putLe32(header + 4, size);
-      file_.write(header, 8);
-      file_.write(pending.bytes->data(), size);
-      if (size & 1) file_.zeros(1);
-    } else if (uint8_t* room = file_.claim(8 + size_t{padded})) {
-      putLe32(room, id);
-      putLe32(room + 4, size);
-      if (platform::readFullyAt(source.fd(), room + 8, size, static_cast<int64_t>(chunk.dataPosition)) !=
-          static_cast<int64_t>(size)) {
-        throw JoindleError("Unable to read file : " + source.path());
-      }
-      if (size & 1) room[8 + size] = 0;
-      if (pending.shiftMs != 0) shiftQuibTimeText(room + 8, size, pending.shiftMs);
-    } else {
-      uint8_t header[8];
-      putLe32(header, id);
-      putLe32(header + 4, size);
-      file_.write(header, 8);
-      uint64_t done = 0;
-      if (pending.shiftMs != 0 && size >= kQuibTimeTextBytes) {
-        uint8_t text[kQuibTimeTextBytes];
-        if (platform::readFullyAt(source.fd(), text, sizeof text, static_cast<int64_t>(chunk.dataPosition)) !=
-            static_cast<int64_t>(sizeof text)) {
-          throw JoindleError("Unable to read file : " + source.path());
+    uint8_t header[8];
+    putLe32(header, id);
+    putLe32(header + 4, size);
+    if (data) {
+      const uint32_t padded = size + (size & 1);
+      if (uint8_t* room = file_.claim(8 + size_t{padded})) {
+        std::memcpy(room, header, 8);
+        std::memcpy(room + 8, data, size);
+        if (size & 1) room[8 + size] = 0;
+        if (pending.shiftMs != 0) shiftQuibTimeText(room + 8, size, pending.shiftMs);
+      } else {
+        file_.write(header, 8);
+        if (pending.shiftMs != 0 && size >= kQuibTimeTextBytes) {
+          uint8_t text[kQuibTimeTextBytes];
+          std::memcpy(text, data, sizeof text);
+          shiftQuibTimeText(text, sizeof text, pending.shiftMs);
+          file_.write(text, sizeof text);
+          file_.write(data + sizeof text, size - sizeof text);
+        } else {
+          file_.write(data, size);
         }
-        shiftQuibTimeText(text, sizeof text, pending.shiftMs);
-        file_.write(text, sizeof text);
-        done = sizeof text;
+        if (size & 1) file_.zeros(1);
       }
-      file_.copyFrom(source.fd(), chunk.dataPosition + done, size - done, source.path());
+    } else {
+      file_.write(header, 8);
+      file_.copyRange(source.fd(), chunk.dataPosition, size, source.path());
       if (size & 1) file_.zeros(1);
     }
     writer_.recordChunk(stream, id, headerPosition, size, chunk.keyFrame);
@@ -247,14 +259,13 @@ public:
   }
 
 private:
+  // Chunks of this size and more are copied by the kernel; smaller ones are read in blocks and gathered.
+  static constexpr uint32_t kKernelCopyBytes = 16 << 10;
+
   // The chunk's own header must name the stream the index promised. Where the index and the header disagree on
   // the size, the header is taken: the data follow it.
-  static void checkHeader(StreamKind kind, const SourceStream& source, const SourceChunk& chunk, uint32_t& size,
-                          std::array<char, 2>& suffix) {
-    uint8_t header[8];
-    if (platform::readFullyAt(source.fd(), header, 8, static_cast<int64_t>(chunk.dataPosition - 8)) != 8) {
-      throw JoindleError("Unable to read file : " + source.path());
-    }
+  static void checkHeader(StreamKind kind, const SourceStream& source, const SourceChunk& chunk, const uint8_t* header,
+                          uint32_t& size, std::array<char, 2>& suffix) {
     uint8_t expected[4];
     putLe32(expected, chunk.id);
     const int half = (expected[0] >= '0' && expected[0] <= '9') ? 0 : 2;

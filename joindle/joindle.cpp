@@ -7,6 +7,7 @@
 #include "joindle/output/avi_writer.h"
 #include "joindle/output/output_file.h"
 #include "platform/file.h"
+#include "platform/replacement_file.h"
 
 #include <algorithm>
 #include <exception>
@@ -47,6 +48,8 @@ private:
 
 void requireFile(const std::string& path) {
   if (!platform::isRegularOrDeviceFile(path)) throw JoindleError("Input file does not exist : " + path);
+  // A FIFO, device or socket is never read: opening one could wait for ever.
+  if (!platform::isRegularFile(path)) throw JoindleError("Input file is not a regular file : " + path);
 }
 
 // Room in the super index for every part the output can need: a part is closed only when the next chunk would
@@ -60,6 +63,15 @@ void mux(const JoindleArguments& args, const JoindleSettings& settings, Progress
   for (const SourceArgument& source : args.sources) requireFile(source.path);
   for (const std::string& path : args.metadataFiles) requireFile(path);
   if (!args.headerChunkFile.empty()) requireFile(args.headerChunkFile);
+  // The output replaces (or grows) the file of its name: that must never be a file the run reads.
+  std::vector<std::string> inputs = args.metadataFiles;
+  for (const SourceArgument& source : args.sources) inputs.push_back(source.path);
+  if (!args.headerChunkFile.empty()) inputs.push_back(args.headerChunkFile);
+  for (const std::string& input : inputs) {
+    if (platform::isSameExistingFile(input, args.output)) {
+      throw JoindleError("The output is one of the inputs : " + args.output);
+    }
+  }
   if (args.append && !platform::isRegularOrDeviceFile(args.output)) {
     throw JoindleError("The output to append to does not exist : " + args.output);
   }

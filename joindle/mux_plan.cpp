@@ -20,12 +20,15 @@ struct Group {
   bool hasVideoSource = false;
 };
 
-bool isAviFile(const std::string& path) {
+enum class FileForm { Avi, OtherRiff, Other };
+
+FileForm formOf(const std::string& path) {
   platform::UniqueFd fd(platform::openFile(path, platform::OpenMode::ReadOnly));
   if (!fd.valid()) throw JoindleError("Unable to open file : " + path);
   uint8_t header[12];
-  if (platform::readFullyAt(fd.get(), header, 12, 0) != 12) return false;
-  return (hasFourcc(header, "RIFF") || hasFourcc(header, "MRIF")) && hasFourcc(header + 8, "AVI ");
+  const int64_t got = platform::readFullyAt(fd.get(), header, 12, 0);
+  if (got < 4 || !(hasFourcc(header, "RIFF") || hasFourcc(header, "MRIF"))) return FileForm::Other;
+  return got == 12 && hasFourcc(header + 8, "AVI ") ? FileForm::Avi : FileForm::OtherRiff;
 }
 
 const char* kindName(StreamKind kind) {
@@ -61,7 +64,11 @@ void takeStreams(const std::shared_ptr<const AviSourceFile>& file, StreamKind ki
 }
 
 void addSource(const SourceArgument& source, Group& group) {
-  const bool avi = isAviFile(source.path);
+  const FileForm form = formOf(source.path);
+  // A file that says RIFF is a container (a damaged AVI file, a WAVE file): its bytes are never searched for
+  // audio frames as if they were an elementary stream.
+  if (form == FileForm::OtherRiff) throw JoindleError("Not an AVI file : " + source.path);
+  const bool avi = form == FileForm::Avi;
   if (source.role == SourceRole::Audio && !avi) {
     if (source.streamIndex > 0) {
       throw JoindleError("No audio stream " + std::to_string(source.streamIndex) + " in file : " + source.path);

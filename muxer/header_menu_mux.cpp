@@ -25,7 +25,11 @@ int headerMuxProgress(void* /*context*/, int current, int total, const char* mes
   if (current >= total) muxDone.store(true);
   if (current == 1) std::printf("total: %d\n", total);
   if (current % 100 == 0 || current == total) std::printf("\b\b\b\b\b\b\b\b\b\b\b\b\b\bdone : %d", current);
-  if (message) std::printf(" status: %s\n", message);
+  if (message) {
+    std::printf(" status: %s\n", message);
+  } else if (current >= total) {
+    std::printf("\n");  // the last report ends its line, so that what follows stands apart
+  }
   std::fflush(stdout);
   return current;
 }

@@ -4,7 +4,9 @@
 #include "muxer/node_walk.h"
 #include "muxer/project_xml_file.h"
 #include "muxer/source_location.h"
+#include "muxer/staged_output.h"
 #include "muxer/title_merge.h"
+#include "platform/replacement_file.h"
 #include "project/menu_nodes.h"
 #include "support/exceptions.h"
 #include "support/file_routines.h"
@@ -27,7 +29,9 @@ void PemuMediaGenerator::logMessage(const std::string& text) {
   if (!logFileName_.empty()) {
     logManager_.log(text, GENERAL_ENTRY_TYPE);
   } else {
+    // Each message ends its line, so that the next one (often "exception caught from : ...") stands apart.
     std::fputs(text.c_str(), stderr);
+    if (text.empty() || text.back() != '\n') std::fputc('\n', stderr);
   }
 }
 
@@ -40,7 +44,7 @@ ProjectWriter PemuMediaGenerator::projectWriter() {
 }
 
 TitleWriterContext PemuMediaGenerator::titleWriterContext() {
-  return {logSink(), muxingLibraryFolder_, runFolder_, projectWriter()};
+  return {logSink(), muxingLibraryFolder_, runFolder_, projectWriter(), locationForMessage(logFileName_)};
 }
 
 void PemuMediaGenerator::createPemuMediaFile(const std::u16string& xmlPath, const std::u16string& workFolder,
@@ -53,24 +57,24 @@ void PemuMediaGenerator::createPemuMediaFile(const std::u16string& xmlPath, cons
     std::printf("%s\n", e.getMessage().c_str());
     std::fflush(stdout);
     logMessage(e.getMessage());
-    abandonRun(outputPath);
+    abandonRun();
     throw;
   } catch (...) {
     static constexpr char kUnknown[] = "PemuMediaGenerator::createPemuMediaFile failed: Unknown exception";
     logMessage(kUnknown);
-    abandonRun(outputPath);
+    abandonRun();
     throw PemuException(kUnknown);
   }
   titleWriter_.reset();
+  stagedOutput_.reset();
   runFolder_.clear();
 }
 
-void PemuMediaGenerator::abandonRun(const std::u16string& outputPath) {
-  runFolder_.clear();
-  // Only what this run began is removed: a failure before the library ran leaves an older file of that name be.
-  const bool outputStarted = titleWriter_ && titleWriter_->outputStarted();
+void PemuMediaGenerator::abandonRun() {
+  // The unfinished output goes with its private folder; the output's name keeps an older file, or stays free.
   titleWriter_.reset();
-  if (outputStarted) fileDelete(outputPath);
+  stagedOutput_.reset();
+  runFolder_.clear();
 }
 
 void PemuMediaGenerator::generate(const std::u16string& xmlPath, const std::u16string& workFolder,
@@ -81,17 +85,37 @@ void PemuMediaGenerator::generate(const std::u16string& xmlPath, const std::u16s
   if (!project.root) throw PemuException(project.failure);
   std::unique_ptr<MenuNode> root = std::move(project.root);
   checkMenuMedia(*root);
+  refuseOutputOverInputs(*root, xmlPath, outputPath);
   validateAndWriteProjectXml(workFolder + u"tmp.xml", *root);
 
   const std::vector<Title*> titles = descendantsOf<Title>(*root);
+  if (titles.empty()) return;
+  // Everything is written to a file that takes the output's name only once it is complete.
+  stagedOutput_ = std::make_unique<StagedOutput>(outputPath);
+  const std::u16string& building = stagedOutput_->path();
   std::vector<uint64_t> titlePositions{0};
   std::vector<uint64_t> menuPositions;
   // One title writer serves every title of the run.
-  titleWriter_ = std::make_unique<TitleWriter>(titleWriterContext(),
-                                               TitleTarget{outputPath, headerMenuFolder, workFolder, callback, context});
+  TitleTarget target{building, headerMenuFolder, workFolder, callback, context};
+  target.outputName = outputPath;
+  titleWriter_ = std::make_unique<TitleWriter>(titleWriterContext(), std::move(target));
   for (size_t i = 0; i < titles.size(); ++i) {
     const int64_t end = titleWriter_->writeTitle(*root, *titles[i], static_cast<int32_t>(i), menuPositions);
     if (i + 1 < titles.size()) titlePositions.push_back(static_cast<uint64_t>(end));
   }
-  patchMenuChunks(outputPath, menuPositions, titlePositions, logSink());
+  patchMenuChunks(building, menuPositions, titlePositions, logSink());
+  stagedOutput_->commit();
+}
+
+void PemuMediaGenerator::refuseOutputOverInputs(MenuNode& root, const std::u16string& xmlPath,
+                                                const std::u16string& outputPath) {
+  // The finished file replaces whatever has the output's name: that must never be a file the run reads.
+  const std::string output = locationToSystem(outputPath);
+  std::vector<std::u16string> inputs{xmlPath};
+  for (const MediaSource* source : descendantsOf<MediaSource>(root)) inputs.push_back(source->getLocation());
+  for (const std::u16string& input : inputs) {
+    if (platform::isSameExistingFile(locationToSystem(input), output)) {
+      throw PemuException("The output is one of the inputs : " + locationForMessage(outputPath));
+    }
+  }
 }

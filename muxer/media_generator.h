@@ -12,6 +12,7 @@
 
 #include "muxer/generator_log.h"
 #include "muxer/run_folder.h"
+#include "muxer/staged_output.h"
 #include "muxer/title_writer.h"
 #include "pemu/progress_callback.h"
 
@@ -36,16 +37,17 @@ class PemuMediaGenerator {
   //
   // Every failure throws PemuException: a project that cannot be read, is not XML or has no PemuMediaManager
   // element, an invalid tree, a title that could not be muxed, a MENU tree that could not be rewritten. Its
-  // message is printed on standard output and logged first. Once the muxing library has been called, a failed run
-  // removes the output, so that no unfinished media file is left looking whole. A project without titles writes
-  // the validated copy and nothing else.
+  // message is printed on standard output and logged first. The media file is built beside the output (see
+  // StagedOutput) and takes its name only when complete: a failed run leaves an older file of that name as it was
+  // and no unfinished file anywhere. An output that is one of the run's inputs (the project file or a media source,
+  // by any spelling or link) is refused. A project without titles writes the validated copy and nothing else.
   void createPemuMediaFile(const std::u16string& xmlPath, const std::u16string& workFolder,
                            const std::u16string& outputPath, const std::u16string& headerMenuFolder,
                            ProgressCallback callback, void* context);
 
   // Switches file logging on (once) and names the log file.
   void setLogFile(const std::u16string& name);
-  // To the log file when one is set; otherwise the text, unchanged and without a line end, to standard error.
+  // To the log file when one is set; otherwise the text to standard error, ending its line.
   void logMessage(const std::string& text);
   GeneratorLogSink logSink();
 
@@ -71,7 +73,8 @@ class PemuMediaGenerator {
   TitleWriterContext titleWriterContext();
 
  private:
-  void abandonRun(const std::u16string& outputPath);
+  void abandonRun();
+  void refuseOutputOverInputs(MenuNode& root, const std::u16string& xmlPath, const std::u16string& outputPath);
   void generate(const std::u16string& xmlPath, const std::u16string& workFolder, const std::u16string& outputPath,
                 const std::u16string& headerMenuFolder, ProgressCallback callback, void* context);
 
@@ -81,4 +84,6 @@ class PemuMediaGenerator {
   RunFolder runFolder_;
   // The title writer of the run under way; it knows whether the muxing library has begun the output.
   std::unique_ptr<TitleWriter> titleWriter_;
+  // The output under construction, beside the output's name.
+  std::unique_ptr<StagedOutput> stagedOutput_;
 };

@@ -8,6 +8,7 @@
 #include "support/exceptions.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -39,7 +40,8 @@ std::vector<uint8_t> listBlock(const MenuNode& root, uint64_t videoBytes) {
 
 void writeAll(FileHandle* file, const uint8_t* bytes, size_t count, const std::string& path) {
   if (fileWrite(file, bytes, static_cast<uint32_t>(count)) != count) {
-    throw PemuException("Unable to write to file : " + path + std::string(kInWriteMenuChunk));
+    throw PemuException("Unable to write to file : " + path + std::string(kInWriteMenuChunk) + " (" +
+                        std::strerror(errno) + ")");
   }
 }
 

@@ -9,6 +9,7 @@
 #include "support/exceptions.h"
 #include "support/text_convert.h"
 
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -30,7 +31,8 @@ std::vector<uint8_t> readTree(FileHandle* file, uint64_t position, int64_t fileE
       fileRead(file, header, sizeof header) != sizeof header || std::memcmp(header, "MENU", 4) != 0) {
     throw PemuException("No menu tree" + where(position, path));
   }
-  std::printf("after size %d\n", static_cast<int32_t>(position + kRecordHeaderSize));
+  // Positions print whole, whatever the size of the file.
+  std::printf("after size %" PRIu64 "\n", position + kRecordHeaderSize);
   const uint32_t size = MenuChunkUtility::getU32LE(header + 4);
   if (size > static_cast<uint64_t>(fileEnd) - position - kRecordHeaderSize) {
     throw PemuException("The menu tree reaches past the end of the file" + where(position, path));
@@ -77,7 +79,7 @@ void setMediaOffsets(MenuNode& tree, uint64_t position, const std::vector<uint64
 
 void patchTree(FileHandle* file, uint64_t position, int64_t fileEnd, const std::vector<uint64_t>& titlePositions,
                const std::string& path, const GeneratorLogSink& log) {
-  std::printf("at MENU %d\n", static_cast<int32_t>(position));
+  std::printf("at MENU %" PRIu64 "\n", position);
   const std::vector<uint8_t> record = readTree(file, position, fileEnd, path);
   std::unique_ptr<MenuNode> tree = parseTree(record, position, path);
   setMediaOffsets(*tree, position, titlePositions, path, log);

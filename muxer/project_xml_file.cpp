@@ -10,6 +10,7 @@
 #include "project/xml/menu_xml_reader.h"
 #include "project/xml/menu_xml_writer.h"
 #include "support/exceptions.h"
+#include "support/file_routines.h"
 #include "support/text_convert.h"
 #include "support/utf8.h"
 #include "support/wide_stream.h"
@@ -72,11 +73,11 @@ void PemuMediaGenerator::validateAndWriteProjectXml(const std::u16string& path, 
   MenuXmlWriter().writePemuMediaManager(text, root);
   const std::optional<std::string> bytes = encodeUtf8String(text.str());
   if (!bytes) throw PemuException("The project cannot be written as UTF-8 : " + locationForMessage(written));
-  FileHandlePtr file(fileOpen(written, u"wb"));
-  if (!file || fileWriteString(file.get(), *bytes) != bytes->size()) {
+  // Written beside its name and renamed into place: a link or another run's file under the name is replaced
+  // whole, never written through.
+  if (!fileReplaceContents(written, bytes->data(), bytes->size())) {
     throw PemuException("Unable to write to file : " + locationForMessage(written));
   }
-  file.reset();
 
   if (!valid) {
     logMessage(intToString(validator.getErrorCount()) + " errors found: " + locationForMessage(written) + "\n" +

@@ -9,6 +9,7 @@ std::u16string RunFolder::file(std::u16string_view name) {
     const std::string made = platform::createTempDirectory("vorn-run-");
     if (made.empty()) throw PemuException("Unable to create a work folder in : " + platform::tempDirectory());
     folder_ = locationFromSystem(made);
+    cleanup_.add(made, true);
   }
   return folder_ + u"/" + std::u16string(name);
 }
@@ -16,5 +17,6 @@ std::u16string RunFolder::file(std::u16string_view name) {
 void RunFolder::clear() {
   if (folder_.empty()) return;
   platform::removeTree(locationToSystem(folder_));
+  cleanup_.remove();
   folder_.clear();
 }

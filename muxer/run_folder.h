@@ -1,6 +1,9 @@
 #pragma once
 // A private folder for the work files of one generation run, so that runs side by side never share a work file:
-// made when a file is first put there, removed with everything in it when the run is over.
+// made when a file is first put there, removed with everything in it when the run is over, or when the program
+// is ended by a signal.
+
+#include "platform/interrupt_cleanup.h"
 
 #include <string>
 
@@ -19,4 +22,5 @@ class RunFolder {
 
  private:
   std::u16string folder_;
+  platform::InterruptCleanup cleanup_;
 };

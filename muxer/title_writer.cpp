@@ -16,6 +16,7 @@
 #include "support/log_manager.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -28,7 +29,9 @@ constexpr size_t kCopyBlockSize = 1 << 20;
 constexpr uint32_t kRiffHeaderSize = 12;
 
 // The header menu could not be built; that is reported already, and the run ends.
-struct HeaderMenuSkipped {};
+struct HeaderMenuSkipped {
+  std::string cause;
+};
 
 std::string fileMessage(std::string_view what, std::u16string_view path) {
   return std::string(what) + locationForMessage(path) + std::string(kInWriteTitle);
@@ -68,22 +71,27 @@ std::u16string metadataFile(const std::u16string& workFolder, size_t n) {
 
 // Appends the chunk file to the output inside a RIFF "menu" chunk (no pad byte follows an odd size) and gives
 // where the MENU tree lands: behind the RIFF header and the chunk file's own LIST header.
-uint64_t appendMenuChunk(const std::u16string& outputPath, const std::u16string& chunkPath) {
+// Failures name the output as `outputName`, and say why a write failed.
+uint64_t appendMenuChunk(const std::u16string& outputPath, const std::u16string& outputName,
+                         const std::u16string& chunkPath) {
+  const auto writeFailed = [&] {
+    return PemuException(fileMessage("Unable to write to file : ", outputName) + " (" + std::strerror(errno) + ")");
+  };
   FileHandlePtr chunk(fileOpen(chunkPath, u"rb"));
   if (!chunk) throw PemuException(fileMessage("Unable to open file : ", chunkPath));
   const uint64_t chunkSize = fileSize(chunkPath);
   if (chunkSize > kLargestMenuChunkFile) throw PemuException(fileMessage("Menu chunk of 4 GiB or more : ", chunkPath));
   FileHandlePtr output(fileOpen(outputPath, u"ab"));
-  if (!output) throw PemuException(fileMessage("Unable to open file : ", outputPath));
+  if (!output) throw PemuException(fileMessage("Unable to open file : ", outputName));
   const int64_t start = fileSeek(output.get(), 0, 2);
-  if (start < 0) throw PemuException(fileMessage("Unable to open file : ", outputPath));
+  if (start < 0) throw PemuException(fileMessage("Unable to open file : ", outputName));
 
   uint8_t header[kRiffHeaderSize];
   std::memcpy(header, "RIFF", 4);
   MenuChunkUtility::putU32LE(header + 4, static_cast<uint32_t>(chunkSize + 4));
   std::memcpy(header + 8, "menu", 4);
   if (fileWrite(output.get(), header, sizeof header) != sizeof header) {
-    throw PemuException(fileMessage("Unable to write to file : ", outputPath));
+    throw writeFailed();
   }
 
   std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(chunkSize, kCopyBlockSize)));
@@ -96,7 +104,7 @@ uint64_t appendMenuChunk(const std::u16string& outputPath, const std::u16string&
     if (written != got) {
       std::printf("Unable to write to file, bytesWritten: %u do not match %u\n", written, got);
       std::fflush(stdout);
-      throw PemuException(fileMessage("Unable to write to file : ", outputPath));
+      throw writeFailed();
     }
     copied += got;
   }
@@ -113,15 +121,22 @@ int64_t TitleWriter::writeTitle(MenuNode& root, MenuNode& title, int32_t titleIn
                                 std::vector<uint64_t>& menuPositions) {
   try {
     return muxTitle(root, title, titleIndex, menuPositions);
-  } catch (const HeaderMenuSkipped&) {
-    throw PemuException("Check Log for errors");
+  } catch (const HeaderMenuSkipped& skipped) {
+    throw PemuException(checkLogMessage(skipped.cause));
   } catch (const PemuException& e) {
     logTo(context_.log, e.getMessage());
-    throw PemuException("Check Log for errors");
+    throw PemuException(checkLogMessage(e.getMessage()));
   } catch (...) {
-    logTo(context_.log, "PemuMediaGenerator::writeTitle failed: Unknown exception");
-    throw PemuException("Check Log for errors " + LogManager::instance().getLogFileName());
+    static constexpr char kUnknown[] = "PemuMediaGenerator::writeTitle failed: Unknown exception";
+    logTo(context_.log, kUnknown);
+    throw PemuException(checkLogMessage(kUnknown));
   }
+}
+
+std::string TitleWriter::checkLogMessage(const std::string& cause) const {
+  // Where to look: the log file, or, where there is none, the cause itself.
+  if (!context_.logFile.empty()) return "Check Log for errors " + context_.logFile;
+  return "Check Log for errors: " + cause;
 }
 
 int64_t TitleWriter::muxTitle(MenuNode& root, MenuNode& title, int32_t titleIndex,
@@ -146,7 +161,9 @@ int64_t TitleWriter::muxTitle(MenuNode& root, MenuNode& title, int32_t titleInde
       menuPositions.push_back(static_cast<uint64_t>(HeaderMenu::findMenuStart(target_.outputPath, 0)));
     }
     if (!firstTitle.chunkToAppend.empty()) {
-      menuPositions.push_back(appendMenuChunk(target_.outputPath, firstTitle.chunkToAppend));
+      menuPositions.push_back(appendMenuChunk(
+          target_.outputPath, target_.outputName.empty() ? target_.outputPath : target_.outputName,
+          firstTitle.chunkToAppend));
     }
   }
   return static_cast<int64_t>(fileSize(target_.outputPath));
@@ -211,7 +228,8 @@ void TitleWriter::runMuxingLibrary(const std::vector<std::string>& arguments) {
       callMuxingLibrary(arguments, target_.callback, target_.callbackContext, context_.muxingLibraryFolder);
   if (result != 0) {
     throw PemuException("Joindle failed with result " + std::to_string(result) +
-                        " for file : " + locationForMessage(target_.outputPath));
+                        " for file : " +
+                        locationForMessage(target_.outputName.empty() ? target_.outputPath : target_.outputName));
   }
   outputStarted_ = true;
 }
@@ -241,6 +259,6 @@ std::u16string TitleWriter::writeHeaderMenuChunk(MenuNode& root) {
     logTo(context_.log, e.getMessage());
     std::printf("Skipping header chunk, see log\n");
     std::fflush(stdout);
-    throw HeaderMenuSkipped{};
+    throw HeaderMenuSkipped{e.getMessage()};
   }
 }

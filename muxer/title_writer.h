@@ -31,10 +31,13 @@ struct TitleWriterContext {
   RunFolder& runFolder;
   // Writes the header menu's tree.
   ProjectWriter writeProject;
+  // The log file the run's messages go to; empty when they go to standard error.
+  std::string logFile{};
 };
 
 // The output of a run and where its work files go.
 struct TitleTarget {
+  // Where the media file is written.
   std::u16string outputPath;
   // The menu video of a header menu; empty for none.
   std::u16string headerMenuFolder;
@@ -43,6 +46,8 @@ struct TitleTarget {
   // Handed on to the muxing library.
   ProgressCallback callback = nullptr;
   void* callbackContext = nullptr;
+  // The output as the user named it, for messages, when it is written under another name meanwhile.
+  std::u16string outputName{};
 };
 
 class TitleWriter {
@@ -54,7 +59,8 @@ class TitleWriter {
   // Muxes the title (the `titleIndex`-th of the project under `root`) and gives the size of the output afterwards,
   // where the next title begins. Where a MENU tree lands in the output is added to `menuPositions`. A joined
   // source (source group above 0) leaves the tree once handed over. Failures are logged and thrown as
-  // PemuException "Check Log for errors".
+  // PemuException "Check Log for errors" followed by the log file's name, or by ": " and the cause when the run
+  // has no log file.
   int64_t writeTitle(MenuNode& root, MenuNode& title, int32_t titleIndex, std::vector<uint64_t>& menuPositions);
 
   // Whether the muxing library has been asked to write the output of this run and did so.
@@ -73,6 +79,7 @@ class TitleWriter {
   std::vector<std::string> metadataArguments(MenuNode& root);
   std::u16string writeHeaderMenuChunk(MenuNode& root);
   void runMuxingLibrary(const std::vector<std::string>& arguments);
+  std::string checkLogMessage(const std::string& cause) const;
 
   TitleWriterContext context_;
   TitleTarget target_;

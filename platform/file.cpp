@@ -26,18 +26,36 @@ int flagsFor(OpenMode mode) {
 }  // namespace
 
 int openFile(const std::string& path, OpenMode mode, int permissions) {
+  // Opened without waiting, so that a FIFO without a writer (or a device that waits for a carrier) cannot hold
+  // the program in open(); the files we read are then checked to be plain files, and waiting reads and writes
+  // are switched back on.
   int fd;
   do {
-    fd = ::open(path.c_str(), flagsFor(mode) | O_CLOEXEC, permissions);
+    fd = ::open(path.c_str(), flagsFor(mode) | O_CLOEXEC | O_NONBLOCK, permissions);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return -1;
   struct stat info;
+  int refusal = 0;
   if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    refusal = EISDIR;
+  } else if ((mode == OpenMode::ReadOnly || mode == OpenMode::ReadWrite) && !S_ISREG(info.st_mode)) {
+    refusal = EINVAL;
+  } else if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) {
+    refusal = EINVAL;
+  }
+  const int flags = refusal == 0 ? ::fcntl(fd, F_GETFL) : -1;
+  if (refusal == 0 && (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)) refusal = errno;
+  if (refusal != 0) {
     ::close(fd);
-    errno = EISDIR;
+    errno = refusal;
     return -1;
   }
   return fd;
+}
+
+bool isRegularFile(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 int closeFile(int fd) {

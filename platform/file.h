@@ -20,7 +20,9 @@ enum class OpenMode {
   CreateExclusive,    // must not exist (links are not followed), read and write
 };
 
-// Opens a regular file (or device); a folder is refused with EISDIR. Returns the descriptor or -1 (errno set).
+// Opens a file without ever waiting in open(). Existing files opened to be read (ReadOnly, ReadWrite) must be
+// plain files: a FIFO, socket or device is refused with EINVAL. Files opened to be written may also be devices
+// (never a FIFO or socket). A folder is refused with EISDIR. Returns the descriptor or -1 (errno set).
 int openFile(const std::string& path, OpenMode mode, int permissions = 0666);
 int closeFile(int fd);
 
@@ -45,6 +47,8 @@ int64_t sizeOfFile(int fd);
 // stat() based queries that never open the file (a FIFO cannot hang them).
 bool isRegularOrDeviceFile(const std::string& path);
 bool isDirectory(const std::string& path);
+// True for an existing plain file (after links): the only kind of input the tools read.
+bool isRegularFile(const std::string& path);
 // Size in bytes of an existing non-folder, else -1.
 int64_t sizeOfPath(const std::string& path);
 // 0 on success, -1 otherwise.

@@ -8,9 +8,10 @@
 #include "avi/avi_writer.h"
 #include "muxer/subtitles/quib_packet.h"
 #include "platform/file.h"
-#include "platform/temp_file.h"
+#include "platform/replacement_file.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -21,35 +22,30 @@ constexpr char kSubtitleEightCC[] = "pemuPMSB";
 constexpr char kSubtitleStreamName[] = {'s', 'u', 'b'};
 constexpr uint8_t kHighestSubtitleColour = 3;
 
-// The file under construction: closed and removed unless it was finished and renamed.
+// The file under construction beside its target: removed unless it was finished and renamed.
 class PendingSubtitleFile {
  public:
-  explicit PendingSubtitleFile(const std::string& target) : target_(target) {
-    const FolderPart folder = folderPartOf(target);
-    const std::string base = target.substr(folder.folder.size());
-    temporary_ = platform::createTempFile("." + base + ".", ".tmp", folder.folder.empty() ? "." : folder.folder);
-    if (!temporary_.empty()) writer_ = AviWriterCreate(temporary_, 0, 0);
+  explicit PendingSubtitleFile(const std::string& target) : file_(target) {
+    if (file_.valid()) writer_ = AviWriterCreate(file_.temporaryPath(), 0, 0);
   }
   ~PendingSubtitleFile() {
     if (writer_) AviWriterClose(writer_);
-    if (!temporary_.empty()) platform::removeFile(temporary_);
   }
   PendingSubtitleFile(const PendingSubtitleFile&) = delete;
   PendingSubtitleFile& operator=(const PendingSubtitleFile&) = delete;
 
+  // False when not even the new file beside the target could be made.
+  bool created() const { return file_.valid(); }
   AviWriter* writer() const { return writer_; }
 
   // Finishes the file and gives it its name; false when either step fails.
   bool commit() {
     const int closed = AviWriterClose(std::exchange(writer_, nullptr));
-    if (closed != 0 || platform::renameFile(temporary_, target_) != 0) return false;
-    temporary_.clear();
-    return true;
+    return closed == 0 && file_.commit();
   }
 
  private:
-  std::string target_;
-  std::string temporary_;
+  platform::ReplacementFile file_;
   AviWriter* writer_ = nullptr;
 };
 
@@ -109,6 +105,11 @@ void writeSubtitleFile(const TilvexSettings& settings, const TimecodeTable& tabl
   refuseOverwritingInputs(settings, table);
 
   PendingSubtitleFile file(systemPath(settings.subtitleFile));
+  if (!file.created()) {
+    // The file layer's line, naming the file as the user gave it, not the name it is built under.
+    std::printf("Failed to open file: %s\n", settings.subtitleFile.c_str());
+    std::fflush(stdout);
+  }
   if (!file.writer()) failTilvexRun("Unable to open " + settings.subtitleFile + ".");
 
   AviStreamDescription description{};

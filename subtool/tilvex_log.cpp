@@ -1,7 +1,13 @@
 #include "subtool/tilvex_log.h"
 
+#include "platform/replacement_file.h"
+
 bool TilvexLog::create(const std::string& path) {
-  fd_.reset(platform::openFile(path, platform::OpenMode::WriteTruncate, 0644));
+  // A new file renamed into place: a link or someone else's file under the log's name is replaced, never written
+  // through, and a run beside it keeps the log it had open.
+  platform::ReplacementFile file(path);
+  if (!file.valid()) return false;
+  fd_.reset(file.publish());
   return fd_.valid();
 }
 

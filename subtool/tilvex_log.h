@@ -11,7 +11,7 @@ inline constexpr std::string_view kTilvexLogName = "tilvez.log";
 
 class TilvexLog {
  public:
-  // Creates (or empties) the file; false when it cannot be created.
+  // Creates the file anew, in place of any older one; false when it cannot be created.
   bool create(const std::string& path);
   // Writes the text and a line end. Lines after close, or after a write failed, are dropped: the log is a
   // report and never stops a run.

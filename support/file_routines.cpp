@@ -1,6 +1,7 @@
 #include "file_routines.h"
 
 #include "platform/file.h"
+#include "platform/replacement_file.h"
 #include "platform/temp_file.h"
 #include "support/utf8.h"
 
@@ -59,6 +60,20 @@ FileHandle* fileOpen(std::u16string_view path, std::u16string_view mode) {
 FileHandle* fileOpen(std::string_view path, std::u16string_view mode) { return openByBytes(std::string(path), mode); }
 
 void fileClose(FileHandle* file) { delete file; }
+
+FileHandle* fileCreateReplacing(std::string_view path) {
+  if (path.empty()) return nullptr;
+  platform::ReplacementFile file{std::string(path)};
+  if (!file.valid()) return nullptr;
+  platform::UniqueFd fd(file.publish());
+  if (!fd.valid()) return nullptr;
+  return new (std::nothrow) FileHandle{std::move(fd)};
+}
+
+bool fileReplaceContents(std::u16string_view path, const void* bytes, size_t size) {
+  const auto name = systemPath(path);
+  return name && !name->empty() && platform::replaceFileContents(*name, bytes, size);
+}
 
 uint32_t fileRead(FileHandle* file, void* buffer, uint32_t count) {
   const int64_t got = platform::readFully(file->fd.get(), buffer, count);

@@ -3,6 +3,7 @@
 // positions; whole-file services by name. Wide (UTF-16) paths reach the system as UTF-8; narrow paths are taken
 // as the bytes of the name, unchanged. No routine throws or prints: failures show only in the results.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,6 +20,12 @@ struct FileHandle;
 FileHandle* fileOpen(std::u16string_view path, std::u16string_view mode);
 FileHandle* fileOpen(std::string_view path, std::u16string_view mode);
 void fileClose(FileHandle* file);
+// A new, empty file opened for writing that has already taken the name `path` by a rename: whatever stood there
+// (an older file, a link) is replaced, never written through or followed. Null when it cannot be made.
+FileHandle* fileCreateReplacing(std::string_view path);
+// `size` bytes as the whole new content of `path`, written beside it and renamed into place once complete: the
+// older file stays whole when anything fails, and a link in its place is replaced, never followed. False then.
+bool fileReplaceContents(std::u16string_view path, const void* bytes, size_t size);
 
 // Bytes read: fewer than `count` only at the end of the file, 0 on failure.
 uint32_t fileRead(FileHandle* file, void* buffer, uint32_t count);

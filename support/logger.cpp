@@ -111,7 +111,9 @@ void Logger::drain() {
 
 void Logger::writeLocked(std::string_view lines) {
   if (!file && !fileName.empty()) {
-    file = fileOpen(std::string_view(fileName), fileStarted ? u"a" : u"w");
+    // The first opening makes the log anew in place of any older file (never through a link standing there);
+    // later ones add to it.
+    file = fileStarted ? fileOpen(std::string_view(fileName), u"a") : fileCreateReplacing(fileName);
     if (file) fileStarted = true;
   }
   // Without a file the lines are dropped: a log that cannot be written must not stop the program.

@@ -18,8 +18,8 @@ namespace {
 constexpr uint64_t kRiffSizeLimit = 0xFFFFFFFFull;
 // The metadata list and the menu chunk file sit in the first RIFF part, whose offsets are 32-bit.
 constexpr uint64_t kLargestHeaderChunk = 0x7FFFFFFFull;
-constexpr uint32_t kStandardIndexHeader = 32;  // chunk header and index header
-constexpr uint32_t kStandardIndexEntry = 8;
+// Index entries go to the output in batches of this many bytes.
+constexpr size_t kIndexBatchBytes = 1 << 20;
 
 uint32_t padded(uint64_t size) { return static_cast<uint32_t>(size + (size & 1)); }
 
@@ -173,7 +173,7 @@ uint64_t AviWriter::indexBytesWith(size_t stream) const {
   if (layout_.openDml) {
     for (size_t i = 0; i < totals_.size(); ++i) {
       const uint32_t entries = totals_[i].partEntries + (i == stream ? 1 : 0);
-      if (entries > 0) bytes += kStandardIndexHeader + uint64_t{kStandardIndexEntry} * entries;
+      if (entries > 0) bytes += avi::kStandardIndexHeaderBytes + uint64_t{avi::kStandardIndexEntryBytes} * entries;
     }
   }
   if (parts_ == 1) bytes += 8 + uint64_t{kIndexEntrySize} * (entries_.size() + 1);
@@ -195,7 +195,9 @@ void AviWriter::prepareChunk(size_t stream, uint32_t size) {
 }
 
 void AviWriter::recordChunk(size_t stream, uint32_t id, uint64_t headerPosition, uint32_t size, bool keyFrame) {
-  entries_.push_back({static_cast<uint32_t>(stream), id, headerPosition, size, keyFrame});
+  // A part never reaches past 4 GiB, so offsets within it fit 32 bits.
+  entries_.add({id, static_cast<uint32_t>(headerPosition - moviListType_), size, static_cast<uint16_t>(stream),
+                static_cast<uint16_t>(keyFrame ? 1 : 0)});
   StreamTotals& t = totals_[stream];
   if (t.chunks == UINT32_MAX) throw JoindleError("Too many chunks in one stream");
   ++t.chunks;
@@ -222,48 +224,66 @@ void AviWriter::endPart() {
     // One standard index per stream that has chunks in this part, at the end of the part's movie data, so that
     // every data chunk precedes every index chunk and the idx1 order equals the order of the data chunks.
     for (size_t stream = 0; stream < streams_.size(); ++stream) {
-      StreamTotals& t = totals_[stream];
-      if (t.partEntries == 0) continue;
-      avi::SuperIndex& super = superIndexes_[stream];
-      if (super.entries.size() >= layout_.superIndexCapacity) {
-        throw JoindleError("The output needs more parts than its index has room for");
-      }
-      avi::ChunkBuilder ix;
-      const size_t mark = avi::beginStandardIndexChunk(ix, stream, t.partEntries, super.chunkId, moviListType_);
-      for (const Entry& e : entries_) {
-        if (e.stream != stream) continue;
-        avi::addStandardIndexEntry(ix, static_cast<uint32_t>(e.headerPosition + 8 - moviListType_), e.size,
-                                   e.keyFrame);
-      }
-      ix.closeChunk(mark);
-      super.entries.push_back({file_.position(), static_cast<uint32_t>(ix.size()),
-                               static_cast<uint32_t>(t.partDuration)});
-      file_.write(ix.bytes().data(), ix.size());
-      t.partEntries = 0;
-      t.partDuration = 0;
+      if (totals_[stream].partEntries > 0) writeStandardIndex(stream);
     }
   }
   patchLe32(file_, moviListType_ - 4, static_cast<uint32_t>(file_.position() - moviListType_));
-
-  if (parts_ == 1) {
-    avi::ChunkBuilder idx1;
-    const size_t mark = idx1.openChunk("idx1");
-    for (const Entry& e : entries_) {
-      uint8_t entry[kIndexEntrySize];
-      encodeIdx1Entry({e.id, e.keyFrame ? kIndexKeyFrame : 0, static_cast<uint32_t>(e.headerPosition - moviListType_),
-                       e.size},
-                      entry);
-      idx1.raw(entry, sizeof entry);
-    }
-    idx1.closeChunk(mark);
-    file_.write(idx1.bytes().data(), idx1.size());
-  }
+  if (parts_ == 1) writeIdx1();
   patchLe32(file_, partStart_ + 4, static_cast<uint32_t>(file_.position() - partStart_ - 8));
   entries_.clear();
   for (StreamTotals& t : totals_) {
     t.partEntries = 0;
     t.partDuration = 0;
   }
+}
+
+void AviWriter::writeStandardIndex(size_t stream) {
+  StreamTotals& t = totals_[stream];
+  avi::SuperIndex& super = superIndexes_[stream];
+  if (super.entries.size() >= layout_.superIndexCapacity) {
+    throw JoindleError("The output needs more parts than its index has room for");
+  }
+  const uint64_t position = file_.position();
+  avi::ChunkBuilder header;
+  avi::appendStandardIndexHeader(header, stream, t.partEntries, super.chunkId, moviListType_);
+  file_.write(header.bytes().data(), header.size());
+  std::vector<uint8_t> batch;
+  batch.reserve(kIndexBatchBytes);
+  entries_.forEach([&](const PartEntry& e) {
+    if (e.stream != stream) return;
+    uint8_t entry[avi::kStandardIndexEntryBytes];
+    avi::encodeStandardIndexEntry(e.moviOffset + 8, e.size, e.keyFrame != 0, entry);
+    batch.insert(batch.end(), entry, entry + sizeof entry);
+    if (batch.size() >= kIndexBatchBytes) {
+      file_.write(batch.data(), batch.size());
+      batch.clear();
+    }
+  });
+  file_.write(batch.data(), batch.size());
+  super.entries.push_back({position, static_cast<uint32_t>(file_.position() - position),
+                           static_cast<uint32_t>(t.partDuration)});
+  t.partEntries = 0;
+  t.partDuration = 0;
+}
+
+// The legacy index of the first part, after its movie data.
+void AviWriter::writeIdx1() {
+  uint8_t header[8];
+  std::copy_n("idx1", 4, header);
+  putLe32(header + 4, static_cast<uint32_t>(entries_.size() * kIndexEntrySize));
+  file_.write(header, sizeof header);
+  std::vector<uint8_t> batch;
+  batch.reserve(kIndexBatchBytes);
+  entries_.forEach([&](const PartEntry& e) {
+    uint8_t entry[kIndexEntrySize];
+    encodeIdx1Entry({e.id, e.keyFrame != 0 ? kIndexKeyFrame : 0, e.moviOffset, e.size}, entry);
+    batch.insert(batch.end(), entry, entry + sizeof entry);
+    if (batch.size() >= kIndexBatchBytes) {
+      file_.write(batch.data(), batch.size());
+      batch.clear();
+    }
+  });
+  file_.write(batch.data(), batch.size());
 }
 
 void AviWriter::finish() {

@@ -8,6 +8,7 @@
 #include "avi/odml_index.h"
 #include "joindle/output/header_lists.h"
 #include "joindle/output/output_file.h"
+#include "joindle/output/part_index.h"
 #include "joindle/sources/source_stream.h"
 
 #include <array>
@@ -50,17 +51,10 @@ public:
   size_t partCount() const { return parts_; }
 
 private:
-  struct Entry {
-    uint32_t stream;
-    uint32_t id;
-    uint64_t headerPosition;
-    uint32_t size;
-    bool keyFrame;
-  };
+  // What a stream has written: over the whole file, and in the current part (reset when a part ends).
   struct StreamTotals {
-    uint32_t chunks = 0;
+    uint32_t chunks = 0, largest = 0;
     uint64_t bytes = 0;
-    uint32_t largest = 0;
     uint64_t partDuration = 0;
     uint32_t partEntries = 0;
   };
@@ -69,6 +63,8 @@ private:
   uint32_t ticks(size_t stream, uint32_t size) const;
   void beginPart();
   void endPart();
+  void writeStandardIndex(size_t stream);
+  void writeIdx1();
   void writeMetadataList(const std::vector<std::string>& files);
   void copyHeaderChunk(const std::string& path);
   AviMainHeader mainHeader() const;
@@ -84,7 +80,7 @@ private:
   size_t parts_ = 0;
   uint64_t partStart_ = 0;
   uint64_t moviListType_ = 0;  // position of the "movi" list type of the current part
-  std::vector<Entry> entries_;  // the chunks of the current part
+  PartIndex entries_;  // the chunks of the current part
 };
 
 }  // namespace joindle

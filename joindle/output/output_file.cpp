@@ -1,11 +1,13 @@
 #include "joindle/output/output_file.h"
 
 #include "joindle/error.h"
+#include "platform/file_copy.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace joindle {
@@ -42,6 +44,11 @@ platform::UniqueFd createTemporarySibling(const std::string& path, std::string& 
 
 OutputFile::OutputFile(const std::string& path, bool append) : path_(path), append_(append) {
   if (platform::isDirectory(path)) throw JoindleError("The output is a folder : " + path);
+  // The finished file is renamed over the output: a device or FIFO must never lose its name that way.
+  struct stat existing;
+  if (!append && ::lstat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode)) {
+    throw JoindleError("The output is not a plain file : " + path);
+  }
   if (append) {
     fd_.reset(platform::openFile(path, platform::OpenMode::ReadWrite));
     if (!fd_.valid()) throw JoindleError("Unable to open the output to append to : " + path);
@@ -53,6 +60,8 @@ OutputFile::OutputFile(const std::string& path, bool append) : path_(path), appe
     writePath_ = path;
   } else {
     fd_ = createTemporarySibling(path, writePath_);
+    // A program that removes its unfinished files when a signal ends it removes this one too.
+    cleanup_.add(writePath_, false);
   }
   buffer_.resize(kBufferBytes);
 }
@@ -125,6 +134,21 @@ void OutputFile::copyFrom(int fd, uint64_t position, uint64_t size, const std::s
     position += n;
     size -= n;
   }
+}
+
+void OutputFile::copyRange(int fd, uint64_t position, uint64_t size, const std::string& sourcePath) {
+  if (kernelCopy_ && size > 0) {
+    flush();
+    const int64_t copied = platform::copyFileRange(fd, static_cast<int64_t>(position), fd_.get(), size);
+    if (copied == static_cast<int64_t>(size)) {
+      flushed_ += size;
+      return;
+    }
+    if (copied >= 0) throw JoindleError("Unable to read file : " + sourcePath);
+    if (copied == -1) writeFailed();
+    kernelCopy_ = false;
+  }
+  copyFrom(fd, position, size, sourcePath);
 }
 
 void OutputFile::patch(uint64_t position, const void* data, size_t size) {

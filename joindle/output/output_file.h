@@ -5,6 +5,7 @@
 // so that chunks are copied with few system calls.
 
 #include "platform/file.h"
+#include "platform/interrupt_cleanup.h"
 
 #include <cstdint>
 #include <string>
@@ -33,6 +34,9 @@ public:
   uint8_t* claim(size_t size);
   // Copies `size` bytes of another file through the buffer.
   void copyFrom(int fd, uint64_t position, uint64_t size, const std::string& sourcePath);
+  // The same, with the kernel copying the bytes where it can (the buffer is written out first); through the
+  // buffer where it cannot.
+  void copyRange(int fd, uint64_t position, uint64_t size, const std::string& sourcePath);
   // Overwrites bytes already written (fields whose values are known only later).
   void patch(uint64_t position, const void* data, size_t size);
 
@@ -53,6 +57,9 @@ private:
   uint64_t flushed_ = 0;
   std::vector<uint8_t> buffer_;
   size_t used_ = 0;
+  platform::InterruptCleanup cleanup_;
+  // Cleared once the kernel has refused to copy into this file.
+  bool kernelCopy_ = true;
 };
 
 }  // namespace joindle

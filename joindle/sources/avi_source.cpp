@@ -26,6 +26,9 @@ public:
   const StreamDescription& description() const override { return info_.description; }
   const std::string& path() const override { return file_->path(); }
   int fd() const override { return fd_.get(); }
+  const uint8_t* read(uint64_t position, size_t count) const override {
+    return file_->cache().at(position, count, file_->path());
+  }
 
   std::unique_ptr<ChunkCursor> chunks() const override {
     const StreamKind kind = info_.description.kind;
@@ -71,6 +74,8 @@ std::shared_ptr<const AviSourceFile> AviSourceFile::open(const std::string& path
   platform::UniqueFd fd = openSourceFile(path);
   file->fileSize_ = platform::sizeOfFile(fd.get());
   file->readStructure(fd.get());
+  file->cacheFd_ = std::move(fd);
+  file->cache_ = std::make_unique<ReadCache>(file->cacheFd_.get());
   return file;
 }
 
@@ -101,12 +106,31 @@ void AviSourceFile::readStructure(int fd) {
   describeStreams();
 }
 
+// A format copied as it is must be one that the AVI reader takes back from the output: its chunk wholly inside
+// the stream list, and a video or bitmap-subtitle format whose own size field is the chunk's size.
+void AviSourceFile::refuseDamagedFormat(const avi::StreamListChunks& list, int number) const {
+  const std::string stream = "stream " + std::to_string(number);
+  if (list.formatChunkSize > list.format.size()) {
+    throw JoindleError("The format chunk of " + stream + " reaches past its stream list (" +
+                       std::to_string(list.formatChunkSize) + " bytes, " + std::to_string(list.format.size()) +
+                       " there) in file : " + path_);
+  }
+  if (list.headerSeen && list.header.type == fourcc("vids") && list.format.size() >= 4) {
+    const uint32_t declared = getLe32(list.format.data());
+    if (declared != list.format.size()) {
+      throw JoindleError("The format of " + stream + " gives its size as " + std::to_string(declared) +
+                         " bytes, its chunk holds " + std::to_string(list.format.size()) + ", in file : " + path_);
+    }
+  }
+}
+
 // Video, audio and bitmap-subtitle streams are copied; a stream list without a usable header or format is kept
 // in its place, unused, so that the streams keep the numbers their chunk ids give them.
 void AviSourceFile::describeStreams() {
   for (avi::StreamListChunks& list : structure_.streams) {
     AviSourceStreamInfo info;
     info.number = static_cast<int>(streams_.size());
+    refuseDamagedFormat(list, info.number);
     info.description.header = list.header;
     info.description.format = std::move(list.format);
     info.description.extraData = std::move(list.extraData);

@@ -6,7 +6,9 @@
 
 #include "avi/avi_structure.h"
 #include "avi/odml_index.h"
+#include "joindle/sources/read_cache.h"
 #include "joindle/sources/source_stream.h"
+#include "platform/file.h"
 
 #include <memory>
 #include <optional>
@@ -41,15 +43,20 @@ public:
   uint64_t idx1DataPosition() const { return structure_.idx1DataPosition; }
   uint32_t idx1Entries() const { return structure_.idx1Entries; }
   uint64_t idx1OffsetBase() const { return structure_.idx1OffsetBase; }
+  // The block reader the file's streams share.
+  ReadCache& cache() const { return *cache_; }
 
 private:
   AviSourceFile() = default;
   void readStructure(int fd);
   void describeStreams();
+  void refuseDamagedFormat(const avi::StreamListChunks& list, int number) const;
 
   std::string path_;
   int64_t fileSize_ = 0;
   avi::AviStructure structure_;
+  platform::UniqueFd cacheFd_;
+  std::unique_ptr<ReadCache> cache_;
   std::vector<AviSourceStreamInfo> streams_;
 };
 

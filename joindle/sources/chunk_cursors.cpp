@@ -131,7 +131,8 @@ public:
     const int result = walker_.next(entry);
     if (result < 0) throw JoindleError("The OpenDML index is damaged: " + walker_.error());
     if (result == 0) return false;
-    if (entry.dataPosition < 8 || entry.dataPosition + entry.size > static_cast<uint64_t>(fileSize_)) {
+    if (entry.dataPosition < 8 || entry.dataPosition > static_cast<uint64_t>(fileSize_) ||
+        entry.size > static_cast<uint64_t>(fileSize_) - entry.dataPosition) {
       throw JoindleError("The OpenDML index names a chunk beyond the end of the file");
     }
     chunk.id = chunkId_;

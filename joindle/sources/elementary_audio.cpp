@@ -7,9 +7,12 @@
 #include "joindle/byte_order.h"
 #include "joindle/error.h"
 #include "joindle/sources/id3.h"
+#include "joindle/sources/read_cache.h"
 #include "platform/file.h"
 
 #include <algorithm>
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -21,6 +24,11 @@ namespace {
 constexpr uint64_t kFirstFrameSearch = 64 * 1024;
 constexpr size_t kReadBlock = 1 << 20;
 constexpr size_t kHeaderBytes = 8;  // enough for either header
+// A block read for a request keeps this many bytes before it: the searches look ahead at the frame behind a
+// candidate and then step back to the byte after the candidate, which must not cost another read.
+constexpr uint64_t kBackMargin = 64 * 1024;
+// Damaged data between frames longer than this is worth a warning; shorter runs are common resynchronisation.
+constexpr uint64_t kJunkWarningBytes = 4 * 1024;
 
 // The frames of one stream: the first frame fixes the kind, version, layer and sample rate that every later frame
 // must share; bitrates may change (variable bitrate).
@@ -84,12 +92,16 @@ public:
   const uint8_t* at(uint64_t position, size_t count) {
     if (position + count > end_) return nullptr;
     if (position < start_ || position + count > start_ + block_.size()) {
-      block_.resize(static_cast<size_t>(std::min<uint64_t>(std::max(kReadBlock, count), end_ - position)));
-      if (platform::readFullyAt(fd_, block_.data(), block_.size(), static_cast<int64_t>(position)) !=
+      // Every new block reaches at least a block's length past the one before, so a walk reads each byte a
+      // bounded number of times, however often it steps back by a little.
+      const uint64_t start = position > kBackMargin ? position - kBackMargin : 0;
+      const uint64_t want = std::max<uint64_t>(kReadBlock, position - start + count);
+      block_.resize(static_cast<size_t>(std::min<uint64_t>(want, end_ - start)));
+      if (platform::readFullyAt(fd_, block_.data(), block_.size(), static_cast<int64_t>(start)) !=
           static_cast<int64_t>(block_.size())) {
         throw JoindleError("Read error in an audio file");
       }
-      start_ = position;
+      start_ = start;
     }
     return block_.data() + (position - start_);
   }
@@ -116,8 +128,8 @@ uint32_t confirmedFrameAt(BlockReader& reader, const FrameRecogniser& frames, ui
 
 class FrameCursor : public ChunkCursor {
 public:
-  FrameCursor(int fd, uint64_t begin, uint64_t end, const FrameRecogniser& frames)
-      : reader_(fd, end), frames_(frames), position_(begin), end_(end) {}
+  FrameCursor(int fd, uint64_t begin, uint64_t end, const FrameRecogniser& frames, const std::string& path)
+      : reader_(fd, end), frames_(frames), position_(begin), end_(end), path_(path) {}
 
   bool next(SourceChunk& chunk) override {
     while (position_ + kHeaderBytes <= end_) {
@@ -130,11 +142,17 @@ public:
         chunk.size = bytes;
         chunk.hasHeader = false;
         chunk.suffix = {'w', 'b'};
+        if (damagedBytes_ > kJunkWarningBytes) {
+          std::fprintf(stderr, "Warning: %" PRIu64 " bytes that are not audio lie between frames at %" PRIu64 " : %s\n",
+                       damagedBytes_, position_ - damagedBytes_, path_.c_str());
+        }
         position_ += bytes;
         afterDamage_ = false;
+        damagedBytes_ = 0;
         return true;
       }
       afterDamage_ = true;
+      ++damagedBytes_;
       ++position_;
     }
     return false;
@@ -145,7 +163,9 @@ private:
   const FrameRecogniser& frames_;
   uint64_t position_;
   uint64_t end_;
+  std::string path_;
   bool afterDamage_ = false;
+  uint64_t damagedBytes_ = 0;
 };
 
 StreamDescription describe(const FrameRecogniser& frames, uint32_t firstFrameBytes) {
@@ -177,8 +197,9 @@ public:
   const StreamDescription& description() const override { return description_; }
   const std::string& path() const override { return path_; }
   int fd() const override { return fd_.get(); }
+  const uint8_t* read(uint64_t position, size_t count) const override { return cache_.at(position, count, path_); }
   std::unique_ptr<ChunkCursor> chunks() const override {
-    return std::make_unique<FrameCursor>(fd_.get(), begin_, end_, frames_);
+    return std::make_unique<FrameCursor>(fd_.get(), begin_, end_, frames_, path_);
   }
   double audioChunkSeconds(uint32_t) const override {
     return static_cast<double>(frames_.samplesPerFrame()) / frames_.sampleRate();
@@ -201,6 +222,7 @@ private:
   uint64_t end_;
   FrameRecogniser frames_;
   StreamDescription description_;
+  mutable ReadCache cache_{fd_.get()};
 };
 
 }  // namespace

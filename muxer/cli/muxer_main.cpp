@@ -4,6 +4,7 @@
 #include "muxer/cli/muxer_options.h"
 #include "muxer/job/mux_project.h"
 #include "muxer/source_location.h"
+#include "platform/file.h"
 #include "support/file_routines.h"
 
 #include <cstdio>
@@ -26,12 +27,18 @@ int abortRun() {
   return 1;
 }
 
-// Checks one input named on the command line: it must exist, and while the extension test is on its name must
+// Checks one input named on the command line: it must exist as a plain file, and while the extension test is on its name must
 // have an accepted ending. Gives its wide name when it exists, whatever its ending; sets `failed` on either fault.
 std::optional<std::u16string> checkInput(const char* name, bool (*hasAcceptedExtension)(std::u16string_view),
                                          const char* extensionMessage, bool& failed) {
   if (!fileExists(std::string_view(name))) {
     reportInput("Input file does not exist : ", name);
+    failed = true;
+    return std::nullopt;
+  }
+  // A FIFO, device or socket is never read: opening one could wait for ever.
+  if (!platform::isRegularFile(name)) {
+    reportInput("Input file is not a regular file : ", name);
     failed = true;
     return std::nullopt;
   }

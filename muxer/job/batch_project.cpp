@@ -69,7 +69,7 @@ class TrackAdder {
 // Deletes the temporary project file when the run leaves, whichever way.
 class TemporaryFile {
  public:
-  explicit TemporaryFile(std::u16string path) : path_(std::move(path)) {}
+  explicit TemporaryFile(std::u16string path) : path_(std::move(path)), cleanup_(locationToSystem(path_), false) {}
   ~TemporaryFile() {
     if (!path_.empty()) fileDelete(path_);
   }
@@ -78,6 +78,7 @@ class TemporaryFile {
 
  private:
   std::u16string path_;
+  platform::InterruptCleanup cleanup_;
 };
 
 }  // namespace

@@ -14,7 +14,11 @@ CMuxProject::~CMuxProject() {
 }
 
 const std::u16string& CMuxProject::conversionFolder() {
-  if (conversionFolder_.empty()) conversionFolder_ = locationFromSystem(platform::createTempDirectory("vorn-"));
+  if (conversionFolder_.empty()) {
+    const std::string made = platform::createTempDirectory("vorn-");
+    conversionFolder_ = locationFromSystem(made);
+    conversionCleanup_.add(made, true);
+  }
   return conversionFolder_;
 }
 

@@ -7,6 +7,7 @@
 #include "muxer/job/generation_drivers.h"
 #include "muxer/job/subtitle_track.h"
 #include "pemu/progress_callback.h"
+#include "platform/interrupt_cleanup.h"
 
 #include <cstdint>
 #include <memory>
@@ -81,6 +82,7 @@ class CMuxProject {
   // A private folder for the subtitle files this job converts, made when the first subtitle track is prepared and
   // removed with the job.
   std::u16string conversionFolder_;
+  platform::InterruptCleanup conversionCleanup_;
   std::string checkerLibraryFolder_;
   GenerationDrivers drivers_;
 };

@@ -1,3 +1,7 @@
 #include "muxer/cli/muxer_main.h"
+#include "platform/interrupt_cleanup.h"
 
-int main(int argc, char** argv) { return runMuxer(argc, argv); }
+int main(int argc, char** argv) {
+  platform::removeRegisteredPathsOnInterrupt("vorn");
+  return runMuxer(argc, argv);
+}

@@ -4,6 +4,7 @@
 #include "muxer/subtitles/menu_text_rasteriser.h"
 #include "muxer/subtitles/subtitle_packet.h"
 #include "platform/file.h"
+#include "platform/replacement_file.h"
 #include "support/exceptions.h"
 #include "support/text_convert.h"
 #include "support/utf8.h"
@@ -78,7 +79,15 @@ SubtitleBuildResult SubtitleBuilder::buildSubtitleAvi(const std::u16string& inpu
     return result;
   }
 
-  PendingFile writer(AviWriterCreate(output, 0, 0), AbandonFile{output});
+  // Writing the result over its own input would destroy what it is made of.
+  if (platform::isSameExistingFile(locationToSystem(inputPath), locationToSystem(outputPath))) {
+    result.error = "Output file " + output + " is the input file " + input;
+    return result;
+  }
+  // The result is made beside its name and takes it only when whole, so a failure keeps an older file.
+  platform::ReplacementFile file(locationToSystem(outputPath));
+  PendingFile writer(file.valid() ? AviWriterCreate(file.temporaryPath(), 0, 0) : nullptr,
+                     AbandonFile{file.temporaryPath()});
   if (!writer) {
     result.error = "Unable to open file: " + output;
     return result;
@@ -123,8 +132,7 @@ SubtitleBuildResult SubtitleBuilder::buildSubtitleAvi(const std::u16string& inpu
     result.error = "No subtitle of " + input + " could be converted";
     return result;
   }
-  if (AviWriterClose(writer.release()) != 0) {
-    platform::removeFile(output);
+  if (AviWriterClose(writer.release()) != 0 || !file.commit()) {
     result.error = "Unable to finish " + output;
     return result;
   }

@@ -33,7 +33,8 @@ public:
   // Converts the SRT or MicroDVD file inputPath into the Quib subtitle file outputPath for a frame of
   // renderWidth x renderHeight. fullFrameFlags, when given, holds one flag per subtitle in file order; a non-zero
   // flag places that picture over the whole frame instead of at the bottom. Subtitles whose times or picture do
-  // not fit a packet are skipped with a message. Fails, leaving no output file, when the input cannot be read,
+  // not fit a packet are skipped with a message. The file is written beside its name and takes it only when whole.
+  // Fails, leaving an older file of that name as it was, when the output is the input, the input cannot be read,
   // holds no subtitle, or not one subtitle could be written.
   SubtitleBuildResult buildSubtitleAvi(const std::u16string& inputPath, const std::u16string& outputPath,
                                        int32_t renderWidth, int32_t renderHeight,

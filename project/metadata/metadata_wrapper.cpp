@@ -278,12 +278,9 @@ std::vector<uint8_t> MetadataWrapper::buildMetadataChunk(const MenuNode& metaDat
 
 void MetadataWrapper::writeMetadataChunk(const MenuNode& metaData, std::u16string_view path) const {
   const std::vector<uint8_t> chunk = buildMetadataChunk(metaData);
-  FileHandle* file = fileOpen(path, u"wb");
-  bool written = file && fileWrite(file, chunk.data(), static_cast<uint32_t>(chunk.size())) == chunk.size();
-  if (file) fileClose(file);
-  if (!written) {
-    // A file cut short would look like a chunk; none is better.
-    if (file) fileDelete(path);
+  // Written whole beside its name and renamed into place, so a file cut short never looks like a chunk and a
+  // link under the name is replaced, not followed.
+  if (!fileReplaceContents(path, chunk.data(), chunk.size())) {
     throw PemuException("Cannot write the metadata chunk file " + encodeUtf8String(path).value_or(toNarrow(path)) +
                         std::string(kWhere));
   }

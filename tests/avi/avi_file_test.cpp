@@ -25,18 +25,27 @@ std::string contents(const std::string& path) {
 
 }  // namespace
 
-TEST(AviFile, WriteModeReplacesTheFileWithAPrivateOne) {
+TEST(AviFile, WriteModeReplacesTheFileWithANewOneThatTheUmaskShapes) {
   ScratchFolder scratch;
   const std::string path = scratch.file("out.avi");
-  ASSERT_TRUE(writeFile(path, avitest::bytesOf("old contents")));
-  AviFile* file = aviFileOpen(path, kAviWriteBinary);
-  ASSERT_NE(file, nullptr);
-  EXPECT_EQ(aviFileWrite(file, "new", 3), 3);
-  EXPECT_EQ(aviFileClose(file), 0);
-  EXPECT_EQ(contents(path), "new");
-  struct stat info;
-  ASSERT_EQ(::stat(path.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  // A new file gets 0666 less the umask, as any program's new file does.
+  const struct {
+    mode_t umask;
+    mode_t permissions;
+  } cases[] = {{022, 0644}, {002, 0664}, {077, 0600}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(writeFile(path, avitest::bytesOf("old contents")));
+    const mode_t before = ::umask(c.umask);
+    AviFile* file = aviFileOpen(path, kAviWriteBinary);
+    ::umask(before);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(aviFileWrite(file, "new", 3), 3);
+    EXPECT_EQ(aviFileClose(file), 0);
+    EXPECT_EQ(contents(path), "new");
+    struct stat info;
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, c.permissions) << std::oct << c.umask;
+  }
 }
 
 TEST(AviFile, WriteModeReplacesALinkInsteadOfWritingThroughIt) {
@@ -178,23 +187,29 @@ TEST(AviFile, AWriteThatCannotReachTheDiskIsReportedAtTheLatestOnClose) {
   const Bytes big(70000, 0);
   EXPECT_EQ(aviFileWrite(file, big.data(), big.size()), 0);  // the buffered bytes fail first
   const std::string first = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(first, "file_write error requested : 4 wrote :0");
+  // Each failure is a line of its own naming the file and the reason.
+  EXPECT_EQ(first, "file_write error requested : 4 wrote :0 to /dev/full (No space left on device)\n");
   testing::internal::CaptureStdout();
   EXPECT_EQ(aviFileWrite(file, big.data(), big.size()), 0);
   EXPECT_EQ(writeLe16(2, file), 0);
   EXPECT_EQ(aviFileClose(file), 1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "file_write error requested : 70000 wrote :0file_write error requested : 2 wrote :0");
+            "file_write error requested : 70000 wrote :0 to /dev/full (No space left on device)\n"
+            "file_write error requested : 2 wrote :0 to /dev/full (No space left on device)\n");
 }
 
 TEST(AviFile, AFailedWriteSaysHowMuchReachedTheFile) {
-  // In a child process with a file size limit of 100 bytes, so that a write gets part of the way.
+  // In a child process with a file size limit of 100 bytes, so that a write gets part of the way. Its standard
+  // output is a pipe, which the limit does not cut short.
   ScratchFolder scratch;
-  const std::string path = scratch.file("limited.bin"), output = scratch.file("stdout.txt");
+  const std::string path = scratch.file("limited.bin");
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    if (!std::freopen(output.c_str(), "w", stdout)) ::_exit(2);
+    ::close(pipeEnds[0]);
+    if (::dup2(pipeEnds[1], STDOUT_FILENO) < 0) ::_exit(2);
     ::signal(SIGXFSZ, SIG_IGN);
     const struct rlimit limit = {100, 100};
     ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -205,10 +220,15 @@ TEST(AviFile, AFailedWriteSaysHowMuchReachedTheFile) {
     std::fflush(stdout);
     ::_exit(0);
   }
+  ::close(pipeEnds[1]);
+  std::string printed;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) printed.append(buffer, static_cast<size_t>(n));
+  ::close(pipeEnds[0]);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(contents(output), "file_write error requested : 70000 wrote :100|0|1");
+  EXPECT_EQ(printed, "file_write error requested : 70000 wrote :100 to " + path + " (File too large)\n|0|1");
   EXPECT_EQ(readFile(path).size(), 100u);
 }
 

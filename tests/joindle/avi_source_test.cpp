@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 using joindle::AviSourceFile;
@@ -98,6 +101,32 @@ TEST(JoindleAviSource, DamagedFiles) {
   const auto cut = AviSourceFile::open(dataFile("avi/damaged_truncated.avi"));
   EXPECT_EQ(count(*cut, 0).chunks, 16u);
   EXPECT_EQ(count(*cut, 1).chunks, 40u);
+
+  // Formats that the AVI reader would refuse in the output are refused here, naming the file and the stream: a
+  // video format whose size field differs from its chunk, and a format chunk that reaches past its stream list.
+  {
+    ScratchFolder formats;
+    std::vector<uint8_t> oversized = readFile(dataFile("avi/video_only.avi"));
+    const auto strf = std::search(oversized.begin(), oversized.end(), std::begin("strf"), std::end("strf") - 1);
+    ASSERT_NE(strf, oversized.end());
+    const uint32_t size = 60000;
+    for (int i = 0; i < 4; ++i) strf[4 + i] = static_cast<uint8_t>(size >> (8 * i));
+    writeFile(formats.file("oversized.avi"), oversized);
+    const std::pair<std::string, std::string> damaged[] = {
+        {dataFile("avi/damaged_strf_size.avi"), "The format of stream 0 gives its size as 44 bytes, its chunk holds 40"},
+        {formats.file("oversized.avi"), "The format chunk of stream 0 reaches past its stream list (60000 bytes, "},
+    };
+    for (const auto& [path, message] : damaged) {
+      try {
+        AviSourceFile::open(path);
+        ADD_FAILURE() << path << " opened";
+      } catch (const JoindleError& error) {
+        const std::string text = error.what();
+        EXPECT_EQ(text.rfind(message, 0), 0u) << text;
+        EXPECT_TRUE(text.ends_with(" in file : " + path)) << text;
+      }
+    }
+  }
 
   EXPECT_THROW(AviSourceFile::open(dataFile("avi/damaged_not_riff.avi")), JoindleError);
   EXPECT_THROW(AviSourceFile::open(dataFile("avi/missing.avi")), JoindleError);

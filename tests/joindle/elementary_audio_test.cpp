@@ -98,6 +98,43 @@ TEST(JoindleElementaryAudio, DamagedDataAndTagFootersAreSkipped) {
   EXPECT_EQ(all[10].size, original[10].size);
 }
 
+TEST(JoindleElementaryAudio, LongRunsOfDataThatIsNotAudioAreWarnedAboutWithTheirLength) {
+  ScratchFolder folder;
+  const std::vector<uint8_t> mp3 = readFile(dataFile("audio/tone_lsf.mp3"));
+  const std::vector<SourceChunk> original = frames(*joindle::openElementaryAudio(dataFile("audio/tone_lsf.mp3")));
+  const uint64_t cut = original[10].dataPosition;
+  const struct {
+    size_t junk;
+    bool warned;
+  } cases[] = {{300, false}, {4096, false}, {20000, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.junk);
+    std::vector<uint8_t> file(mp3.begin(), mp3.begin() + static_cast<long>(cut));
+    file.insert(file.end(), c.junk, 0x55);
+    file.insert(file.end(), mp3.begin() + static_cast<long>(cut), mp3.end());
+    const std::string path = folder.file("junk.mp3");
+    writeFile(path, file);
+    testing::internal::CaptureStderr();
+    const std::vector<SourceChunk> all = frames(*joindle::openElementaryAudio(path));
+    const std::string warnings = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(all.size(), original.size());
+    const std::string expected = "Warning: " + std::to_string(c.junk) + " bytes that are not audio lie between " +
+                                 "frames at " + std::to_string(cut) + " : " + path + "\n";
+    EXPECT_EQ(warnings, c.warned ? expected : "");
+  }
+}
+
+TEST(JoindleElementaryAudio, FrameSearchesThroughHostileDataEndInLinearTime) {
+  // Valid headers every four bytes whose frames are never followed by another: each candidate looks ahead by a
+  // frame and the search steps back to the next byte. The frame walk and the first-frame search both end with
+  // the data (the time this takes is watched by the muxing benchmark).
+  ScratchFolder folder;
+  std::vector<uint8_t> hostile;
+  for (int i = 0; i < 64 * 1024; ++i) hostile.insert(hostile.end(), {0xFF, 0xFB, 0x90, 0x00});
+  writeFile(folder.file("hostile.mp3"), hostile);
+  EXPECT_THROW(joindle::openElementaryAudio(folder.file("hostile.mp3")), JoindleError);
+}
+
 TEST(JoindleElementaryAudio, FilesWithoutFramesAreRefused) {
   ScratchFolder folder;
   const std::vector<std::pair<const char*, std::vector<uint8_t>>> files = {

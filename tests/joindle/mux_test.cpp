@@ -15,6 +15,8 @@
 #include <set>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -132,6 +134,28 @@ TEST_F(JoindleMux, ChunkBytesAreTheSourceBytes) {
   for (size_t i = 0; i < packets.size(); ++i) {
     EXPECT_EQ(m.data(packets[i]), quibPacket(kSubtitleTimes[i], static_cast<uint8_t>(0x10 + i)));
   }
+}
+
+// Large chunks are copied by the kernel, small ones through the block reader; either way every byte is the
+// source's, in a file with both sizes (video chunks of up to 29 KiB).
+TEST_F(JoindleMux, LargeAndSmallChunksAreCopiedAlike) {
+  const std::string out = folder.file("out.pemu");
+  const std::string avi = dataFile("avi/fullhd.avi");
+  ASSERT_EQ(mux({"-o", out, "-W", "1", "--remux", avi}).result, 0);
+  const MuxedFile m = readMuxed(out);
+  const MuxedFile source = readMuxed(avi);
+  ASSERT_EQ(m.streams.size(), source.streams.size());
+  bool large = false, small = false;
+  for (size_t s = 0; s < source.streams.size(); ++s) {
+    const auto from = source.ofStream(s);
+    const auto to = m.ofStream(s);
+    ASSERT_EQ(from.size(), to.size());
+    for (size_t i = 0; i < from.size(); ++i) {
+      ASSERT_EQ(source.data(from[i]), m.data(to[i])) << s << "/" << i;
+      (from[i].size >= (16u << 10) ? large : small) = true;
+    }
+  }
+  EXPECT_TRUE(large && small);
 }
 
 TEST_F(JoindleMux, MetadataBeforeMovieDataAndTheMenuChunkUnchanged) {
@@ -365,3 +389,96 @@ TEST_F(JoindleMux, JoinedFormatsMustAgreeUnlessAllowedToDiffer) {
 }
 
 }  // namespace
+
+TEST_F(JoindleMux, AnOutputThatIsOneOfTheInputsIsRefused) {
+  const std::vector<uint8_t> video = readFile(dataFile("avi/audio_mp3_cbr.avi"));
+  const std::string source = folder.file("movie.avi");
+  writeFile(source, video);
+  ASSERT_EQ(::symlink(source.c_str(), folder.file("link.pemu").c_str()), 0);
+  const struct {
+    std::vector<std::string> words;
+  } cases[] = {
+      {{"-o", source, "-W", "1", "-v", source}},
+      {{"-o", folder.path() + "/./movie.avi", "-W", "1", "-v", source}},
+      {{"-o", folder.file("link.pemu"), "-W", "1", "-v", source}},
+      {{"-o", source, "-W", "1", "-v", dataFile("avi/video_only.avi"), "-a", source}},
+      {{"-o", source, "-W", "1", "--remux", source}},
+      {{"-o", folder.file("meta1.bin"), "-W", "1", "-v", source, "-M", folder.file("meta1.bin")}},
+      {{"-o", source, "-W", "1", "-v", source, "-j", "1"}},
+  };
+  const std::set<std::string> entries = folder.names();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words[1]);
+    const MuxRun run = mux(c.words);
+    EXPECT_EQ(run.result, 1);
+    ASSERT_EQ(run.errors.size(), 1u);
+    EXPECT_EQ(run.errors[0], "The output is one of the inputs : " + c.words[1]);
+    EXPECT_EQ(readFile(source), video);
+    EXPECT_EQ(folder.names(), entries);
+  }
+}
+
+TEST_F(JoindleMux, InputsAndOutputsThatAreNotPlainFilesAreRefusedAtOnce) {
+  const std::string avi = dataFile("avi/audio_mp3_cbr.avi");
+  const std::string fifo = folder.file("pipe.avi");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Opening the FIFO to read would wait for a writer that never comes.
+  const struct {
+    std::vector<std::string> words;
+    std::string error;
+  } cases[] = {
+      {{"-o", folder.file("out.pemu"), "-W", "1", "-v", fifo}, "Input file is not a regular file : " + fifo},
+      {{"-o", folder.file("out.pemu"), "-W", "1", "-v", avi, "-a", fifo}, "Input file is not a regular file : " + fifo},
+      {{"-o", folder.file("out.pemu"), "-W", "1", "-v", avi, "-M", "/dev/zero"},
+       "Input file is not a regular file : /dev/zero"},
+      // The finished file is renamed over the output, which must not take a device's or a FIFO's name.
+      {{"-o", "/dev/null", "-W", "1", "-v", avi}, "The output is not a plain file : /dev/null"},
+      {{"-o", fifo, "-W", "1", "-v", avi}, "The output is not a plain file : " + fifo},
+  };
+  for (const auto& c : cases) {
+    const MuxRun run = mux(c.words);
+    EXPECT_EQ(run.result, 1);
+    ASSERT_EQ(run.errors.size(), 1u);
+    EXPECT_EQ(run.errors[0], c.error);
+  }
+  struct stat info;
+  ASSERT_EQ(::stat("/dev/null", &info), 0);
+  EXPECT_TRUE(S_ISCHR(info.st_mode));
+  EXPECT_EQ(folder.names(), (std::set<std::string>{"headerChunk.tmp", "meta1.bin", "meta2.bin", "pipe.avi", "subs.quib"}));
+}
+
+TEST_F(JoindleMux, SourcesWhoseCopyTheReaderWouldRefuseAreRefused) {
+  const std::string damaged = dataFile("avi/damaged_strf_size.avi");
+  const std::string strfMessage =
+      "The format of stream 0 gives its size as 44 bytes, its chunk holds 40, in file : " + damaged;
+  // A WAVE file and an AVI file whose form type is damaged: containers, never searched for audio frames.
+  std::vector<uint8_t> wave = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+  const std::vector<uint8_t> mp3 = readFile(dataFile("audio/tone.mp3"));
+  wave.insert(wave.end(), mp3.begin(), mp3.end());
+  writeFile(folder.file("tone.wav"), wave);
+  std::vector<uint8_t> avix = readFile(dataFile("avi/audio_mp3_cbr.avi"));
+  std::copy_n("AVIY", 4, avix.begin() + 8);
+  writeFile(folder.file("damaged-form.avi"), avix);
+  const std::string avi = dataFile("avi/audio_mp3_cbr.avi");
+  const struct {
+    std::vector<std::string> words;
+    std::string error;
+  } cases[] = {
+      {{"-v", damaged}, strfMessage},
+      {{"--remux", damaged}, strfMessage},
+      {{"-v", avi, "-a", damaged}, strfMessage},
+      {{"-v", avi, "-a", folder.file("tone.wav")}, "Not an AVI file : " + folder.file("tone.wav")},
+      {{"-v", avi, "-a", folder.file("damaged-form.avi")}, "Not an AVI file : " + folder.file("damaged-form.avi")},
+  };
+  const std::set<std::string> entries = folder.names();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words.back());
+    std::vector<std::string> words = {"-o", folder.file("out.pemu"), "-W", "1"};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    const MuxRun run = mux(words);
+    EXPECT_EQ(run.result, 1);
+    ASSERT_EQ(run.errors.size(), 1u);
+    EXPECT_EQ(run.errors[0], c.error);
+    EXPECT_EQ(folder.names(), entries);
+  }
+}

@@ -172,10 +172,11 @@ TEST_F(BatchTree, FailedGenerationLeavesNoWorkFilesBehind) {
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(job->createPemuMediaFile(nullptr, nullptr));
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Check Log for errors\n");
+  const std::string failure = "Joindle failed with result 1 for file : out.pemu";
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Check Log for errors: " + failure + "\n");
+  // Every message ends its line.
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "Joindle failed with result 1 for file : out.pemuCheck Log for errors"
-            "exception caught from : createPemuMediaFile\n");
+            failure + "\nCheck Log for errors: " + failure + "\nexception caught from : createPemuMediaFile\n");
   EXPECT_EQ(runs().size(), 1u);
   EXPECT_FALSE(fs::exists(folder_.file("out.pemu")));
   job.reset();

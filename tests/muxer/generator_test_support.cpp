@@ -8,9 +8,21 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <sstream>
 
 namespace gentest {
+
+namespace {
+
+// The generator builds its output in a private folder beside it (".out.pemu.vorn-XXXXXX/out.pemu"); the runs are
+// compared by the output's own name.
+std::string withoutStagingFolder(const std::string& argument) {
+  static const std::regex staged("(^|/)\\.([^/]+)\\.vorn-[A-Za-z0-9]{6}/\\2$");
+  return std::regex_replace(argument, staged, "$1$2");
+}
+
+}  // namespace
 
 std::vector<std::string> recordedRuns(const std::string& recordFile) {
   std::vector<std::string> runs;
@@ -27,7 +39,7 @@ std::vector<std::string> recordedRuns(const std::string& recordFile) {
       EXPECT_EQ(line, "joindle.dll");
       first = false;
     } else {
-      run += (run.empty() ? "" : " ") + line;
+      run += (run.empty() ? "" : " ") + withoutStagingFolder(line);
     }
   }
   return runs;

@@ -422,7 +422,7 @@ TEST(HeaderMenuProgress, ReportsTheTotalEveryHundredStepsAndTheEnd) {
     done.push_back(headerMuxDone());
   }
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            "total: 250\n" + back + "done : 100 status: half way\n" + back + "done : 250");
+            "total: 250\n" + back + "done : 100 status: half way\n" + back + "done : 250\n");
   EXPECT_EQ(results, (std::vector<int>{1, 99, 100, 150, 250}));
   EXPECT_EQ(done.back(), true);
 }
@@ -589,9 +589,10 @@ TEST_F(HeaderMenuGenerator, RealLibraryMuxesThePatchedHeaderMenu) {
 }
 
 TEST_F(HeaderMenuGenerator, FailedHeaderMenuFailsTheRun) {
-  EXPECT_EQ(generateWithHeaderMenu(u"gone.avi"), "Check Log for errors");
+  const std::string failure = "Check Log for errors: Unable to open file : gone.avi";
+  EXPECT_EQ(generateWithHeaderMenu(u"gone.avi").value_or("").substr(0, failure.size()), failure);
   // The reader's own line, then the title writer's and the generator's.
-  EXPECT_EQ(out_, "Failed to open file: gone.avi\nSkipping header chunk, see log\nCheck Log for errors\n");
+  EXPECT_TRUE(out_.starts_with("Failed to open file: gone.avi\nSkipping header chunk, see log\n" + failure)) << out_;
   EXPECT_TRUE(err_.starts_with("Unable to open file : gone.avi")) << err_;
   EXPECT_FALSE(fs::exists(folder_.file("out.pemu")));
 }

@@ -7,6 +7,7 @@
 #include "tests/muxer/generator_fixture.h"
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 namespace {
@@ -50,12 +51,12 @@ TEST_F(MediaGenerator, ProjectsThatYieldNoTreeFailTheRun) {
     if (std::string(c.what) != "missing") writeProject(c.bytes);
     EXPECT_EQ(generate(), c.message) << c.what;
     EXPECT_EQ(out_, c.message + "\n") << c.what;
-    // Without a log file, what is logged goes to standard error as it is, without line ends.
+    // Without a log file, what is logged goes to standard error, each message on a line of its own.
     if (c.loggedFirst == "?") {
-      EXPECT_GT(err_.size(), c.message.size()) << c.what << ": the parser's own message comes first";
-      EXPECT_TRUE(err_.ends_with(c.message)) << c.what;
+      EXPECT_GT(err_.size(), c.message.size() + 1) << c.what << ": the parser's own message comes first";
+      EXPECT_TRUE(err_.ends_with("\n" + c.message + "\n")) << c.what;
     } else {
-      EXPECT_EQ(err_, c.loggedFirst + c.message) << c.what;
+      EXPECT_EQ(err_, (c.loggedFirst.empty() ? "" : c.loggedFirst + "\n") + c.message + "\n") << c.what;
     }
     EXPECT_TRUE(runs().empty()) << c.what;
     EXPECT_FALSE(fs::exists(folder_.file("tmp.xml"))) << c.what;
@@ -114,7 +115,7 @@ TEST_F(MediaGenerator, ProjectWithoutTitlesWritesOnlyTheValidatedCopy) {
   EXPECT_FALSE(fs::exists(folder_.file("out.pemu")));
 }
 
-TEST_F(MediaGenerator, FailedRunRemovesTheOutputItBegan) {
+TEST_F(MediaGenerator, FailedRunKeepsTheOlderOutputAndLeavesNothingBehind) {
   // Two titles that are not joined: the second is appended to the first title's output.
   copyData("avi/cif_30fps.avi", "c.avi");
   writeProject(projectXml(titleXml(20, sourceXml(21, "featureVideo", "v.avi") + trackXml(22, 21, "video", "00dc")) +
@@ -126,19 +127,75 @@ TEST_F(MediaGenerator, FailedRunRemovesTheOutputItBegan) {
     bool outputStays;
   };
   const Case cases[] = {
-      // The library leaves nothing behind when it fails; the file of that name is not the run's to remove.
+      // The output is built beside its name: whichever title fails, the older file stays as it was.
       {"first title fails", "JOINDLE_RESULT", 1, true},
-      {"second title fails", "JOINDLE_APPEND_RESULT", 2, false},
+      {"second title fails", "JOINDLE_APPEND_RESULT", 2, true},
   };
+  const auto namesInFolder = [&] {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_.path())) names.insert(entry.path().filename().string());
+    return names;
+  };
+  gentest::writeText(folder_.file("out.pemu"), "an older file");
+  const std::set<std::string> before = namesInFolder();
   for (const Case& c : cases) {
-    gentest::writeText(folder_.file("out.pemu"), "an older file");
     fs::remove(folder_.file("record.txt"));
     gentest::ScopedEnvironment result(c.variable, "9");
-    EXPECT_EQ(generate(), "Check Log for errors") << c.what;
-    EXPECT_EQ(out_, "Check Log for errors\n") << c.what;
-    EXPECT_EQ(err_, "Joindle failed with result 9 for file : out.pemuCheck Log for errors") << c.what;
+    const std::string failure = "Joindle failed with result 9 for file : out.pemu";
+    EXPECT_EQ(generate(), "Check Log for errors: " + failure) << c.what;
+    EXPECT_EQ(out_, "Check Log for errors: " + failure + "\n") << c.what;
+    EXPECT_EQ(err_, failure + "\nCheck Log for errors: " + failure + "\n") << c.what;
     EXPECT_EQ(runs().size(), c.runs) << c.what;
-    EXPECT_EQ(fs::exists(folder_.file("out.pemu")), c.outputStays) << c.what;
+    EXPECT_EQ(gentest::readText(folder_.file("out.pemu")), "an older file") << c.what;
+    // No unfinished file or folder is left beside it; the work files of the run stay as they always do.
+    std::set<std::string> after = namesInFolder();
+    after.erase("record.txt");
+    after.erase("tmp.xml");
+    EXPECT_EQ(after, before) << c.what;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MediaGenerator, WorkFilesReplaceALinkInTheirPlaceInsteadOfWritingThroughIt) {
+  const std::string metaData =
+      "\t<MetaData objectID=\"60\" version=\"1.0\" >\n"
+      "\t\t<TitleMetaData objectID=\"61\" text=\"Film\" language=\"en\" />\n"
+      "\t</MetaData>\n";
+  const std::string valid = projectXml(titleXml(20, sourceXml(21, "featureVideo", "v.avi") +
+                                                        trackXml(22, 21, "video", "00dc")),
+                                       false, metaData);
+  const std::string invalid =
+      projectXml(titleXml(20, sourceXml(21, "featureVideo", "v.avi") + trackXml(22, 21, "video", "00dc") +
+                                  sourceXml(23, "featureAudio", "missing.mp3")));
+  const struct {
+    const char* workFile;
+    const std::string* project;
+  } cases[] = {
+      {"tmp.xml", &valid},
+      {"metadata_temp.bin", &valid},
+      // The generator names its log file once: the first invalid run makes it.
+      {"tmp.xml.log", &invalid},
+      {"tmp.xml.bad.xml", &invalid},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.workFile);
+    // Someone else's file, and a link to it under the work file's name.
+    const std::string victim = folder_.file("someone-elses.txt");
+    gentest::writeText(victim, "keep me");
+    fs::remove(folder_.file(c.workFile));
+    fs::create_symlink(victim, folder_.file(c.workFile));
+    writeProject(*c.project);
+    const std::optional<std::string> failure = generate();
+    EXPECT_EQ(failure.has_value(), c.project == &invalid) << failure.value_or("");
+    LogManager::instance().flush();
+    if (LogManager::instance().getFlag() == false) LogManager::instance().toggleLogger();
+    EXPECT_EQ(gentest::readText(victim), "keep me");
+    EXPECT_FALSE(fs::is_symlink(folder_.file(c.workFile)));
+    EXPECT_TRUE(fs::is_regular_file(folder_.file(c.workFile)));
+    EXPECT_FALSE(gentest::readText(folder_.file(c.workFile)).empty());
   }
 }
 

@@ -194,7 +194,8 @@ TEST(MenuChunkFile, AShortWriteFailsAndLeavesNoChunkFile) {
   ASSERT_TRUE(avitest::writeFile(scratch.file("menu.avi"), menuVideoBytes(20000, 5)));
   project.addMenuVideo(scratch.file("menu.avi"));
   const std::string chunkPath = scratch.file("chunk.tmp");
-  const std::string expected = "Unable to write to file : " + chunkPath + " in PemuMediaGenerator::writeMenuChunk";
+  const std::string expected =
+      "Unable to write to file : " + chunkPath + " in PemuMediaGenerator::writeMenuChunk (File too large)";
   // The child process may not grow files past 8 KiB, so the copy of the menu video comes out short.
   EXPECT_EXIT(
       {

@@ -1,6 +1,7 @@
 #include "muxer/menu_patch.h"
 
 #include "muxer/menu_chunk_file.h"
+#include "platform/file.h"
 #include "project/menu_chunk.h"
 #include "support/exceptions.h"
 #include "tests/muxer/collected_lines.h"
@@ -184,4 +185,25 @@ TEST(MenuPatch, AShortWriteFails) {
         std::_Exit(failureOf(output, {output.treePosition}, {0, kSecondTitle}) == expected ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");
+}
+
+TEST(MenuPatch, PositionsBeyond2GiBArePrintedWhole) {
+  Output output;
+  // The same menu chunk, moved behind 3 GiB of (sparse) title data.
+  const uint64_t chunkStart = (uint64_t{3} << 30) + 6;
+  const Bytes chunk(output.original.begin() + kTitleData, output.original.end());
+  {
+    platform::UniqueFd fd(platform::openFile(output.path, platform::OpenMode::WriteTruncate));
+    ASSERT_TRUE(fd.valid());
+    if (!platform::writeFullyAt(fd.get(), chunk.data(), chunk.size(), static_cast<int64_t>(chunkStart))) {
+      GTEST_SKIP() << "the file system refuses sparse files past 2 GiB";
+    }
+  }
+  const uint64_t tree = chunkStart + 24;
+  testing::internal::CaptureStdout();
+  patchMenuChunks(output.widePath(), {tree}, {0, kSecondTitle});
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "at MENU " + std::to_string(tree) + "\nafter size " + std::to_string(tree + 8) + "\n");
+  EXPECT_EQ(output.menuVideo->getOffset(), 12 + output.treeSize);
+  platform::removeFile(output.path);
 }

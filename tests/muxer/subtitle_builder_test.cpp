@@ -8,6 +8,7 @@
 #include "platform/file.h"
 #include "support/exceptions.h"
 #include "support/utf8.h"
+#include "tests/common/program_run.h"
 #include "tests/common/quib_decoder.h"
 #include "tests/common/riff_builder.h"
 #include "tests/common/riff_tree.h"
@@ -19,6 +20,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -355,6 +359,52 @@ TEST(SubtitleBuilder, ToolConvertsEveryFixtureThatHoldsSubtitles) {
   const std::string usage = "'" + tool + "' only-one-argument 2>/dev/null";
   const int status = std::system(usage.c_str());
   EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+TEST(SubtitleBuilder, ResultsTakeTheirNameOnlyWhenWholeAndNeverReplaceTheirInput) {
+  const std::string tool = std::string(PEMU_TOOLS_DIR) + "/srt2quib";
+  ScratchFolder folder;
+  const std::string input = folder.file("in.srt"), output = folder.file("out.quib");
+  const std::string subtitles = fileBytes(textFixture("utf8_lf.srt"));
+  ASSERT_TRUE(avitest::writeFile(input, avitest::bytesOf(subtitles)));
+  ASSERT_EQ(::symlink(input.c_str(), folder.file("link.quib").c_str()), 0);
+  const auto keepsEverything = [&] {
+    EXPECT_EQ(fileBytes(output), "OLD");
+    EXPECT_EQ(fileBytes(input), subtitles);
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"in.srt", "link.quib", "out.quib"}));
+  };
+
+  // A failed conversion, in the library and in the tool cut short by a file-size cap, keeps the older file.
+  ASSERT_TRUE(avitest::writeFile(output, avitest::bytesOf("OLD")));
+  CollectedLines messages;
+  SubtitleBuilder builder({pinnedFont(), messages.sink()});
+  EXPECT_FALSE(builder.buildSubtitleAvi(wide(textFixture("malformed_starts_with_text.srt")), wide(output), 720, 480)
+                   .succeeded);
+  keepsEverything();
+  ProgramRun run = runProgram(tool, {"in.srt", "out.quib"}, folder.path(), {}, 2048);
+  EXPECT_EQ(run.exitCode, 1);
+  keepsEverything();
+
+  // The input as the output, by any spelling or link, is refused.
+  for (const std::string& name : {std::string("in.srt"), std::string("./in.srt"), folder.file("link.quib")}) {
+    SCOPED_TRACE(name);
+    run = runProgram(tool, {"in.srt", name}, folder.path());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "srt2quib: Output file " + name + " is the input file in.srt\n");
+    keepsEverything();
+  }
+
+  // A new result gets 0666 less the umask, as with any program.
+  for (const auto& [mask, permissions] : {std::pair<mode_t, mode_t>{022, 0644}, {027, 0640}, {002, 0664}}) {
+    const mode_t before = ::umask(mask);
+    run = runProgram(tool, {"in.srt", "new.quib"}, folder.path());
+    ::umask(before);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    struct stat info;
+    ASSERT_EQ(::stat(folder.file("new.quib").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, permissions) << std::oct << mask;
+    ::unlink(folder.file("new.quib").c_str());
+  }
 }
 
 }  // namespace

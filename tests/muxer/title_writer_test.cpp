@@ -76,7 +76,7 @@ TEST_F(TitleWriter, ArgumentVectorOfOneTitle) {
        kVideo + sourceXml(31, "featureAudio", "nine.avi") + trackXml(32, 31, "audio", "00wb", "01wb") +
            trackXml(33, 31, "audio", "01wb", "04wb") + trackXml(34, 31, "audio", "02wb", "09wb"),
        "-v v.avi --a0 nine.avi --a3 nine.avi",
-       "Stream 8 cannot be selected, only streams 0 to 6 of file : nine.avi in PemuMediaGenerator::writeTitle"},
+       "Stream 8 cannot be selected, only streams 0 to 6 of file : nine.avi in PemuMediaGenerator::writeTitle\n"},
       {"only the second audio stream",
        kVideo + sourceXml(31, "featureAudio", "m.avi") + trackXml(32, 31, "audio", "00wb", "02wb"),
        "-v v.avi --a1 m.avi"},
@@ -276,9 +276,10 @@ TEST_F(TitleWriter, LibraryThatCannotBeCalledFailsTheTitle) {
   };
   for (const auto& [libraryFolder, message] : cases) {
     generator_.setMuxingLibraryFolder(libraryFolder);
-    EXPECT_EQ(generate(), "Check Log for errors");
-    EXPECT_EQ(out_, "Check Log for errors\n");
-    EXPECT_EQ(err_, message + "Check Log for errors");
+    // Without a log file, the run's message names the cause itself.
+    EXPECT_EQ(generate(), "Check Log for errors: " + message);
+    EXPECT_EQ(out_, "Check Log for errors: " + message + "\n");
+    EXPECT_EQ(err_, message + "\nCheck Log for errors: " + message + "\n");
     EXPECT_TRUE(runs().empty());
     EXPECT_FALSE(fs::exists(folder_.file("out.pemu")));
   }

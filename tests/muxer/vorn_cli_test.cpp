@@ -10,9 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -315,25 +322,29 @@ TEST_F(VornCli, GenerationFailuresEndTheRun) {
        {},
        true,
        "No PemuMediaManager element in project file : p.xml\n",
-       "No PemuMediaManager element in project file : p.xml" + caught},
+       "No PemuMediaManager element in project file : p.xml\n" + caught},
       {"project that is no XML",
        "PemuMediaManager",
        {},
        true,
        "No XML element in project file : p.xml\n",
-       "No XML element in project file : p.xml" + caught},
+       "No XML element in project file : p.xml\n" + caught},
       {"no muxing library",
        validProject,
        {},
        false,
-       "Check Log for errors\n",
-       "Could not locate Joindle.dll, please ensure that it's in your pathCheck Log for errors" + caught},
+       "Check Log for errors: Could not locate Joindle.dll, please ensure that it's in your path\n",
+       "Could not locate Joindle.dll, please ensure that it's in your path\n"
+       "Check Log for errors: Could not locate Joindle.dll, please ensure that it's in your path\n" +
+           caught},
       {"the library fails",
        validProject,
        {"JOINDLE_RESULT=3"},
        true,
-       "Check Log for errors\n",
-       "Joindle failed with result 3 for file : out.pemuCheck Log for errors" + caught},
+       "Check Log for errors: Joindle failed with result 3 for file : out.pemu\n",
+       "Joindle failed with result 3 for file : out.pemu\n"
+       "Check Log for errors: Joindle failed with result 3 for file : out.pemu\n" +
+           caught},
   };
   for (const Case& c : cases) {
     gentest::writeText(folder_.file("p.xml"), c.project);
@@ -542,3 +553,192 @@ TEST_F(VornEndToEnd, DemoProjectMenuOffsetsPointAtTheirMedia) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a failed or interrupted run may leave: the older output as it was, the work files that always stay, and
+// nothing else, neither in the output's folder nor in the temporary folder.
+class VornOutputSafety : public VornCli {
+ protected:
+  void SetUp() override { fs::create_directory(temporary_); }
+
+  std::set<std::string> namesIn(const std::string& folder) const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+  }
+  // The names in the folder that no run of vorn leaves for good: unfinished outputs and their folders.
+  std::vector<std::string> leftovers(const std::string& folder) const {
+    std::vector<std::string> found;
+    for (const std::string& name : namesIn(folder)) {
+      if (name.find(".vorn-") != std::string::npos || name.ends_with(".tmp") || name.ends_with(".part")) {
+        found.push_back(name);
+      }
+    }
+    return found;
+  }
+
+  // The demo project as it stands in the repository, in "project/" with its media in "media/".
+  void installDemo() {
+    install(Checker::None, Muxer::Real);
+    fs::create_directory(folder_.file("project"));
+    fs::create_directory(folder_.file("media"));
+    for (const char* name : {"project/demo.xml", "project/demo-menu.avi", "project/demo-en.quib",
+                             "media/hh_lowrate.avi", "media/tone.mp3"}) {
+      fs::copy_file(std::string(PEMU_EXAMPLES_DIR) + "/" + name, folder_.file(name));
+    }
+  }
+
+  const std::string temporary_ = folder_.file("tmp");
+};
+
+// Starts vorn in its folder without waiting for it; its output streams go to files in the folder.
+pid_t startVorn(const std::string& folder, const std::vector<std::string>& arguments,
+                const std::vector<std::string>& environment) {
+  const pid_t child = ::fork();
+  if (child != 0) return child;
+  if (::chdir(folder.c_str()) != 0) ::_exit(126);
+  for (const std::string& entry : environment) ::putenv(const_cast<char*>(entry.c_str()));
+  // A test run started in the background may inherit ignored signals; the program must see them.
+  for (int caught : {SIGINT, SIGTERM, SIGHUP}) std::signal(caught, SIG_DFL);
+  const int out = ::open("run.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int err = ::open("run.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (out < 0 || err < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0) ::_exit(126);
+  std::vector<char*> argv{const_cast<char*>("./vorn")};
+  for (const std::string& word : arguments) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  ::execv("./vorn", argv.data());
+  ::_exit(127);
+}
+
+// The wait status of the child; one still running after `seconds` is killed and reported.
+int waitFor(pid_t child, int seconds) {
+  int status = 0;
+  for (int tenths = 0; tenths < seconds * 10; ++tenths) {
+    if (::waitpid(child, &status, WNOHANG) == child) return status;
+    ::usleep(100000);
+  }
+  ::kill(child, SIGKILL);
+  ::waitpid(child, &status, 0);
+  ADD_FAILURE() << "vorn did not end";
+  return status;
+}
+
+}  // namespace
+
+TEST_F(VornOutputSafety, AFileSizeCapKeepsTheOlderOutputAndLeavesNothingBehind) {
+  installDemo();
+  const std::string project = folder_.file("project");
+  // Uncapped, to learn where the library's file ends and the menu chunk begins.
+  ProgramRun result = runProgram(folder_.file("vorn"), {"-x", "demo.xml", "-o", "whole"}, project);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const avitest::Bytes whole = avitest::readFile(folder_.file("project/whole.pemu"));
+  const std::vector<std::pair<size_t, std::string>> forms = riffForms(whole);
+  ASSERT_EQ(forms.size(), 2u);
+  fs::remove(folder_.file("project/whole.pemu"));
+  const std::set<std::string> before = namesIn(project);
+
+  // The cap stops the library's own writing, or the menu chunk appended after it.
+  for (uint64_t cap : {uint64_t{16} << 10, uint64_t{forms[1].first + 100}}) {
+    SCOPED_TRACE(cap);
+    gentest::writeText(folder_.file("project/out.pemu"), "OLD");
+    result = runProgram(folder_.file("vorn"), {"-x", "demo.xml", "-o", "out.pemu"}, project,
+                        {"TMPDIR=" + temporary_}, cap);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("(File too large)"), std::string::npos) << result.err;
+    EXPECT_EQ(gentest::readText(folder_.file("project/out.pemu")), "OLD");
+    EXPECT_EQ(leftovers(project), std::vector<std::string>{});
+    std::set<std::string> after = namesIn(project);
+    after.erase("out.pemu");
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(fs::is_empty(temporary_));
+  }
+}
+
+TEST_F(VornOutputSafety, ASignalInTheMiddleOfAMuxKeepsTheOlderOutputAndLeavesNothingBehind) {
+  install(Checker::Reading, Muxer::Recording);
+  fs::copy_file(PEMU_TEST_DATA_DIR "/text/utf8_lf.srt", folder_.file("subs.srt"));
+  for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signalNumber);
+    gentest::writeText(folder_.file("out.pemu"), "OLD");
+    const pid_t child = startVorn(folder_.path(), {"-v", "clip.avi", "-s", "subs.srt", "-o", "out"},
+                                  {"JOINDLE_STALL=1", "JOINDLE_RECORD=" + folder_.file("record.txt"),
+                                   "TMPDIR=" + temporary_});
+    ASSERT_GT(child, 0);
+    // The library has begun the output once a folder beside it holds bytes of it.
+    bool midway = false;
+    for (int tenths = 0; tenths < 300 && !midway; ++tenths) {
+      for (const std::string& name : leftovers(folder_.path())) {
+        std::error_code error;
+        midway = midway || fs::file_size(folder_.file(name + "/out.pemu"), error) > 0;
+      }
+      if (!midway) ::usleep(100000);
+    }
+    EXPECT_TRUE(midway);
+    EXPECT_FALSE(fs::is_empty(temporary_));  // the job's converted subtitles and the run's own folder
+    ASSERT_EQ(::kill(child, signalNumber), 0);
+    const int status = waitFor(child, 20);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), signalNumber);
+    EXPECT_EQ(gentest::readText(folder_.file("out.pemu")), "OLD");
+    EXPECT_EQ(leftovers(folder_.path()), std::vector<std::string>{});
+    EXPECT_TRUE(fs::is_empty(temporary_));
+    EXPECT_NE(gentest::readText(folder_.file("run.err")).find("vorn: "), std::string::npos);
+  }
+}
+
+TEST_F(VornOutputSafety, AnOutputThatIsOneOfTheInputsIsRefused) {
+  install(Checker::Reading, Muxer::Recording);
+  const avitest::Bytes video = avitest::readFile(folder_.file("clip.pemu"));
+  gentest::writeText(folder_.file("p.xml"),
+                     gentest::projectXml(gentest::titleXml(
+                         20, gentest::sourceXml(21, "featureVideo", "clip.pemu") +
+                                 gentest::trackXml(22, 21, "video", "00dc"))));
+  const std::vector<std::string> commandLines[] = {
+      {"-f", "0", "-v", "clip.pemu", "-o", "clip.pemu"},
+      {"-f", "0", "-v", "clip.pemu", "-o", "./clip"},
+      {"-x", "p.xml", "-o", "clip"},
+  };
+  for (const auto& arguments : commandLines) {
+    SCOPED_TRACE(arguments[arguments.size() - 1]);
+    const ProgramRun result = run(arguments);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.out.find("The output is one of the inputs : "), std::string::npos) << result.out;
+    EXPECT_EQ(avitest::readFile(folder_.file("clip.pemu")), video);
+    EXPECT_TRUE(recordedRuns().empty());
+    EXPECT_EQ(leftovers(folder_.path()), std::vector<std::string>{});
+  }
+}
+
+TEST_F(VornOutputSafety, InputsThatAreNotPlainFilesAreRefusedWithoutWaiting) {
+  install(Checker::Reading, Muxer::Real);
+  const std::string timeout = findProgramOnPath("timeout");
+  if (timeout.empty()) GTEST_SKIP() << "no timeout program";
+  ASSERT_EQ(::mkfifo(folder_.file("pipe.avi").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(folder_.file("pipe.xml").c_str(), 0600), 0);
+  gentest::writeText(folder_.file("p.xml"),
+                     gentest::projectXml(gentest::titleXml(
+                         20, gentest::sourceXml(21, "featureVideo", "clip.avi") +
+                                 gentest::trackXml(22, 21, "video", "00dc") +
+                                 gentest::sourceXml(23, "featureAudio", "pipe.avi"))));
+  const struct {
+    std::vector<std::string> arguments;
+    std::string message;
+  } cases[] = {
+      {{"-v", "pipe.avi", "-o", "out"}, "Input file is not a regular file : pipe.avi"},
+      {{"-v", "clip.avi", "-a", "pipe.avi", "-o", "out"}, "Input file is not a regular file : pipe.avi"},
+      {{"-x", "pipe.xml", "-o", "out"}, "Input file is not a regular file : pipe.xml"},
+      // A project's media: the muxing library refuses it.
+      {{"-x", "p.xml", "-o", "out"}, "pipe.avi"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::string> arguments{"20", folder_.file("vorn")};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const ProgramRun result = runProgram(timeout, arguments, folder_.path(), {"TMPDIR=" + temporary_});
+    EXPECT_EQ(result.exitCode, 1);  // 124 would be the timeout's
+    EXPECT_NE((result.out + result.err).find(c.message), std::string::npos) << result.out << result.err;
+    EXPECT_FALSE(fs::exists(folder_.file("out.pemu")));
+    EXPECT_EQ(leftovers(folder_.path()), std::vector<std::string>{});
+  }
+}

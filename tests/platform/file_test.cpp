@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,4 +119,30 @@ TEST(PlatformFile, PositionedWritesAndTruncation) {
   UniqueFd readOnly(openFile(path, OpenMode::ReadOnly));
   EXPECT_FALSE(writeFullyAt(readOnly.get(), "x", 1, 0));
   EXPECT_EQ(truncateFile(readOnly.get(), 0), -1);
+}
+
+TEST(PlatformFile, InputsThatAreNotPlainFilesAreRefusedWithoutWaiting) {
+  ScratchFolder folder;
+  const std::string fifo = folder.file("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Without a writer, a waiting open() of the FIFO would never return.
+  for (const std::string& path : {fifo, std::string("/dev/null"), std::string("/dev/zero")}) {
+    for (OpenMode mode : {OpenMode::ReadOnly, OpenMode::ReadWrite}) {
+      errno = 0;
+      EXPECT_EQ(openFile(path, mode), -1) << path;
+      EXPECT_EQ(errno, EINVAL) << path;
+    }
+  }
+  // Nor does a FIFO without a reader hold a writer; devices may still take written bytes.
+  EXPECT_EQ(openFile(fifo, OpenMode::WriteCreate), -1);
+  UniqueFd sink(openFile("/dev/null", OpenMode::WriteTruncate));
+  EXPECT_TRUE(sink.valid());
+  EXPECT_FALSE(isRegularFile(fifo));
+  EXPECT_FALSE(isRegularFile(folder.path()));
+  { UniqueFd made(openFile(folder.file("plain"), OpenMode::WriteTruncate)); }
+  EXPECT_TRUE(isRegularFile(folder.file("plain")));
+  // A plain file opened this way reads and waits as usual.
+  UniqueFd plain(openFile(folder.file("plain"), OpenMode::ReadOnly));
+  ASSERT_TRUE(plain.valid());
+  EXPECT_EQ(::fcntl(plain.get(), F_GETFL) & O_NONBLOCK, 0);
 }

@@ -12,6 +12,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -280,22 +281,59 @@ TEST_F(TilvexRun, NeverWritesOverItsInputs) {
   EXPECT_EQ(readBytes(folder.file("movie00002.bmp")), bitmap);
 }
 
+TEST_F(TilvexRun, TheLogAndTheSubtitleFileAreNewFilesThatTheUmaskShapes) {
+  exportSubtitles(TvStandard::Pal, threeSubtitles());
+  // A link in the log's place is replaced, never written through.
+  writeBytes(folder.file("someone-elses.txt"), "keep me");
+  ASSERT_EQ(::symlink(folder.file("someone-elses.txt").c_str(), folder.file("tilvez.log").c_str()), 0);
+  const mode_t before = ::umask(027);
+  const auto run = tilvex({"movie.sub", "movie.quib"});
+  ::umask(before);
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_EQ(readBytes(folder.file("someone-elses.txt")), "keep me");
+  for (const char* name : {"tilvez.log", "movie.quib"}) {
+    struct stat info;
+    ASSERT_EQ(::lstat(folder.file(name).c_str(), &info), 0) << name;
+    EXPECT_TRUE(S_ISREG(info.st_mode)) << name;
+    EXPECT_EQ(info.st_mode & 0777, 0640u) << name;
+  }
+  EXPECT_FALSE(readBytes(folder.file("tilvez.log")).empty());
+}
+
+TEST_F(TilvexRun, ABitmapThatIsAFifoIsRefusedWithoutWaiting) {
+  exportSubtitles(TvStandard::Pal, threeSubtitles());
+  // Opened to be read, a FIFO without a writer would hold the run for ever.
+  ::unlink(folder.file("movie00002.bmp").c_str());
+  ASSERT_EQ(::mkfifo(folder.file("movie00002.bmp").c_str(), 0600), 0);
+  const auto run = tilvex({"movie.sub", "movie.quib"});
+  EXPECT_EQ(run.exitCode, 1);
+  // The search for the bitmap finds none it can read; the log names where it looked.
+  EXPECT_TRUE(run.out.ends_with("\nCannot find bitmap files\n")) << run.out;
+  EXPECT_NE(readBytes(folder.file("tilvez.log")).find("movie00002.bmp\n"), std::string::npos);
+  struct stat info;
+  EXPECT_NE(::stat(folder.file("movie.quib").c_str(), &info), 0);
+}
+
 TEST_F(TilvexRun, FailuresToWriteLeaveNoSubtitleFile) {
   exportSubtitles(TvStandard::Pal, threeSubtitles());
   const auto missingFolder = tilvex({"movie.sub", "missing/movie.quib"});
   EXPECT_EQ(missingFolder.exitCode, 1);
-  EXPECT_TRUE(missingFolder.out.ends_with("\nUnable to open missing/movie.quib.\n")) << missingFolder.out;
+  // The file layer's line names the file as it was given, not the name the file is built under.
+  EXPECT_TRUE(missingFolder.out.ends_with("\nFailed to open file: missing/movie.quib\nUnable to open missing/movie.quib.\n"))
+      << missingFolder.out;
 
   ASSERT_EQ(mkdir(folder.file("taken.quib").c_str(), 0700), 0);
   const auto folderInTheWay = tilvex({"movie.sub", "taken.quib"});
   EXPECT_EQ(folderInTheWay.exitCode, 1);
-  EXPECT_TRUE(folderInTheWay.out.ends_with("\nUnable to write taken.quib.\n")) << folderInTheWay.out;
+  EXPECT_TRUE(folderInTheWay.out.ends_with("\nFailed to open file: taken.quib\nUnable to open taken.quib.\n"))
+      << folderInTheWay.out;
 
   // A full disk: the first packet no longer fits.
   const auto full = tilvex({"movie.sub", "movie.quib"}, 2048);
   EXPECT_EQ(full.exitCode, 1);
-  // The writer's file layer reports the short write first, without a line end of its own.
+  // The writer's file layer reports the short write first, on a line of its own.
   EXPECT_NE(full.out.find("\nfile_write error requested : "), std::string::npos) << full.out;
+  EXPECT_NE(full.out.find(" (File too large)\nUnable to write movie.quib.\n"), std::string::npos) << full.out;
   EXPECT_TRUE(full.out.ends_with("Unable to write movie.quib.\n")) << full.out;
 
   EXPECT_EQ(listing(folder.path()), (std::vector<std::string>{"movie.sub", "movie00001.bmp", "movie00002.bmp",

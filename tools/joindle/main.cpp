@@ -2,6 +2,7 @@
 //   joindle -o out.pemu -W 1 -v video.avi -a audio.mp3 -b subtitles.quib
 // Errors go to the error stream; the exit code is the library's result.
 #include "joindle/joindle.h"
+#include "platform/interrupt_cleanup.h"
 
 #include <cstdio>
 
@@ -18,4 +19,7 @@ int report(void* /*context*/, int current, int total, const char* message) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return joindle::runJoindle(argc, argv, report, nullptr); }
+int main(int argc, char** argv) {
+  platform::removeRegisteredPathsOnInterrupt("joindle");
+  return joindle::runJoindle(argc, argv, report, nullptr);
+}

@@ -2,6 +2,7 @@
 // text subtitle inputs, for a frame of W x H pixels (720 x 480 unless given).
 
 #include "muxer/subtitles/subtitle_builder.h"
+#include "platform/interrupt_cleanup.h"
 #include "support/text_convert.h"
 #include "support/utf8.h"
 
@@ -31,6 +32,7 @@ std::optional<int32_t> frameSize(std::string_view text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::removeRegisteredPathsOnInterrupt("srt2quib");
   if (argc != 3 && argc != 5) return usage();
   int32_t width = 720;
   int32_t height = 480;

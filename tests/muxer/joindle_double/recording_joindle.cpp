@@ -6,7 +6,9 @@
 //   and the menu chunk file ("-h") copied unchanged, then an empty LIST "movi"; with "-j 1" it follows the bytes
 //   already in the output;
 // - JOINDLE_RESULT, when set to a number other than 0, makes the run fail with that result, writing nothing;
-//   JOINDLE_APPEND_RESULT does the same for the runs that append ("-j 1") only.
+//   JOINDLE_APPEND_RESULT does the same for the runs that append ("-j 1") only;
+// - JOINDLE_STALL, when set, makes the run write the first half of its output and then wait for ever, as a long
+//   mux would, for tests that end the muxer in the middle of it.
 
 #include "pemu/progress_callback.h"
 
@@ -18,6 +20,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -99,6 +103,11 @@ int run(int argc, const char* const* argv, ProgressCallback callback, void* cont
   appendChunk(riff, "RIFF", form);
 
   std::ofstream out(output, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
+  if (std::getenv("JOINDLE_STALL")) {
+    out.write(riff.data(), static_cast<std::streamsize>(riff.size() / 2));
+    out.flush();
+    for (;;) pause();
+  }
   out.write(riff.data(), static_cast<std::streamsize>(riff.size()));
   if (!out.flush()) return 5;
   if (callback) callback(context, 1, 1, nullptr);

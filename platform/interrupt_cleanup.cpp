@@ -1,0 +1,153 @@
+#include "platform/interrupt_cleanup.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <atomic>
+#include <climits>
+#include <csignal>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+// A slot is free, being filled (its path not complete yet, so a signal handler passes it by) or in use.
+enum SlotState : int { kFree = 0, kFilling = 1, kInUse = 2 };
+
+struct Slot {
+  std::atomic<int> state{kFree};
+  bool folder = false;
+  char path[PATH_MAX];
+};
+
+// Fixed storage: the handler may neither allocate nor take a lock.
+constexpr int kSlotCount = 64;
+Slot slots[kSlotCount];
+const char* programName = "";
+std::atomic<bool> installed{false};
+
+void writeText(const char* text) {
+  const ssize_t ignored = ::write(STDERR_FILENO, text, std::strlen(text));
+  (void)ignored;
+}
+
+// Removes the entries of an open folder and, below a sane depth, of its subfolders, with system calls only (the
+// directory stream functions may allocate, which a signal handler must not do).
+void emptyFolder(int folderFd, int depth) {
+  alignas(8) char buffer[4096];
+  bool removedAny = false;
+  for (;;) {
+    const long got = ::syscall(SYS_getdents64, folderFd, buffer, sizeof buffer);
+    if (got <= 0) {
+      // Removing entries while reading may skip some: read again from the start until a pass removes nothing.
+      if (!removedAny) return;
+      removedAny = false;
+      ::lseek(folderFd, 0, SEEK_SET);
+      continue;
+    }
+    for (long offset = 0; offset < got;) {
+      struct Entry {
+        ino64_t inode;
+        off64_t next;
+        unsigned short length;
+        unsigned char type;
+        char name[1];
+      };
+      const auto* entry = reinterpret_cast<const Entry*>(buffer + offset);
+      offset += entry->length;
+      const char* name = entry->name;
+      if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+      if (entry->type == DT_DIR && depth < 8) {
+        const int child = ::openat(folderFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (child >= 0) {
+          emptyFolder(child, depth + 1);
+          ::close(child);
+        }
+        if (::unlinkat(folderFd, name, AT_REMOVEDIR) == 0) removedAny = true;
+      } else if (::unlinkat(folderFd, name, 0) == 0) {
+        removedAny = true;
+      }
+    }
+  }
+}
+
+void removeFolder(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    emptyFolder(fd, 0);
+    ::close(fd);
+  }
+  ::rmdir(path);
+}
+
+void onInterrupt(int signalNumber) {
+  for (Slot& slot : slots) {
+    if (slot.state.load() != kInUse) continue;
+    if (slot.folder) {
+      removeFolder(slot.path);
+    } else {
+      ::unlink(slot.path);
+    }
+  }
+  writeText(programName);
+  writeText(signalNumber == SIGINT    ? ": interrupted (SIGINT)"
+            : signalNumber == SIGTERM ? ": terminated (SIGTERM)"
+                                      : ": hung up (SIGHUP)");
+  writeText("; unfinished files were removed and older results left as they were\n");
+  std::signal(signalNumber, SIG_DFL);
+  ::raise(signalNumber);
+}
+
+}  // namespace
+
+void removeRegisteredPathsOnInterrupt(const char* program) {
+  if (installed.exchange(true)) return;
+  programName = program;
+  // A write past the file-size limit then fails (EFBIG) like one on a full disk, instead of ending the program
+  // before it can remove what it began.
+  std::signal(SIGXFSZ, SIG_IGN);
+  struct sigaction action {};
+  action.sa_handler = onInterrupt;
+  sigemptyset(&action.sa_mask);
+  // While one signal's cleanup runs, the others wait, so no two handlers walk the slots at once.
+  for (int blocked : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, blocked);
+  for (int caught : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction previous {};
+    // A signal the caller's parent set to be ignored (nohup) stays ignored.
+    if (::sigaction(caught, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+    ::sigaction(caught, &action, nullptr);
+  }
+}
+
+InterruptCleanup& InterruptCleanup::operator=(InterruptCleanup&& other) noexcept {
+  if (this != &other) {
+    remove();
+    slot_ = other.slot_;
+    other.slot_ = -1;
+  }
+  return *this;
+}
+
+void InterruptCleanup::add(const std::string& path, bool folder) {
+  remove();
+  if (path.empty() || path.size() >= PATH_MAX) return;
+  for (int i = 0; i < kSlotCount; ++i) {
+    int expected = kFree;
+    if (!slots[i].state.compare_exchange_strong(expected, kFilling)) continue;
+    std::memcpy(slots[i].path, path.c_str(), path.size() + 1);
+    slots[i].folder = folder;
+    slots[i].state.store(kInUse);
+    slot_ = i;
+    return;
+  }
+}
+
+void InterruptCleanup::remove() {
+  if (slot_ < 0) return;
+  slots[slot_].state.store(kFree);
+  slot_ = -1;
+}
+
+}  // namespace platform

@@ -1,0 +1,199 @@
+#include "platform/replacement_file.h"
+#include "platform/interrupt_cleanup.h"
+#include "tests/platform/test_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
+#include <fstream>
+#include <sstream>
+
+using namespace platform;
+
+namespace {
+
+std::string contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void putFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+bool writeText(const ReplacementFile& file, const std::string& text) {
+  return writeFully(file.fd(), text.data(), text.size());
+}
+
+// The child's wait status; a child still running after ten seconds is killed, so a fault fails the test instead
+// of hanging it.
+int waitBriefly(pid_t child) {
+  int status = 0;
+  for (int tenths = 0; tenths < 100; ++tenths) {
+    if (::waitpid(child, &status, WNOHANG) == child) return status;
+    ::usleep(100000);
+  }
+  ::kill(child, SIGKILL);
+  ::waitpid(child, &status, 0);
+  ADD_FAILURE() << "the child did not end";
+  return status;
+}
+
+}  // namespace
+
+TEST(ReplacementFile, TheTargetKeepsItsOlderFileUntilTheNewOneIsWhole) {
+  ScratchFolder folder;
+  const std::string target = folder.file("result.bin");
+  putFile(target, "OLD");
+  {
+    ReplacementFile file(target);
+    ASSERT_TRUE(file.valid());
+    ASSERT_TRUE(writeText(file, "NEW CONTENTS"));
+    EXPECT_EQ(contents(target), "OLD");
+    EXPECT_EQ(folder.names().size(), 2u);
+    EXPECT_EQ(file.temporaryPath().rfind(folder.path() + "/.result.bin.", 0), 0u) << file.temporaryPath();
+    ASSERT_TRUE(file.commit());
+  }
+  EXPECT_EQ(contents(target), "NEW CONTENTS");
+  EXPECT_EQ(folder.names(), std::set<std::string>{"result.bin"});
+
+  // Given up, or never committed: the older file stays and the new one goes.
+  {
+    ReplacementFile file(target);
+    ASSERT_TRUE(writeText(file, "LOST"));
+  }
+  ReplacementFile discarded(target);
+  ASSERT_TRUE(writeText(discarded, "LOST"));
+  discarded.discard();
+  EXPECT_FALSE(discarded.commit());
+  EXPECT_EQ(contents(target), "NEW CONTENTS");
+  EXPECT_EQ(folder.names(), std::set<std::string>{"result.bin"});
+}
+
+TEST(ReplacementFile, ALinkInTheTargetsPlaceIsReplacedNotFollowed) {
+  ScratchFolder folder;
+  const std::string victim = folder.file("someone-elses.txt"), target = folder.file("tmp.xml");
+  putFile(victim, "keep me");
+  ASSERT_EQ(::symlink(victim.c_str(), target.c_str()), 0);
+  ASSERT_TRUE(replaceFileContents(target, "<x/>", 4));
+  EXPECT_EQ(contents(victim), "keep me");
+  struct stat info;
+  ASSERT_EQ(::lstat(target.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(contents(target), "<x/>");
+}
+
+TEST(ReplacementFile, NewFilesGetTheUsualPermissionsLessTheUmask) {
+  ScratchFolder folder;
+  const struct {
+    mode_t umask;
+    mode_t permissions;
+  } cases[] = {{022, 0644}, {002, 0664}, {077, 0600}, {0, 0666}};
+  for (const auto& c : cases) {
+    const std::string target = folder.file("out" + std::to_string(c.umask));
+    const mode_t before = ::umask(c.umask);
+    const bool written = replaceFileContents(target, "x", 1);
+    ::umask(before);
+    ASSERT_TRUE(written);
+    struct stat info;
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, c.permissions) << std::oct << c.umask;
+  }
+}
+
+TEST(ReplacementFile, DevicesFifosAndFoldersAreNeverReplaced) {
+  ScratchFolder folder;
+  ASSERT_EQ(::mkfifo(folder.file("pipe").c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir(folder.file("dir").c_str(), 0700), 0);
+  for (const std::string& target :
+       {folder.file("pipe"), folder.file("dir"), std::string("/dev/null"), folder.file("missing/out"), std::string()}) {
+    ReplacementFile file(target);
+    EXPECT_FALSE(file.valid()) << target;
+    EXPECT_FALSE(file.commit()) << target;
+  }
+  struct stat info;
+  ASSERT_EQ(::stat("/dev/null", &info), 0);
+  EXPECT_TRUE(S_ISCHR(info.st_mode));
+  EXPECT_EQ(folder.names(), (std::set<std::string>{"dir", "pipe"}));
+}
+
+TEST(ReplacementFile, AWriteStoppedByAFileSizeCapKeepsTheOlderFile) {
+  ScratchFolder folder;
+  const std::string target = folder.file("big.bin");
+  putFile(target, "OLD");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A write past the cap fails as on a full disk instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit cap{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &cap);
+    const std::string bytes(10000, 'x');
+    _exit(replaceFileContents(target, bytes.data(), bytes.size()) ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  EXPECT_EQ(contents(target), "OLD");
+  EXPECT_EQ(folder.names(), std::set<std::string>{"big.bin"});
+}
+
+TEST(ReplacementFile, SameExistingFileSeesThroughSpellingsAndLinks) {
+  ScratchFolder folder;
+  putFile(folder.file("a"), "a");
+  putFile(folder.file("b"), "b");
+  ASSERT_EQ(::symlink(folder.file("a").c_str(), folder.file("link").c_str()), 0);
+  EXPECT_TRUE(isSameExistingFile(folder.file("a"), folder.path() + "/./a"));
+  EXPECT_TRUE(isSameExistingFile(folder.file("a"), folder.file("link")));
+  EXPECT_FALSE(isSameExistingFile(folder.file("a"), folder.file("b")));
+  EXPECT_FALSE(isSameExistingFile(folder.file("a"), folder.file("missing")));
+}
+
+TEST(InterruptCleanup, ASignalRemovesTheRegisteredPathsAndEndsTheProgramByThatSignal) {
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signalNumber);
+    ScratchFolder folder;
+    const std::string target = folder.file("result.pemu");
+    const std::string work = folder.file("work");
+    putFile(target, "OLD");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(ready[0]);
+      // A test run started in the background may inherit ignored signals, which the handlers leave ignored.
+      for (int caught : {SIGINT, SIGTERM, SIGHUP}) std::signal(caught, SIG_DFL);
+      removeRegisteredPathsOnInterrupt("probe");
+      ReplacementFile file(target);
+      writeFully(file.fd(), "HALF", 4);
+      ::mkdir(work.c_str(), 0700);
+      ::mkdir((work + "/inner").c_str(), 0700);
+      putFile(work + "/a.tmp", "a");
+      putFile(work + "/inner/b.tmp", "b");
+      InterruptCleanup folderCleanup(work, true);
+      // A path no longer registered stays.
+      InterruptCleanup gone(folder.file("kept"), false);
+      putFile(folder.file("kept"), "kept");
+      gone.remove();
+      ::write(ready[1], "r", 1);
+      for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    ASSERT_EQ(::kill(child, signalNumber), 0);
+    const int status = waitBriefly(child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), signalNumber);
+    EXPECT_EQ(contents(target), "OLD");
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"kept", "result.pemu"}));
+  }
+}
