@@ -108,35 +108,35 @@ void FieldWriter::text(std::u16string_view value) {
 
 void FieldWriter::code4(const Code4& code) { std::copy(code.begin(), code.end(), extend(4)); }
 
-uint32_t FieldWriter::size() const { return buffer.getSize(); }
+uint32_t FieldWriter::size() const { return buffer_.getSize(); }
 
-void FieldWriter::patchU32(uint32_t at, uint32_t value) { putU32LE(buffer.getData() + at, value); }
+void FieldWriter::patchU32(uint32_t at, uint32_t value) { putU32LE(buffer_.getData() + at, value); }
 
 uint8_t* FieldWriter::extend(uint32_t count) {
-  const uint32_t at = buffer.getSize();
+  const uint32_t at = buffer_.getSize();
   if (count > UINT32_MAX - at) throw std::bad_alloc();
   const uint32_t needed = at + count;
-  if (needed > buffer.getCapacity()) {
-    const uint64_t doubled = static_cast<uint64_t>(buffer.getCapacity()) * 2;
+  if (needed > buffer_.getCapacity()) {
+    const uint64_t doubled = static_cast<uint64_t>(buffer_.getCapacity()) * 2;
     const auto grown = static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(needed, doubled), UINT32_MAX));
     // Grown through setSize, which leaves the buffer as it was when the block cannot grow; reallocate would drop
     // the bytes already written, and the chunk writer promises a failed write leaves them alone.
-    buffer.setSize(grown);
+    buffer_.setSize(grown);
   }
-  buffer.setSize(needed);
-  return buffer.getData() + at;
+  buffer_.setSize(needed);
+  return buffer_.getData() + at;
 }
 
 void FieldReader::need(size_t count) const {
-  if (count > length - cursor)
+  if (count > length_ - cursor_)
     throw MenuException(u"MenuChunkUtility::parseChunk field past the end of the chunk, chunk fourcc : " +
-                        std::u16string(fourccText) + u"\n");
+                        std::u16string(fourccText_) + u"\n");
 }
 
 const uint8_t* FieldReader::take(size_t count) {
   need(count);
-  const uint8_t* at = fields + cursor;
-  cursor += count;
+  const uint8_t* at = fields_ + cursor_;
+  cursor_ += count;
   return at;
 }
 

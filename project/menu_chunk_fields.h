@@ -39,7 +39,7 @@ double millisecondsToSeconds(int32_t milliseconds);
 // Appends fields to a buffer, growing its block geometrically (the buffer itself grows exactly).
 class FieldWriter {
 public:
-  explicit FieldWriter(ByteBuffer& buffer) : buffer(buffer) {}
+  explicit FieldWriter(ByteBuffer& buffer) : buffer_(buffer) {}
 
   void fourcc(const std::array<char, 4>& code);
   void u32(uint32_t value);
@@ -57,7 +57,7 @@ public:
 private:
   uint8_t* extend(uint32_t count);
 
-  ByteBuffer& buffer;
+  ByteBuffer& buffer_;
 };
 
 // Reads the fields of one record. Every read is checked against the end of the record: a field that does not fit
@@ -65,7 +65,7 @@ private:
 class FieldReader {
 public:
   FieldReader(const uint8_t* fields, size_t length, std::u16string_view fourcc)
-      : fields(fields), length(length), fourccText(fourcc) {}
+      : fields_(fields), length_(length), fourccText_(fourcc) {}
 
   uint32_t u32();
   int32_t i32() { return static_cast<int32_t>(u32()); }
@@ -77,17 +77,17 @@ public:
   double milliseconds() { return millisecondsToSeconds(i32()); }
 
   // Bytes read so far.
-  size_t consumed() const { return cursor; }
+  size_t consumed() const { return cursor_; }
 
 private:
   // Throws unless `count` more bytes lie within the record.
   void need(size_t count) const;
   const uint8_t* take(size_t count);
 
-  const uint8_t* fields;
-  size_t length;
-  size_t cursor = 0;
-  std::u16string_view fourccText;
+  const uint8_t* fields_;
+  size_t length_;
+  size_t cursor_ = 0;
+  std::u16string_view fourccText_;
 };
 
 }  // namespace menu_chunk

@@ -13,21 +13,21 @@ int32_t drawObjectID() { return static_cast<int32_t>(nextObjectID.fetch_add(1, s
 
 }  // namespace
 
-MenuNode::MenuNode() : objectID(drawObjectID()) {}
+MenuNode::MenuNode() : objectID_(drawObjectID()) {}
 
-MenuNode::MenuNode(std::u16string_view name) : objectID(drawObjectID()), typeName(name) {}
+MenuNode::MenuNode(std::u16string_view name) : objectID_(drawObjectID()), typeName_(name) {}
 
 MenuNode::~MenuNode() {
-  if (children.size() == 1) {
-    delete children.front();
+  if (children_.size() == 1) {
+    delete children_.front();
     return;
   }
   // addChild accepts a node that is already listed; such a node must still be deleted only once. A sorted copy
   // finds each child's first occurrence, and a flag per occurrence remembers what is gone.
-  std::vector<MenuNode*> sorted(children);
+  std::vector<MenuNode*> sorted(children_);
   std::sort(sorted.begin(), sorted.end());
   std::vector<bool> deleted(sorted.size(), false);
-  for (MenuNode* child : children) {
+  for (MenuNode* child : children_) {
     if (!child) continue;
     const auto at = static_cast<size_t>(std::lower_bound(sorted.begin(), sorted.end(), child) - sorted.begin());
     if (deleted[at]) continue;
@@ -36,25 +36,25 @@ MenuNode::~MenuNode() {
   }
 }
 
-void MenuNode::addChild(MenuNode* child) { children.push_back(child); }
+void MenuNode::addChild(MenuNode* child) { children_.push_back(child); }
 
 bool MenuNode::removeChild(const MenuNode* child) {
-  const bool hadChildren = !children.empty();
-  std::erase(children, child);
+  const bool hadChildren = !children_.empty();
+  std::erase(children_, child);
   return hadChildren;
 }
 
 std::vector<MenuNode*> MenuNode::getChildrenByType(std::u16string_view name) const {
   std::vector<MenuNode*> found;
-  for (MenuNode* child : children)
-    if (child && child->typeName == name) found.push_back(child);
+  for (MenuNode* child : children_)
+    if (child && child->typeName_ == name) found.push_back(child);
   return found;
 }
 
 void MenuNode::collectDescendantsByType(std::u16string_view name, std::vector<MenuNode*>& list) const {
-  for (MenuNode* child : children) {
+  for (MenuNode* child : children_) {
     if (!child) continue;
-    if (child->typeName == name) list.push_back(child);
+    if (child->typeName_ == name) list.push_back(child);
     child->collectDescendantsByType(name, list);
   }
 }
@@ -64,8 +64,8 @@ MenuNode* MenuNode::findByObjectID(int32_t id) {
 }
 
 const MenuNode* MenuNode::findByObjectID(int32_t id) const {
-  if (objectID == id) return this;
-  for (const MenuNode* child : children) {
+  if (objectID_ == id) return this;
+  for (const MenuNode* child : children_) {
     if (!child) continue;
     if (const MenuNode* found = child->findByObjectID(id)) return found;
   }

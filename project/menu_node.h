@@ -21,19 +21,19 @@ public:
   MenuNode(const MenuNode&) = delete;
   MenuNode& operator=(const MenuNode&) = delete;
 
-  int32_t getObjectID() const { return objectID; }
-  void setObjectID(int32_t id) { objectID = id; }
+  int32_t getObjectID() const { return objectID_; }
+  void setObjectID(int32_t id) { objectID_ = id; }
 
-  const std::u16string& getTypeName() const { return typeName; }
-  void setTypeName(std::u16string_view name) { typeName.assign(name); }
+  const std::u16string& getTypeName() const { return typeName_; }
+  void setTypeName(std::u16string_view name) { typeName_.assign(name); }
 
   // The parent link is not ownership: setting it changes no child list.
-  MenuNode* getParent() const { return parent; }
-  void setParent(MenuNode* node) { parent = node; }
+  MenuNode* getParent() const { return parent_; }
+  void setParent(MenuNode* node) { parent_ = node; }
 
-  int32_t getChildCount() const { return static_cast<int32_t>(children.size()); }
+  int32_t getChildCount() const { return static_cast<int32_t>(children_.size()); }
   // Null when the index is not below the child count.
-  MenuNode* getChild(uint32_t index) const { return index < children.size() ? children[index] : nullptr; }
+  MenuNode* getChild(uint32_t index) const { return index < children_.size() ? children_[index] : nullptr; }
 
   // Appends the child and takes ownership of it. It neither sets the child's parent (the maker of the tree does)
   // nor refuses a node that is already listed.
@@ -56,8 +56,8 @@ protected:
   explicit MenuNode(std::u16string_view name);
 
 private:
-  int32_t objectID;
-  std::u16string typeName;
-  MenuNode* parent = nullptr;
-  std::vector<MenuNode*> children;
+  int32_t objectID_;
+  std::u16string typeName_;
+  MenuNode* parent_ = nullptr;
+  std::vector<MenuNode*> children_;
 };

@@ -17,34 +17,34 @@ bool sameLanguage(std::u16string_view a, std::u16string_view b) {
 }  // namespace
 
 MetadataHandle::~MetadataHandle() {
-  if ((ownsMetaData || ownsRoot) && root) {
+  if ((ownsMetaData_ || ownsRoot_) && root_) {
     // Out of the root's list first, so that deleting the root cannot reach the MetaData node; only the pointer is
     // compared, so a released node that is already gone is never touched.
-    root->removeChild(metaData);
-    if (ownsMetaData && metaData) metaData->setParent(nullptr);
+    root_->removeChild(metaData_);
+    if (ownsMetaData_ && metaData_) metaData_->setParent(nullptr);
   }
-  if (ownsMetaData) delete metaData;
-  if (ownsRoot) delete root;
+  if (ownsMetaData_) delete metaData_;
+  if (ownsRoot_) delete root_;
 }
 
 MetaData& MetadataHandle::container() {
-  if (metaData) return *metaData;
-  if (!root) {
-    root = factory.create(PemuMediaManager::kTypeName, nullptr);
-    if (!root) throw std::bad_alloc();
-    ownsRoot = true;
+  if (metaData_) return *metaData_;
+  if (!root_) {
+    root_ = factory_.create(PemuMediaManager::kTypeName, nullptr);
+    if (!root_) throw std::bad_alloc();
+    ownsRoot_ = true;
   }
-  metaData = static_cast<MetaData*>(factory.create(MetaData::kTypeName, root));
-  if (!metaData) throw std::bad_alloc();
-  ownsMetaData = true;
-  return *metaData;
+  metaData_ = static_cast<MetaData*>(factory_.create(MetaData::kTypeName, root_));
+  if (!metaData_) throw std::bad_alloc();
+  ownsMetaData_ = true;
+  return *metaData_;
 }
 
 template <class Node, class Fits>
 const Node* MetadataHandle::find(Fits fits) const {
-  if (!metaData) return nullptr;
+  if (!metaData_) return nullptr;
   std::vector<MenuNode*> candidates;
-  metaData->collectDescendantsByType(Node::kTypeName, candidates);
+  metaData_->collectDescendantsByType(Node::kTypeName, candidates);
   for (MenuNode* candidate : candidates) {
     const auto* node = dynamic_cast<const Node*>(candidate);
     if (node && fits(*node)) return node;
@@ -56,7 +56,7 @@ template <class Node, class Fits, class Init>
 Node& MetadataHandle::findOrMake(Fits fits, Init init) {
   MetaData& parent = container();
   if (const Node* found = find<Node>(fits)) return const_cast<Node&>(*found);
-  auto* made = static_cast<Node*>(factory.create(Node::kTypeName, &parent));
+  auto* made = static_cast<Node*>(factory_.create(Node::kTypeName, &parent));
   if (!made) throw std::bad_alloc();
   init(*made);
   return *made;
@@ -116,6 +116,6 @@ void MetadataHandle::setRuntime(int32_t length, std::u16string_view trackID) {
 }
 
 MetaData* MetadataHandle::releaseMetaData() {
-  ownsMetaData = false;
-  return metaData;
+  ownsMetaData_ = false;
+  return metaData_;
 }

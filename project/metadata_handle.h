@@ -49,9 +49,9 @@ private:
   template <class Node, class Fits>
   const Node* find(Fits fits) const;
 
-  MenuGeneratorFactory factory;
-  MetaData* metaData = nullptr;
-  MenuNode* root = nullptr;
-  bool ownsMetaData = false;
-  bool ownsRoot = false;
+  MenuGeneratorFactory factory_;
+  MetaData* metaData_ = nullptr;
+  MenuNode* root_ = nullptr;
+  bool ownsMetaData_ = false;
+  bool ownsRoot_ = false;
 };

@@ -18,69 +18,69 @@ public:
   static constexpr std::u16string_view kTypeName = u"MetaData";
   MetaData() : MenuNode(kTypeName) {}
 
-  const std::u16string& getVersion() const { return version; }
-  void setVersion(std::u16string_view text) { version.assign(text); }
+  const std::u16string& getVersion() const { return version_; }
+  void setVersion(std::u16string_view text) { version_.assign(text); }
 
 private:
-  std::u16string version = u"1.0";
+  std::u16string version_ = u"1.0";
 };
 
 // The kinds whose whole statement is one text.
 class TextMetaData : public MenuNode {
 public:
-  const std::u16string& getText() const { return text; }
-  void setText(std::u16string_view value) { text.assign(value); }
+  const std::u16string& getText() const { return text_; }
+  void setText(std::u16string_view value) { text_.assign(value); }
 
 protected:
   explicit TextMetaData(std::u16string_view name) : MenuNode(name) {}
 
 private:
-  std::u16string text;
+  std::u16string text_;
 };
 
 // The kinds whose statement is one text in one language.
 class LanguageTextMetaData : public MenuNode {
 public:
-  const std::u16string& getText() const { return text; }
-  void setText(std::u16string_view value) { text.assign(value); }
-  const std::u16string& getLanguage() const { return language; }
-  void setLanguage(std::u16string_view value) { language.assign(value); }
+  const std::u16string& getText() const { return text_; }
+  void setText(std::u16string_view value) { text_.assign(value); }
+  const std::u16string& getLanguage() const { return language_; }
+  void setLanguage(std::u16string_view value) { language_.assign(value); }
 
 protected:
   explicit LanguageTextMetaData(std::u16string_view name) : MenuNode(name) {}
 
 private:
-  std::u16string text;
-  std::u16string language;
+  std::u16string text_;
+  std::u16string language_;
 };
 
 // The kinds that state something about one track, named by its track id ("00dc" for the video track).
 class TrackMetaData : public MenuNode {
 public:
-  const std::u16string& getTrackID() const { return trackID; }
-  void setTrackID(std::u16string_view text) { trackID.assign(text); }
+  const std::u16string& getTrackID() const { return trackID_; }
+  void setTrackID(std::u16string_view text) { trackID_.assign(text); }
 
 protected:
   explicit TrackMetaData(std::u16string_view name) : MenuNode(name) {}
 
 private:
-  std::u16string trackID;
+  std::u16string trackID_;
 };
 
 // The kinds that state a width and a height of one track.
 class TrackSizeMetaData : public TrackMetaData {
 public:
-  int32_t getWidth() const { return width; }
-  void setWidth(int32_t value) { width = value; }
-  int32_t getHeight() const { return height; }
-  void setHeight(int32_t value) { height = value; }
+  int32_t getWidth() const { return width_; }
+  void setWidth(int32_t value) { width_ = value; }
+  int32_t getHeight() const { return height_; }
+  void setHeight(int32_t value) { height_ = value; }
 
 protected:
   explicit TrackSizeMetaData(std::u16string_view name) : TrackMetaData(name) {}
 
 private:
-  int32_t width = 0;
-  int32_t height = 0;
+  int32_t width_ = 0;
+  int32_t height_ = 0;
 };
 
 // The certification level code of the media.
@@ -95,14 +95,14 @@ public:
   static constexpr std::u16string_view kTypeName = u"CodecInfoMetaData";
   CodecInfoMetaData() : TrackMetaData(kTypeName) {}
 
-  const std::u16string& getName() const { return name; }
-  void setName(std::u16string_view text) { name.assign(text); }
-  const std::u16string& getCodecVersion() const { return codecVersion; }
-  void setCodecVersion(std::u16string_view text) { codecVersion.assign(text); }
+  const std::u16string& getName() const { return name_; }
+  void setName(std::u16string_view text) { name_.assign(text); }
+  const std::u16string& getCodecVersion() const { return codecVersion_; }
+  void setCodecVersion(std::u16string_view text) { codecVersion_.assign(text); }
 
 private:
-  std::u16string name;
-  std::u16string codecVersion;
+  std::u16string name_;
+  std::u16string codecVersion_;
 };
 
 // The codec settings of one encoding pass of a track.
@@ -111,14 +111,14 @@ public:
   static constexpr std::u16string_view kTypeName = u"CodecSettingsMetaData";
   CodecSettingsMetaData() : TrackMetaData(kTypeName) {}
 
-  const std::u16string& getSettings() const { return settings; }
-  void setSettings(std::u16string_view text) { settings.assign(text); }
-  int32_t getPass() const { return pass; }
-  void setPass(int32_t value) { pass = value; }
+  const std::u16string& getSettings() const { return settings_; }
+  void setSettings(std::u16string_view text) { settings_.assign(text); }
+  int32_t getPass() const { return pass_; }
+  void setPass(int32_t value) { pass_ = value; }
 
 private:
-  std::u16string settings;
-  int32_t pass = 0;
+  std::u16string settings_;
+  int32_t pass_ = 0;
 };
 
 // One member of the cast: name, role and the character played.
@@ -127,17 +127,17 @@ public:
   static constexpr std::u16string_view kTypeName = u"CreatorMetaData";
   CreatorMetaData() : MenuNode(kTypeName) {}
 
-  const std::u16string& getName() const { return name; }
-  void setName(std::u16string_view text) { name.assign(text); }
-  const std::u16string& getRole() const { return role; }
-  void setRole(std::u16string_view text) { role.assign(text); }
-  const std::u16string& getCharacter() const { return character; }
-  void setCharacter(std::u16string_view text) { character.assign(text); }
+  const std::u16string& getName() const { return name_; }
+  void setName(std::u16string_view text) { name_.assign(text); }
+  const std::u16string& getRole() const { return role_; }
+  void setRole(std::u16string_view text) { role_.assign(text); }
+  const std::u16string& getCharacter() const { return character_; }
+  void setCharacter(std::u16string_view text) { character_.assign(text); }
 
 private:
-  std::u16string name;
-  std::u16string role;
-  std::u16string character;
+  std::u16string name_;
+  std::u16string role_;
+  std::u16string character_;
 };
 
 // The tool that made the media.
@@ -174,14 +174,14 @@ public:
   static constexpr std::u16string_view kTypeName = u"FrameRateMetaData";
   FrameRateMetaData() : TrackMetaData(kTypeName) {}
 
-  int32_t getRate() const { return rate; }
-  void setRate(int32_t value) { rate = value; }
-  int32_t getScale() const { return scale; }
-  void setScale(int32_t value) { scale = value; }
+  int32_t getRate() const { return rate_; }
+  void setRate(int32_t value) { rate_ = value; }
+  int32_t getScale() const { return scale_; }
+  void setScale(int32_t value) { scale_ = value; }
 
 private:
-  int32_t rate = 0;
-  int32_t scale = 0;
+  int32_t rate_ = 0;
+  int32_t scale_ = 0;
 };
 
 // The counts of I, B, P and S frames of one encoding pass of a track.
@@ -190,23 +190,23 @@ public:
   static constexpr std::u16string_view kTypeName = u"FrameTypeMetaData";
   FrameTypeMetaData() : TrackMetaData(kTypeName) {}
 
-  int32_t getPass() const { return pass; }
-  void setPass(int32_t value) { pass = value; }
-  int32_t getNumOfIFrames() const { return numOfIFrames; }
-  void setNumOfIFrames(int32_t count) { numOfIFrames = count; }
-  int32_t getNumOfBFrames() const { return numOfBFrames; }
-  void setNumOfBFrames(int32_t count) { numOfBFrames = count; }
-  int32_t getNumOfPFrames() const { return numOfPFrames; }
-  void setNumOfPFrames(int32_t count) { numOfPFrames = count; }
-  int32_t getNumOfSFrames() const { return numOfSFrames; }
-  void setNumOfSFrames(int32_t count) { numOfSFrames = count; }
+  int32_t getPass() const { return pass_; }
+  void setPass(int32_t value) { pass_ = value; }
+  int32_t getNumOfIFrames() const { return numOfIFrames_; }
+  void setNumOfIFrames(int32_t count) { numOfIFrames_ = count; }
+  int32_t getNumOfBFrames() const { return numOfBFrames_; }
+  void setNumOfBFrames(int32_t count) { numOfBFrames_ = count; }
+  int32_t getNumOfPFrames() const { return numOfPFrames_; }
+  void setNumOfPFrames(int32_t count) { numOfPFrames_ = count; }
+  int32_t getNumOfSFrames() const { return numOfSFrames_; }
+  void setNumOfSFrames(int32_t count) { numOfSFrames_ = count; }
 
 private:
-  int32_t pass = 0;
-  int32_t numOfIFrames = 0;
-  int32_t numOfBFrames = 0;
-  int32_t numOfPFrames = 0;
-  int32_t numOfSFrames = 0;
+  int32_t pass_ = 0;
+  int32_t numOfIFrames_ = 0;
+  int32_t numOfBFrames_ = 0;
+  int32_t numOfPFrames_ = 0;
+  int32_t numOfSFrames_ = 0;
 };
 
 class GenreMetaData final : public TextMetaData {
@@ -221,11 +221,11 @@ public:
   static constexpr std::u16string_view kTypeName = u"InputSourceMetaData";
   InputSourceMetaData() : TrackMetaData(kTypeName) {}
 
-  const std::u16string& getText() const { return text; }
-  void setText(std::u16string_view value) { text.assign(value); }
+  const std::u16string& getText() const { return text_; }
+  void setText(std::u16string_view value) { text_.assign(value); }
 
 private:
-  std::u16string text;
+  std::u16string text_;
 };
 
 class PixelAspectRatioMetaData final : public TrackSizeMetaData {
@@ -247,16 +247,16 @@ public:
   QuantizerMetaData() : TrackMetaData(kTypeName) {}
 
   // The encoding pass; no XML attribute carries it, only the metadata chunk does.
-  int32_t getPass() const { return pass; }
-  void setPass(int32_t value) { pass = value; }
+  int32_t getPass() const { return pass_; }
+  void setPass(int32_t value) { pass_ = value; }
   // Replaces the whole list by a copy of the `count` values.
-  void setDistribution(const uint16_t* newValues, uint32_t count) { values.assign(newValues, newValues + count); }
-  const std::vector<uint16_t>& getValues() const { return values; }
-  int32_t getValueCount() const { return static_cast<int32_t>(values.size()); }
+  void setDistribution(const uint16_t* newValues, uint32_t count) { values_.assign(newValues, newValues + count); }
+  const std::vector<uint16_t>& getValues() const { return values_; }
+  int32_t getValueCount() const { return static_cast<int32_t>(values_.size()); }
 
 private:
-  int32_t pass = 0;
-  std::vector<uint16_t> values;
+  int32_t pass_ = 0;
+  std::vector<uint16_t> values_;
 };
 
 // A rights statement in one language.
@@ -272,11 +272,11 @@ public:
   static constexpr std::u16string_view kTypeName = u"RuntimeMetaData";
   RuntimeMetaData() : TrackMetaData(kTypeName) {}
 
-  int32_t getLength() const { return length; }
-  void setLength(int32_t value) { length = value; }
+  int32_t getLength() const { return length_; }
+  void setLength(int32_t value) { length_ = value; }
 
 private:
-  int32_t length = 0;
+  int32_t length_ = 0;
 };
 
 // The title in one language.

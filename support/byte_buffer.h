@@ -24,10 +24,10 @@ public:
   // Frees the old block and takes a new zeroed one of n bytes; the size is kept, cut to n.
   int allocate(uint32_t length);
 
-  uint8_t* getData() { return data; }
-  const uint8_t* getData() const { return data; }
-  uint32_t getSize() const { return size; }
-  uint32_t getCapacity() const { return capacity; }
+  uint8_t* getData() { return data_; }
+  const uint8_t* getData() const { return data_; }
+  uint32_t getSize() const { return size_; }
+  uint32_t getCapacity() const { return capacity_; }
   // Bytes up to the new size that were never written read as zero; the block grows when needed.
   // Throws std::bad_alloc when it cannot.
   void setSize(uint32_t newSize);
@@ -35,7 +35,7 @@ public:
 private:
   void growTo(uint32_t length);
 
-  uint8_t* data = nullptr;
-  uint32_t size = 0;
-  uint32_t capacity = 0;
+  uint8_t* data_ = nullptr;
+  uint32_t size_ = 0;
+  uint32_t capacity_ = 0;
 };

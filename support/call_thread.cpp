@@ -3,21 +3,21 @@
 #include <string>
 #include <system_error>
 
-CallThread::CallThread(ThreadTarget* target, int32_t argument) : target(target), argument(argument) {}
+CallThread::CallThread(ThreadTarget* target, int32_t argument) : target_(target), argument_(argument) {}
 
 CallThread::~CallThread() { join(); }
 
 bool CallThread::start(ThreadTarget* newTarget, int32_t newArgument) {
   join();
-  target = newTarget;
-  argument = newArgument;
+  target_ = newTarget;
+  argument_ = newArgument;
   return run();
 }
 
 bool CallThread::run() {
   join();
   try {
-    thread = std::thread([this] { execute(); });
+    thread_ = std::thread([this] { execute(); });
   } catch (const std::system_error&) {
     return false;
   }
@@ -27,17 +27,17 @@ bool CallThread::run() {
 std::unique_ptr<Win32Semaphore> CallThread::newMutex() { return std::make_unique<Win32Semaphore>(); }
 
 void CallThread::join() {
-  if (thread.joinable()) thread.join();
+  if (thread_.joinable()) thread_.join();
 }
 
 void CallThread::execute() {
   try {
     try {
-      target->run(argument);
+      target_->run(argument_);
     } catch (const PemuException& exception) {
-      target->onException(exception);
+      target_->onException(exception);
     } catch (...) {
-      target->onException(
+      target_->onException(
           PemuException(std::string(errorStop), std::string(unknownSystemExceptionType), "CallThread::execute()"));
     }
   } catch (...) {

@@ -40,7 +40,7 @@ public:
 private:
   void execute();
 
-  ThreadTarget* target;
-  int32_t argument;
-  std::thread thread;
+  ThreadTarget* target_;
+  int32_t argument_;
+  std::thread thread_;
 };

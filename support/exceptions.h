@@ -20,28 +20,28 @@ public:
   // The three-text form; the class name stays empty.
   PemuException(std::string severity, std::string category, std::string message);
 
-  std::string getMessage() const { return message; }
-  void setClassName(std::string name) { className = std::move(name); }
+  std::string getMessage() const { return message_; }
+  void setClassName(std::string name) { className_ = std::move(name); }
 
-  const std::string& getCategory() const { return category; }
-  const std::string& getSeverity() const { return severity; }
-  const std::string& getClassName() const { return className; }
+  const std::string& getCategory() const { return category_; }
+  const std::string& getSeverity() const { return severity_; }
+  const std::string& getClassName() const { return className_; }
 
 private:
-  std::string message;
-  std::string category;
-  std::string severity;
-  std::string className;
+  std::string message_;
+  std::string category_;
+  std::string severity_;
+  std::string className_;
 };
 
 class MenuException {
 public:
   // Keeps its own copy of the text: the caller may change or free its text afterwards.
-  explicit MenuException(std::u16string_view text) : message(text) {}
-  explicit MenuException(const char16_t* text) : message(text ? text : u"") {}
+  explicit MenuException(std::u16string_view text) : message_(text) {}
+  explicit MenuException(const char16_t* text) : message_(text ? text : u"") {}
 
-  const std::u16string& getMessage() const { return message; }
+  const std::u16string& getMessage() const { return message_; }
 
 private:
-  std::u16string message;
+  std::u16string message_;
 };

@@ -19,33 +19,33 @@ LogManager& LogManager::instance() {
   return *manager;
 }
 
-LogManager::LogManager() : logger(std::make_unique<NullLogger>()) {}
+LogManager::LogManager() : logger_(std::make_unique<NullLogger>()) {}
 
 void LogManager::toggleLogger() {
-  const bool wasOff = flag;
+  const bool wasOff = flag_;
   std::unique_ptr<LoggerBase> next;
   if (wasOff) {
     next = std::make_unique<Logger>();
   } else {
     next = std::make_unique<NullLogger>();
   }
-  next->setFileName(fileName);
+  next->setFileName(fileName_);
   // The old logger writes all its queued lines as it goes; the new one opens no file before its first line.
-  logger = std::move(next);
-  flag = !wasOff;
+  logger_ = std::move(next);
+  flag_ = !wasOff;
 }
 
-void LogManager::log(std::string_view text, int32_t entryType) { logger->log(text, entryType); }
+void LogManager::log(std::string_view text, int32_t entryType) { logger_->log(text, entryType); }
 
 void LogManager::logError(std::string_view error, std::string_view sourceFile, int32_t line) {
-  logger->logError(error, sourceFile, line);
+  logger_->logError(error, sourceFile, line);
 }
 
-void LogManager::flush() { logger->flush(); }
+void LogManager::flush() { logger_->flush(); }
 
-void LogManager::close() { logger->close(); }
+void LogManager::close() { logger_->close(); }
 
 void LogManager::setLogFileName(std::string_view name) {
-  fileName = name;
-  logger->setFileName(fileName);
+  fileName_ = name;
+  logger_->setFileName(fileName_);
 }

@@ -27,15 +27,15 @@ public:
   void close();
   // Keeps the name and hands it to the current logger.
   void setLogFileName(std::string_view name);
-  std::string getLogFileName() const { return fileName; }
+  std::string getLogFileName() const { return fileName_; }
   // True while logging is off (the discarding logger is in place).
-  bool getFlag() const { return flag; }
+  bool getFlag() const { return flag_; }
 
 private:
   LogManager();
   ~LogManager() = default;
 
-  std::unique_ptr<LoggerBase> logger;
-  std::string fileName;
-  bool flag = true;
+  std::unique_ptr<LoggerBase> logger_;
+  std::string fileName_;
+  bool flag_ = true;
 };

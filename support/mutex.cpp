@@ -76,31 +76,31 @@ Win32Semaphore::Win32Semaphore() {
   pthread_mutexattr_init(&attributes);
   pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
   pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST);
-  const int error = pthread_mutex_init(&mutex, &attributes);
+  const int error = pthread_mutex_init(&mutex_, &attributes);
   pthread_mutexattr_destroy(&attributes);
   if (error != 0) throw std::bad_alloc();
 }
 
-Win32Semaphore::~Win32Semaphore() { pthread_mutex_destroy(&mutex); }
+Win32Semaphore::~Win32Semaphore() { pthread_mutex_destroy(&mutex_); }
 
 WaitResult Win32Semaphore::wait() {
-  const WaitResult result = settle(&mutex, pthread_mutex_lock(&mutex));
+  const WaitResult result = settle(&mutex_, pthread_mutex_lock(&mutex_));
   if (result != WaitResult::WAIT_OBJECT_0) report(result);
   return result;
 }
 
 WaitResult Win32Semaphore::wait(uint32_t milliseconds) {
-  const WaitResult result = settle(&mutex, lockWithin(&mutex, milliseconds));
+  const WaitResult result = settle(&mutex_, lockWithin(&mutex_, milliseconds));
   report(result);
   return result;
 }
 
-void Win32Semaphore::release() { pthread_mutex_unlock(&mutex); }
+void Win32Semaphore::release() { pthread_mutex_unlock(&mutex_); }
 
-ScopedLock::ScopedLock(Win32Semaphore* mutex) : mutex(nullptr) {
-  if (mutex && acquired(mutex->wait())) this->mutex = mutex;
+ScopedLock::ScopedLock(Win32Semaphore* mutex) : mutex_(nullptr) {
+  if (mutex && acquired(mutex->wait())) this->mutex_ = mutex;
 }
 
 ScopedLock::~ScopedLock() {
-  if (mutex) mutex->release();
+  if (mutex_) mutex_->release();
 }

@@ -37,7 +37,7 @@ public:
   void release();
 
 private:
-  pthread_mutex_t mutex;
+  pthread_mutex_t mutex_;
 };
 
 // Holds a mutex from construction to destruction. A wait that did not get the mutex leaves nothing to release.
@@ -48,8 +48,8 @@ public:
   ScopedLock(const ScopedLock&) = delete;
   ScopedLock& operator=(const ScopedLock&) = delete;
 
-  bool owns() const { return mutex != nullptr; }
+  bool owns() const { return mutex_ != nullptr; }
 
 private:
-  Win32Semaphore* mutex;
+  Win32Semaphore* mutex_;
 };

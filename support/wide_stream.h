@@ -16,9 +16,9 @@ public:
 // Collects everything written into one wide text.
 class WideStringStream final : public WideOutputStream {
 public:
-  void write(std::u16string_view text) override { collected.append(text); }
-  const std::u16string& str() const { return collected; }
+  void write(std::u16string_view text) override { collected_.append(text); }
+  const std::u16string& str() const { return collected_; }
 
 private:
-  std::u16string collected;
+  std::u16string collected_;
 };

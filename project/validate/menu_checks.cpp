@@ -46,8 +46,8 @@ int32_t translationLookupOf(const MenuNode& node) {
 bool MenuTreeValidator::checkTargetType(const MenuNode& node, int32_t objectID,
                                         std::initializer_list<std::u16string_view> expected, bool required) {
   if (!required && objectID == -1) return true;
-  const auto found = objectTypes.find(objectID);
-  const std::u16string actual = found == objectTypes.end() ? std::u16string() : found->second;
+  const auto found = objectTypes_.find(objectID);
+  const std::u16string actual = found == objectTypes_.end() ? std::u16string() : found->second;
   if (isOneOf(actual, expected)) return true;
   std::u16string names;
   for (std::u16string_view name : expected) {
@@ -69,7 +69,7 @@ bool MenuTreeValidator::checkPath(const MenuNode& node, std::u16string_view path
 
 bool MenuTreeValidator::checkPemuMediaManager(const MenuNode& node) {
   const auto& root = static_cast<const PemuMediaManager&>(node);
-  bool result = checkTargetType(node, root.getStartingMenuID(), {u"PemuMediaMenu", u"LanguageMenus"}, menusSeen);
+  bool result = checkTargetType(node, root.getStartingMenuID(), {u"PemuMediaMenu", u"LanguageMenus"}, menusSeen_);
   if (root.getVersion() != u"1.0") result = fail(node, u"Invalid version on ");
   return validateChildren(node) && result;
 }
@@ -158,17 +158,17 @@ bool MenuTreeValidator::checkMediaTrack(const MenuNode& node) {
       result = false;
     }
   }
-  if (titleContext.active) {
+  if (titleContext_.active) {
     if (video) {
-      if (titleContext.videoTrackSeen) {
+      if (titleContext_.videoTrackSeen) {
         reportError(u"Video track already exists, redefined on objectId: " + objectIdText(node));
         result = false;
       }
-      titleContext.videoTrackSeen = true;
+      titleContext_.videoTrackSeen = true;
     }
     result &= requireLength(node, track.getTrackID(), 4, u"Invalid track id on ");
     result &= requireLength(node, track.getSourceTrackID(), 4, u"Invalid source track id on ");
-    if (!titleContext.trackTypes.try_emplace(track.getTrackID(), type).second) {
+    if (!titleContext_.trackTypes.try_emplace(track.getTrackID(), type).second) {
       result = fail(node, u"Non-unique trackId on ");
     }
   }
@@ -181,14 +181,14 @@ bool MenuTreeValidator::checkTitle(const MenuNode& node) {
 
   // A title nested in another one has tracks and defaults of its own; the outer title's context comes back when
   // it is done, so the outer title's remaining tracks and chapters are checked against the outer title.
-  const TitleTrackContext outer = titleContext;
-  titleContext.active = true;
-  titleContext.videoTrackSeen = false;
-  titleContext.trackTypes.clear();
-  titleContext.titleAudioTrack = title.getDefaultAudioTrack();
-  result &= requireLength(node, titleContext.titleAudioTrack, 4, u"Invalid audio track id on ");
-  titleContext.titleSubtitleTrack = title.getDefaultSubtitleTrack();
-  result &= requireLength(node, titleContext.titleSubtitleTrack, 4, u"Invalid subtitle track id on ");
+  const TitleTrackContext outer = titleContext_;
+  titleContext_.active = true;
+  titleContext_.videoTrackSeen = false;
+  titleContext_.trackTypes.clear();
+  titleContext_.titleAudioTrack = title.getDefaultAudioTrack();
+  result &= requireLength(node, titleContext_.titleAudioTrack, 4, u"Invalid audio track id on ");
+  titleContext_.titleSubtitleTrack = title.getDefaultSubtitleTrack();
+  result &= requireLength(node, titleContext_.titleSubtitleTrack, 4, u"Invalid subtitle track id on ");
 
   // A title without chapters is its own chapter: its direct tracks must hold what it expects.
   if (hasChildOfType(node, Chapter::kTypeName)) {
@@ -196,29 +196,29 @@ bool MenuTreeValidator::checkTitle(const MenuNode& node) {
   } else {
     result &= checkChapter(node);
   }
-  titleContext = outer;
+  titleContext_ = outer;
   return result;
 }
 
 bool MenuTreeValidator::checkChapter(const MenuNode& node) {
   bool result = checkTargetType(node, translationLookupOf(node), {u"TranslationLookup"}, kRequired);
-  if (!titleContext.active) return result;
+  if (!titleContext_.active) return result;
 
-  titleContext.videoTrackSeen = false;
-  titleContext.trackTypes.clear();
+  titleContext_.videoTrackSeen = false;
+  titleContext_.trackTypes.clear();
   result &= validateChildren(node);
-  if (!titleContext.videoTrackSeen) result = fail(node, u"Video track non present in any child of ");
+  if (!titleContext_.videoTrackSeen) result = fail(node, u"Video track non present in any child of ");
 
   // The title's default tracks must be among the tracks just checked, each with its own type.
   const auto expect = [&](const std::u16string& trackID, std::u16string_view type) {
     if (trackID == kNoTrack) return true;
-    const auto found = titleContext.trackTypes.find(trackID);
-    if (found != titleContext.trackTypes.end() && found->second == type) return true;
+    const auto found = titleContext_.trackTypes.find(trackID);
+    if (found != titleContext_.trackTypes.end() && found->second == type) return true;
     reportError(u"Expected " + std::u16string(type) + u" track <" + trackID + u"> not found in any child of " +
                 node.getTypeName() + u" objectId: " + objectIdText(node));
     return false;
   };
-  result &= expect(titleContext.titleAudioTrack, u"audio");
-  result &= expect(titleContext.titleSubtitleTrack, u"subtitle");
+  result &= expect(titleContext_.titleAudioTrack, u"audio");
+  result &= expect(titleContext_.titleSubtitleTrack, u"subtitle");
   return result;
 }

@@ -20,23 +20,23 @@ std::u16string nodeText(const MenuNode& node) {
 }  // namespace
 
 void MenuTreeValidator::reportError(std::u16string_view message) {
-  if (static_cast<uint64_t>(message.size()) + errorText.size() + 1 < maxErrorTextLength) {
-    errorText.append(message);
-    errorText.push_back(u'\n');
+  if (static_cast<uint64_t>(message.size()) + errorText_.size() + 1 < maxErrorTextLength_) {
+    errorText_.append(message);
+    errorText_.push_back(u'\n');
   }
-  if (errorCount < std::numeric_limits<int32_t>::max()) ++errorCount;
+  if (errorCount_ < std::numeric_limits<int32_t>::max()) ++errorCount_;
 }
 
 bool MenuTreeValidator::validate(const MenuNode& node, bool topLevel) {
   bool result = true;
   if (topLevel) {
-    menusSeen = false;
-    errorCount = 0;
-    errorText.clear();
-    objectTypes.clear();
-    titleContext = TitleTrackContext();
+    menusSeen_ = false;
+    errorCount_ = 0;
+    errorText_.clear();
+    objectTypes_.clear();
+    titleContext_ = TitleTrackContext();
     checkStructure(node);
-    if (errorCount > 0) result = false;
+    if (errorCount_ > 0) result = false;
     if (node.getParent()) {
       reportError(u"Root node has a parent:" + nodeText(node));
       result = false;
@@ -66,12 +66,12 @@ bool MenuTreeValidator::validateChildren(const MenuNode& node) {
 
 void MenuTreeValidator::checkStructure(const MenuNode& node) {
   const std::u16string& type = node.getTypeName();
-  if (!objectTypes.try_emplace(node.getObjectID(), type).second) {
+  if (!objectTypes_.try_emplace(node.getObjectID(), type).second) {
     reportError(u"Non-unique objectId on " + type + u": " + intToWString(node.getObjectID()));
   }
   // Whether the root must name a starting menu depends on the whole tree, so it is settled here, before any
   // element check runs.
-  if (type == LanguageMenus::kTypeName || type == PemuMediaMenu::kTypeName) menusSeen = true;
+  if (type == LanguageMenus::kTypeName || type == PemuMediaMenu::kTypeName) menusSeen_ = true;
 
   const ChildRules& rules = getChildRules();
   const auto row = rules.find(type);
@@ -86,7 +86,7 @@ void MenuTreeValidator::checkStructure(const MenuNode& node) {
 }
 
 const MenuTreeValidator::ChildRules& MenuTreeValidator::getChildRules() {
-  if (!childRules.empty()) return childRules;
+  if (!childRules_.empty()) return childRules_;
   struct Row {
     std::u16string_view parent;
     std::vector<std::u16string_view> children;
@@ -113,10 +113,10 @@ const MenuTreeValidator::ChildRules& MenuTreeValidator::getChildRules() {
         u"RuntimeMetaData",          u"TitleMetaData",       u"TypeMetaData",          u"VideoResolutionMetaData"}},
   };
   for (const Row& row : rows) {
-    auto& allowed = childRules[std::u16string(row.parent)];
+    auto& allowed = childRules_[std::u16string(row.parent)];
     for (std::u16string_view child : row.children) allowed[std::u16string(child)] = true;
   }
-  return childRules;
+  return childRules_;
 }
 
 const MenuTreeValidator::Dispatch* MenuTreeValidator::dispatchFor(std::u16string_view typeName) {

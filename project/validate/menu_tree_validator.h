@@ -42,16 +42,16 @@ class MenuTreeValidator {
   MenuTreeValidator& operator=(const MenuTreeValidator&) = delete;
 
   // Lines are added only while the text plus the line and its newline stays below `length` characters.
-  void setMaxErrorTextLength(uint32_t length) { maxErrorTextLength = length; }
+  void setMaxErrorTextLength(uint32_t length) { maxErrorTextLength_ = length; }
 
   // Checks `node` and its subtree; true when nothing failed. `topLevel` starts a run (a fresh count, text and
   // registry, and the structure walk) and is set for the root of the tree only.
   bool validate(const MenuNode& node, bool topLevel);
 
   // Errors of the last run, every one counted even when its line did not fit into the text.
-  int32_t getErrorCount() const { return errorCount; }
+  int32_t getErrorCount() const { return errorCount_; }
   // The lines of the last run, each ended by a newline.
-  std::u16string getErrorText() const { return errorText; }
+  std::u16string getErrorText() const { return errorText_; }
 
   void reportError(std::u16string_view message);
   // Validates every child, whatever the earlier answers were; true when all passed.
@@ -112,13 +112,13 @@ class MenuTreeValidator {
   bool requirePositive(const MenuNode& node, int32_t value, std::u16string_view prefix);
   bool requireNotEmpty(const MenuNode& node, std::u16string_view text, std::u16string_view prefix);
 
-  int32_t errorCount = 0;
-  uint32_t maxErrorTextLength = 0xFFFFFFFFu;
-  std::u16string errorText;
+  int32_t errorCount_ = 0;
+  uint32_t maxErrorTextLength_ = 0xFFFFFFFFu;
+  std::u16string errorText_;
   // The type name of the first node with each objectID, filled by the structure walk of the run.
-  std::map<int32_t, std::u16string> objectTypes;
-  TitleTrackContext titleContext;
+  std::map<int32_t, std::u16string> objectTypes_;
+  TitleTrackContext titleContext_;
   // Whether the tree has menus (known from the structure walk), which makes the root's starting menu required.
-  bool menusSeen = false;
-  ChildRules childRules;
+  bool menusSeen_ = false;
+  ChildRules childRules_;
 };

@@ -30,10 +30,10 @@ struct UnfinishedTree {
 
 }  // namespace
 
-void MenuXmlReader::registerFactory(MenuFactoryInterface* factory) { factories.push_back(factory); }
+void MenuXmlReader::registerFactory(MenuFactoryInterface* factory) { factories_.push_back(factory); }
 
 MenuNode* MenuXmlReader::createNodeForTag(std::u16string tag, MenuNode* parent) {
-  for (MenuFactoryInterface* factory : factories) {
+  for (MenuFactoryInterface* factory : factories_) {
     if (MenuNode* node = factory->create(tag, parent)) {
       node->setTypeName(tag);
       return node;

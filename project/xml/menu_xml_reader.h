@@ -87,7 +87,7 @@ class MenuXmlReader {
   void readTrackSelectAction(const DOMElement& element, MenuNode& node);
   void readMetadataElement(const DOMElement& element, MenuNode& node);
 
-  std::vector<MenuFactoryInterface*> factories;
+  std::vector<MenuFactoryInterface*> factories_;
 };
 
 // How a project file becomes a tree, for the muxer and the development tools alike: the first top-level element

@@ -17,14 +17,14 @@ public:
   // Its name is the node name.
   DOMDocumentType() : DOMNodeVirtual(DOCUMENT_TYPE_NODE) {}
 
-  const std::u16string& getPublicId() const { return publicId; }
-  const std::u16string& getSystemId() const { return systemId; }
-  void setPublicId(std::u16string_view id) { publicId = id; }
-  void setSystemId(std::u16string_view id) { systemId = id; }
+  const std::u16string& getPublicId() const { return publicId_; }
+  const std::u16string& getSystemId() const { return systemId_; }
+  void setPublicId(std::u16string_view id) { publicId_ = id; }
+  void setSystemId(std::u16string_view id) { systemId_ = id; }
 
 private:
-  std::u16string systemId;
-  std::u16string publicId;
+  std::u16string systemId_;
+  std::u16string publicId_;
 };
 
 class DOMDocument : public DOMNodeVirtual {
@@ -41,8 +41,8 @@ public:
   std::unique_ptr<DOMAttr> createAttribute(std::u16string_view name) const;
   [[noreturn]] void createEntityReference() const;
   // Neither is owned by the document.
-  DOMDocumentType* getDoctype() const { return doctype; }
-  DOMImplementation* getImplementation() const { return implementation; }
+  DOMDocumentType* getDoctype() const { return doctype_; }
+  DOMImplementation* getImplementation() const { return implementation_; }
   [[noreturn]] void getElementsByTagName() const;
   [[noreturn]] void importNode() const;
   // An element named by the part of `qualifiedName` after its first colon, prefixed by the part before it;
@@ -53,12 +53,12 @@ public:
   [[noreturn]] void getElementsByTagNameNS() const;
   [[noreturn]] void getElementById() const;
 
-  void setDoctype(DOMDocumentType* type) { doctype = type; }
-  void setImplementation(DOMImplementation* maker) { implementation = maker; }
+  void setDoctype(DOMDocumentType* type) { doctype_ = type; }
+  void setImplementation(DOMImplementation* maker) { implementation_ = maker; }
 
 private:
-  DOMDocumentType* doctype = nullptr;
-  DOMImplementation* implementation = nullptr;
+  DOMDocumentType* doctype_ = nullptr;
+  DOMImplementation* implementation_ = nullptr;
 };
 
 // Makes documents and document types. It keeps nothing, so it may live anywhere, the caller's stack included; a

@@ -11,7 +11,7 @@ std::unique_ptr<DOMNodeVirtual> DOMAttr::cloneNode(bool) const {
   auto copy = std::make_unique<DOMAttr>();
   copy->setNodeName(getNodeName());
   copy->setNodeValue(getNodeValue());
-  copy->specified = specified;
+  copy->specified_ = specified_;
   return copy;
 }
 

@@ -13,16 +13,16 @@ public:
   DOMAttr() : DOMNodeVirtual(ATTRIBUTE_NODE) {}
 
   const std::u16string& getName() const { return getNodeName(); }
-  bool getSpecified() const { return specified; }
+  bool getSpecified() const { return specified_; }
   const std::u16string& getValue() const { return getNodeValue(); }
   void setValue(std::u16string_view value) { setNodeValue(value); }
-  void setSpecified(bool flag) { specified = flag; }
+  void setSpecified(bool flag) { specified_ = flag; }
 
   // A new attribute with the same name, value and specified flag, whatever `deep` says.
   std::unique_ptr<DOMNodeVirtual> cloneNode(bool deep) const override;
 
 private:
-  bool specified = false;
+  bool specified_ = false;
 };
 
 class DOMElement : public DOMNodeVirtual {

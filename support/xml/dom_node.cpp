@@ -18,24 +18,24 @@ namespace {
 // ---- DOMNodeList ----
 
 DOMNodeVirtual* DOMNodeList::item(uint32_t index) const {
-  if (index >= nodes.size()) throwOutOfRange(u"DOMNodeList", index, nodes.size());
-  return nodes[index].get();
+  if (index >= nodes_.size()) throwOutOfRange(u"DOMNodeList", index, nodes_.size());
+  return nodes_[index].get();
 }
 
 void DOMNodeList::append(std::unique_ptr<DOMNodeVirtual> node) {
-  node->siblingIndex = static_cast<uint32_t>(nodes.size());
-  nodes.push_back(std::move(node));
+  node->siblingIndex_ = static_cast<uint32_t>(nodes_.size());
+  nodes_.push_back(std::move(node));
 }
 
 std::unique_ptr<DOMNodeVirtual> DOMNodeList::remove(const DOMNodeVirtual* node) {
-  const uint32_t index = node ? node->siblingIndex : 0;
-  if (!node || index >= nodes.size() || nodes[index].get() != node) {
+  const uint32_t index = node ? node->siblingIndex_ : 0;
+  if (!node || index >= nodes_.size() || nodes_[index].get() != node) {
     throw DOMException(DOMException::INDEX_SIZE_ERR,
                        u"Failed to remove node: " + (node ? node->getNodeName() : std::u16string()));
   }
-  std::unique_ptr<DOMNodeVirtual> removed = std::move(nodes[index]);
-  nodes.erase(nodes.begin() + index);
-  for (size_t i = index; i < nodes.size(); ++i) nodes[i]->siblingIndex = static_cast<uint32_t>(i);
+  std::unique_ptr<DOMNodeVirtual> removed = std::move(nodes_[index]);
+  nodes_.erase(nodes_.begin() + index);
+  for (size_t i = index; i < nodes_.size(); ++i) nodes_[i]->siblingIndex_ = static_cast<uint32_t>(i);
   return removed;
 }
 
@@ -43,17 +43,17 @@ std::unique_ptr<DOMNodeVirtual> DOMNodeList::remove(const DOMNodeVirtual* node) 
 
 DOMNodeVirtual* DOMNamedNodeMap::setNamedItem(std::unique_ptr<DOMNodeVirtual> node) {
   DOMNodeVirtual* added = node.get();
-  if (added) nodes.push_back(std::move(node));
+  if (added) nodes_.push_back(std::move(node));
   return added;
 }
 
 DOMNodeVirtual* DOMNamedNodeMap::item(uint32_t index) const {
-  if (index >= nodes.size()) throwOutOfRange(u"DOMNamedNodeMap", index, nodes.size());
-  return nodes[index].get();
+  if (index >= nodes_.size()) throwOutOfRange(u"DOMNamedNodeMap", index, nodes_.size());
+  return nodes_[index].get();
 }
 
 DOMNodeVirtual* DOMNamedNodeMap::getNamedItem(std::u16string_view name) const {
-  for (const auto& node : nodes) {
+  for (const auto& node : nodes_) {
     if (node->getNodeName() == name) return node.get();
   }
   return nullptr;
@@ -88,11 +88,11 @@ DOMNodeVirtual::~DOMNodeVirtual() {
 }
 
 bool DOMNodeVirtual::ownsNodes() const {
-  return !attributes.nodes.empty() || !namespaceDeclarations.nodes.empty() || !children.nodes.empty();
+  return !attributes_.nodes_.empty() || !namespaceDeclarations_.nodes_.empty() || !children_.nodes_.empty();
 }
 
 void DOMNodeVirtual::releaseOwnedNodes(std::vector<std::unique_ptr<DOMNodeVirtual>>& out) {
-  for (auto* owned : {&attributes.nodes, &namespaceDeclarations.nodes, &children.nodes}) {
+  for (auto* owned : {&attributes_.nodes_, &namespaceDeclarations_.nodes_, &children_.nodes_}) {
     for (auto& node : *owned) {
       // A node that owns nothing can go at once: its destructor has nothing to walk.
       if (node->ownsNodes()) out.push_back(std::move(node));
@@ -102,22 +102,22 @@ void DOMNodeVirtual::releaseOwnedNodes(std::vector<std::unique_ptr<DOMNodeVirtua
 }
 
 DOMNodeVirtual* DOMNodeVirtual::getFirstChild() const {
-  return children.nodes.empty() ? nullptr : children.nodes.front().get();
+  return children_.nodes_.empty() ? nullptr : children_.nodes_.front().get();
 }
 
 DOMNodeVirtual* DOMNodeVirtual::getLastChild() const {
-  return children.nodes.empty() ? nullptr : children.nodes.back().get();
+  return children_.nodes_.empty() ? nullptr : children_.nodes_.back().get();
 }
 
 DOMNodeVirtual* DOMNodeVirtual::getPreviousSibling() const {
-  if (!parent || siblingIndex == 0) return nullptr;
-  return parent->children.nodes[siblingIndex - 1].get();
+  if (!parent_ || siblingIndex_ == 0) return nullptr;
+  return parent_->children_.nodes_[siblingIndex_ - 1].get();
 }
 
 DOMNodeVirtual* DOMNodeVirtual::getNextSibling() const {
-  if (!parent) return nullptr;
-  const auto& siblings = parent->children.nodes;
-  return siblingIndex + 1 < siblings.size() ? siblings[siblingIndex + 1].get() : nullptr;
+  if (!parent_) return nullptr;
+  const auto& siblings = parent_->children_.nodes_;
+  return siblingIndex_ + 1 < siblings.size() ? siblings[siblingIndex_ + 1].get() : nullptr;
 }
 
 std::unique_ptr<DOMNodeVirtual> DOMNodeVirtual::cloneNode(bool) const { return nullptr; }
@@ -131,15 +131,15 @@ void DOMNodeVirtual::replaceChild() const {
 }
 
 std::unique_ptr<DOMNodeVirtual> DOMNodeVirtual::removeChild(DOMNodeVirtual* child) {
-  std::unique_ptr<DOMNodeVirtual> removed = children.remove(child);
-  removed->parent = nullptr;
-  removed->siblingIndex = 0;
+  std::unique_ptr<DOMNodeVirtual> removed = children_.remove(child);
+  removed->parent_ = nullptr;
+  removed->siblingIndex_ = 0;
   return removed;
 }
 
 void DOMNodeVirtual::adoptChild(std::unique_ptr<DOMNodeVirtual> child) {
-  child->parent = this;
-  children.append(std::move(child));
+  child->parent_ = this;
+  children_.append(std::move(child));
 }
 
 void DOMNodeVirtual::normalize() const {
@@ -154,17 +154,17 @@ void DOMNodeVirtual::release() const { dom_detail::throwNotSupported(u"NOT_SUPPO
 
 const std::u16string* DOMNodeVirtual::lookupNamespaceURI(std::u16string_view wantedPrefix) const {
   for (const DOMNodeVirtual* node = this; node;) {
-    if (const DOMNodeVirtual* declaration = node->namespaceDeclarations.getNamedItem(wantedPrefix)) {
+    if (const DOMNodeVirtual* declaration = node->namespaceDeclarations_.getNamedItem(wantedPrefix)) {
       return &declaration->getNodeValue();
     }
-    node = node->parent && node->parent->nodeType == ELEMENT_NODE ? node->parent : nullptr;
+    node = node->parent_ && node->parent_->nodeType_ == ELEMENT_NODE ? node->parent_ : nullptr;
   }
   return nullptr;
 }
 
 void DOMNodeVirtual::copyTextsFrom(const DOMNodeVirtual& source) {
-  nodeName = source.nodeName;
-  nodeValue = source.nodeValue;
-  namespaceURI = source.namespaceURI;
-  prefix = source.prefix;
+  nodeName_ = source.nodeName_;
+  nodeValue_ = source.nodeValue_;
+  namespaceURI_ = source.namespaceURI_;
+  prefix_ = source.prefix_;
 }

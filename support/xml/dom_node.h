@@ -29,7 +29,7 @@ public:
 
   // The node at `index`; INDEX_SIZE_ERR for an index at or past the end.
   DOMNodeVirtual* item(uint32_t index) const;
-  uint32_t getLength() const { return static_cast<uint32_t>(nodes.size()); }
+  uint32_t getLength() const { return static_cast<uint32_t>(nodes_.size()); }
 
 private:
   friend class DOMNodeVirtual;
@@ -39,7 +39,7 @@ private:
   // not in this list.
   std::unique_ptr<DOMNodeVirtual> remove(const DOMNodeVirtual* node);
 
-  std::vector<std::unique_ptr<DOMNodeVirtual>> nodes;
+  std::vector<std::unique_ptr<DOMNodeVirtual>> nodes_;
 };
 
 // Named nodes (attributes or namespace declarations) in insertion order. Names may repeat; a lookup by name finds
@@ -61,12 +61,12 @@ public:
   // Namespaced items are not kept: the node is not added and stays the caller's; always null.
   DOMNodeVirtual* setNamedItemNS(DOMNodeVirtual* node);
   [[noreturn]] void removeNamedItemNS() const;
-  uint32_t getLength() const { return static_cast<uint32_t>(nodes.size()); }
+  uint32_t getLength() const { return static_cast<uint32_t>(nodes_.size()); }
 
 private:
   friend class DOMNodeVirtual;
 
-  std::vector<std::unique_ptr<DOMNodeVirtual>> nodes;
+  std::vector<std::unique_ptr<DOMNodeVirtual>> nodes_;
 };
 
 class DOMNodeVirtual {
@@ -85,21 +85,21 @@ public:
   DOMNodeVirtual(const DOMNodeVirtual&) = delete;
   DOMNodeVirtual& operator=(const DOMNodeVirtual&) = delete;
 
-  const std::u16string& getNodeName() const { return nodeName; }
-  void setNodeName(std::u16string_view name) { nodeName = name; }
-  const std::u16string& getNodeValue() const { return nodeValue; }
-  void setNodeValue(std::u16string_view value) { nodeValue = value; }
-  uint16_t getNodeType() const { return nodeType; }
-  DOMNodeVirtual* getParentNode() const { return parent; }
+  const std::u16string& getNodeName() const { return nodeName_; }
+  void setNodeName(std::u16string_view name) { nodeName_ = name; }
+  const std::u16string& getNodeValue() const { return nodeValue_; }
+  void setNodeValue(std::u16string_view value) { nodeValue_ = value; }
+  uint16_t getNodeType() const { return nodeType_; }
+  DOMNodeVirtual* getParentNode() const { return parent_; }
   DOMNodeVirtual* getFirstChild() const;
   DOMNodeVirtual* getLastChild() const;
   DOMNodeVirtual* getPreviousSibling() const;
   DOMNodeVirtual* getNextSibling() const;
-  const std::u16string& getNamespaceURI() const { return namespaceURI; }
-  void setNamespaceURI(std::u16string_view uri) { namespaceURI = uri; }
-  const std::u16string& getPrefix() const { return prefix; }
-  void setPrefix(std::u16string_view newPrefix) { prefix = newPrefix; }
-  const std::u16string& getLocalName() const { return nodeName; }
+  const std::u16string& getNamespaceURI() const { return namespaceURI_; }
+  void setNamespaceURI(std::u16string_view uri) { namespaceURI_ = uri; }
+  const std::u16string& getPrefix() const { return prefix_; }
+  void setPrefix(std::u16string_view newPrefix) { prefix_ = newPrefix; }
+  const std::u16string& getLocalName() const { return nodeName_; }
 
   // A new node that the caller owns, or null for the node kinds that are not copied (document, document type,
   // plain text).
@@ -118,18 +118,18 @@ public:
     if (appended) adoptChild(std::move(child));
     return appended;
   }
-  bool hasChildNodes() const { return !children.nodes.empty(); }
+  bool hasChildNodes() const { return !children_.nodes_.empty(); }
   [[noreturn]] void normalize() const;
   [[noreturn]] void isSupported() const;
   // Whether the attribute map holds anything; namespace declarations do not count.
-  bool hasAttributes() const { return attributes.getLength() > 0; }
+  bool hasAttributes() const { return attributes_.getLength() > 0; }
   [[noreturn]] void release() const;
 
-  DOMNamedNodeMap* getAttributes() { return &attributes; }
-  const DOMNamedNodeMap* getAttributes() const { return &attributes; }
-  const DOMNodeList* getChildNodes() const { return &children; }
-  DOMNamedNodeMap* getNamespaceDeclarations() { return &namespaceDeclarations; }
-  const DOMNamedNodeMap* getNamespaceDeclarations() const { return &namespaceDeclarations; }
+  DOMNamedNodeMap* getAttributes() { return &attributes_; }
+  const DOMNamedNodeMap* getAttributes() const { return &attributes_; }
+  const DOMNodeList* getChildNodes() const { return &children_; }
+  DOMNamedNodeMap* getNamespaceDeclarations() { return &namespaceDeclarations_; }
+  const DOMNamedNodeMap* getNamespaceDeclarations() const { return &namespaceDeclarations_; }
 
   // The URI declared for `prefix` on this node or, failing that, on the nearest element above it that declares
   // it (an empty URI counts as declared); null when no element on the way up declares it. The walk climbs through
@@ -137,7 +137,7 @@ public:
   const std::u16string* lookupNamespaceURI(std::u16string_view prefix) const;
 
 protected:
-  explicit DOMNodeVirtual(uint16_t nodeType) : nodeType(nodeType) {}
+  explicit DOMNodeVirtual(uint16_t nodeType) : nodeType_(nodeType) {}
   // Name, value, namespace URI and prefix of `source`, for the copies cloneNode makes.
   void copyTextsFrom(const DOMNodeVirtual& source);
 
@@ -150,16 +150,16 @@ private:
   // `out`, and frees the others.
   void releaseOwnedNodes(std::vector<std::unique_ptr<DOMNodeVirtual>>& out);
 
-  uint16_t nodeType;
-  DOMNodeVirtual* parent = nullptr;
+  uint16_t nodeType_;
+  DOMNodeVirtual* parent_ = nullptr;
   // Where this node stands in its parent's child list.
-  uint32_t siblingIndex = 0;
-  DOMNodeList children;
-  std::u16string nodeName;
-  DOMNamedNodeMap attributes;
-  std::u16string nodeValue;
-  std::u16string namespaceURI;
-  std::u16string prefix;
+  uint32_t siblingIndex_ = 0;
+  DOMNodeList children_;
+  std::u16string nodeName_;
+  DOMNamedNodeMap attributes_;
+  std::u16string nodeValue_;
+  std::u16string namespaceURI_;
+  std::u16string prefix_;
   // One attribute per "xmlns:" declaration on this element, named by the declared prefix, valued by its URI.
-  DOMNamedNodeMap namespaceDeclarations;
+  DOMNamedNodeMap namespaceDeclarations_;
 };

@@ -13,12 +13,12 @@ using namespace xml_markup;
 
 void XmlCharacterDataHandler::parse(DOMNodeVirtual& parent, std::u16string_view, XmlTokenizer& tokenizer,
                                     XmlDomParser&) const {
-  const std::u16string_view data = tokenizer.readUntil(close);
+  const std::u16string_view data = tokenizer.readUntil(close_);
   tokenizer.commit();
   const std::u16string_view found = tokenizer.nextToken();
-  if (found != close) {
+  if (found != close_) {
     throw DOMException(DOMException::INVALID_CHARACTER_ERR, u"After: " + std::u16string(data) + u" expected " +
-                                                                std::u16string(close) + u" , found: " +
+                                                                std::u16string(close_) + u" , found: " +
                                                                 std::u16string(found));
   }
   tokenizer.commit();
@@ -30,12 +30,12 @@ void XmlCharacterDataHandler::parse(DOMNodeVirtual& parent, std::u16string_view,
 void XmlCharacterDataHandler::write(const DOMNodeVirtual& node, WideOutputStream& out, int32_t depth, bool pretty,
                                     const XmlDomParser&) const {
   if (pretty) xml_layout::writeIndent(out, depth);
-  out.write(open);
+  out.write(open_);
   out.write(kSpace);
   out.write(node.getNodeValue());
   out.write(kSpace);
-  out.write(close);
-  if (pretty || alwaysEndLine) xml_layout::endLine(out);
+  out.write(close_);
+  if (pretty || alwaysEndLine_) xml_layout::endLine(out);
 }
 
 XmlCommentHandler::XmlCommentHandler() : XmlCharacterDataHandler(kCommentOpen, kCommentClose, true) {}

@@ -21,13 +21,13 @@ using namespace xml_markup;
 // Counts one running node loop for as long as it runs, however it ends.
 class NestingLevel {
 public:
-  explicit NestingLevel(uint32_t& depth) : depth(depth) { ++depth; }
-  ~NestingLevel() { --depth; }
+  explicit NestingLevel(uint32_t& depth) : depth_(depth) { ++depth; }
+  ~NestingLevel() { --depth_; }
   NestingLevel(const NestingLevel&) = delete;
   NestingLevel& operator=(const NestingLevel&) = delete;
 
 private:
-  uint32_t& depth;
+  uint32_t& depth_;
 };
 
 }  // namespace
@@ -41,21 +41,21 @@ std::unique_ptr<DOMDocument> XmlDomParser::parse(const uint8_t* bytes, size_t le
 
 std::unique_ptr<DOMDocument> XmlDomParser::parseText(std::u16string text) {
   auto document = std::make_unique<DOMDocument>();
-  tokenizer.load(std::move(text));
-  nestingDepth = 0;
+  tokenizer_.load(std::move(text));
+  nestingDepth_ = 0;
   try {
-    parseNodes(*document, tokenizer);
+    parseNodes(*document, tokenizer_);
   } catch (...) {
-    tokenizer.load({});
+    tokenizer_.load({});
     throw;
   }
   // The parser may live on; it need not keep the text.
-  tokenizer.load({});
+  tokenizer_.load({});
   return document;
 }
 
 void XmlDomParser::parseNodes(DOMNodeVirtual& parent, XmlTokenizer& tokens) {
-  const NestingLevel level(nestingDepth);
+  const NestingLevel level(nestingDepth_);
   for (;;) {
     const std::u16string_view token = tokens.nextToken();
     if (token == kStartTagOpen) {
@@ -71,10 +71,10 @@ void XmlDomParser::parseNodes(DOMNodeVirtual& parent, XmlTokenizer& tokens) {
       } else if (tag.size() == kDoctypeTag.size() && toLowerWString(tag) == kDoctypeTag) {
         throwSyntax(u"Found <" + std::u16string(tag) + u" This is an HTML File");
       } else {
-        if (nestingDepth > kMaxNestingDepth) {
+        if (nestingDepth_ > kMaxNestingDepth) {
           throwSyntax(u"Nesting deeper than " + intToWString(kMaxNestingDepth) + u" levels at: " + std::u16string(tag));
         }
-        elementHandler.parse(parent, tag, tokens, *this);
+        elementHandler_.parse(parent, tag, tokens, *this);
       }
     } else if (token == kEndTagOpen) {
       tokens.commit();
@@ -82,10 +82,10 @@ void XmlDomParser::parseNodes(DOMNodeVirtual& parent, XmlTokenizer& tokens) {
       return;
     } else if (token == kCommentOpen) {
       tokens.commit();
-      commentHandler.parse(parent, {}, tokens, *this);
+      commentHandler_.parse(parent, {}, tokens, *this);
     } else if (token == kCDataOpen) {
       tokens.commit();
-      cdataHandler.parse(parent, {}, tokens, *this);
+      cdataHandler_.parse(parent, {}, tokens, *this);
     } else if (token.empty()) {
       // The end of the text. It ends a document, but an element still open there means the text was cut short.
       tokens.commit();
@@ -127,16 +127,16 @@ void XmlDomParser::parseEndTag(const DOMNodeVirtual& parent, XmlTokenizer& token
 void XmlDomParser::write(WideOutputStream& out, int32_t depth, bool pretty, const DOMNodeVirtual& node) const {
   switch (node.getNodeType()) {
     case DOMNodeVirtual::ELEMENT_NODE:
-      elementHandler.write(node, out, depth, pretty, *this);
+      elementHandler_.write(node, out, depth, pretty, *this);
       break;
     case DOMNodeVirtual::CDATA_SECTION_NODE:
-      cdataHandler.write(node, out, depth, pretty, *this);
+      cdataHandler_.write(node, out, depth, pretty, *this);
       break;
     case DOMNodeVirtual::COMMENT_NODE:
-      commentHandler.write(node, out, depth, pretty, *this);
+      commentHandler_.write(node, out, depth, pretty, *this);
       break;
     case DOMNodeVirtual::DOCUMENT_NODE:
-      documentHandler.write(node, out, depth, pretty, *this);
+      documentHandler_.write(node, out, depth, pretty, *this);
       break;
     default:
       break;  // attributes, plain text and document types are not written

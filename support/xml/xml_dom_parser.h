@@ -42,11 +42,11 @@ public:
 private:
   void parseEndTag(const DOMNodeVirtual& parent, XmlTokenizer& tokenizer) const;
 
-  XmlTokenizer tokenizer;
-  XmlElementHandler elementHandler;
-  XmlDocumentHandler documentHandler;
-  XmlCommentHandler commentHandler;
-  XmlCDataHandler cdataHandler;
+  XmlTokenizer tokenizer_;
+  XmlElementHandler elementHandler_;
+  XmlDocumentHandler documentHandler_;
+  XmlCommentHandler commentHandler_;
+  XmlCDataHandler cdataHandler_;
   // How many node loops are running, the document's included: the depth of the element the innermost one opens.
-  uint32_t nestingDepth = 0;
+  uint32_t nestingDepth_ = 0;
 };

@@ -59,14 +59,14 @@ public:
 
 protected:
   XmlCharacterDataHandler(std::u16string_view open, std::u16string_view close, bool alwaysEndLine)
-      : open(open), close(close), alwaysEndLine(alwaysEndLine) {}
+      : open_(open), close_(close), alwaysEndLine_(alwaysEndLine) {}
   virtual std::unique_ptr<DOMCharacterData> makeNode() const = 0;
 
 private:
-  std::u16string_view open;
-  std::u16string_view close;
+  std::u16string_view open_;
+  std::u16string_view close_;
   // Comments end their line even when the output is not pretty.
-  bool alwaysEndLine;
+  bool alwaysEndLine_;
 };
 
 class XmlCommentHandler final : public XmlCharacterDataHandler {

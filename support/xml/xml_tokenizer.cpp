@@ -5,47 +5,47 @@
 using xml_markup::isWhitespace;
 
 void XmlTokenizer::load(std::u16string newText) {
-  text = std::move(newText);
-  readPosition = 0;
-  lookAhead = 0;
+  text_ = std::move(newText);
+  readPosition_ = 0;
+  lookAhead_ = 0;
 }
 
 char16_t XmlTokenizer::peekChar() {
-  if (readPosition >= text.size()) {
-    lookAhead = text.size();
+  if (readPosition_ >= text_.size()) {
+    lookAhead_ = text_.size();
     return u'\0';
   }
-  lookAhead = readPosition + 1;
-  return text[readPosition];
+  lookAhead_ = readPosition_ + 1;
+  return text_[readPosition_];
 }
 
 std::u16string_view XmlTokenizer::readUntil(std::u16string_view delimiter) {
-  const size_t found = text.find(delimiter, readPosition);
-  lookAhead = found == std::u16string::npos ? text.size() : found;
-  return std::u16string_view(text).substr(readPosition, lookAhead - readPosition);
+  const size_t found = text_.find(delimiter, readPosition_);
+  lookAhead_ = found == std::u16string::npos ? text_.size() : found;
+  return std::u16string_view(text_).substr(readPosition_, lookAhead_ - readPosition_);
 }
 
 std::u16string_view XmlTokenizer::readTextRun() {
-  size_t found = text.find(u'<', readPosition);
-  while (found != std::u16string::npos && isEscaped(found)) found = text.find(u'<', found + 1);
-  lookAhead = found == std::u16string::npos ? text.size() : found;
-  return std::u16string_view(text).substr(readPosition, lookAhead - readPosition);
+  size_t found = text_.find(u'<', readPosition_);
+  while (found != std::u16string::npos && isEscaped(found)) found = text_.find(u'<', found + 1);
+  lookAhead_ = found == std::u16string::npos ? text_.size() : found;
+  return std::u16string_view(text_).substr(readPosition_, lookAhead_ - readPosition_);
 }
 
 std::optional<std::u16string_view> XmlTokenizer::readQuoted(char16_t quote) {
-  const size_t closing = text.find(quote, readPosition + 1);
-  if (readPosition >= text.size() || closing == std::u16string::npos) return std::nullopt;
-  lookAhead = closing + 1;
-  return std::u16string_view(text).substr(readPosition + 1, closing - readPosition - 1);
+  const size_t closing = text_.find(quote, readPosition_ + 1);
+  if (readPosition_ >= text_.size() || closing == std::u16string::npos) return std::nullopt;
+  lookAhead_ = closing + 1;
+  return std::u16string_view(text_).substr(readPosition_ + 1, closing - readPosition_ - 1);
 }
 
 void XmlTokenizer::skipWhitespace() {
-  while (lookAhead < text.size() && isWhitespace(text[lookAhead])) ++lookAhead;
+  while (lookAhead_ < text_.size() && isWhitespace(text_[lookAhead_])) ++lookAhead_;
 }
 
 bool XmlTokenizer::delimiterAt(size_t position) const {
-  const char16_t* at = text.data() + position;
-  const size_t left = text.size() - position;
+  const char16_t* at = text_.data() + position;
+  const size_t left = text_.size() - position;
   switch (*at) {
     case u' ':
     case u'\t':
@@ -68,8 +68,8 @@ bool XmlTokenizer::delimiterAt(size_t position) const {
 
 std::u16string_view XmlTokenizer::markupAt(size_t position) const {
   // Every markup token starts with one of these; most characters are ruled out here at once.
-  if (position >= text.size()) return {};
-  switch (text[position]) {
+  if (position >= text_.size()) return {};
+  switch (text_[position]) {
     case u'=':
     case u'<':
     case u'>':
@@ -81,7 +81,7 @@ std::u16string_view XmlTokenizer::markupAt(size_t position) const {
       return {};
   }
   if (isEscaped(position)) return {};
-  const std::u16string_view rest = std::u16string_view(text).substr(position);
+  const std::u16string_view rest = std::u16string_view(text_).substr(position);
   for (const std::u16string_view token : xml_markup::kMarkupTokens) {
     if (rest.starts_with(token)) return token;
   }
@@ -89,17 +89,17 @@ std::u16string_view XmlTokenizer::markupAt(size_t position) const {
 }
 
 std::u16string_view XmlTokenizer::nextToken() {
-  lookAhead = readPosition;
+  lookAhead_ = readPosition_;
   skipWhitespace();
-  std::u16string_view token = markupAt(lookAhead);
+  std::u16string_view token = markupAt(lookAhead_);
   if (!token.empty()) {
-    lookAhead += token.size();
+    lookAhead_ += token.size();
   } else {
     // The nearest unescaped delimiter ends the token. A delimiter at the very start of the text never ends one.
-    for (size_t i = lookAhead; i < text.size(); ++i) {
+    for (size_t i = lookAhead_; i < text_.size(); ++i) {
       if (i > 0 && delimiterAt(i) && !isEscaped(i)) {
-        token = std::u16string_view(text).substr(lookAhead, i - lookAhead);
-        lookAhead = i;
+        token = std::u16string_view(text_).substr(lookAhead_, i - lookAhead_);
+        lookAhead_ = i;
         break;
       }
     }

@@ -15,7 +15,7 @@ class XmlTokenizer {
 public:
   // Takes the text and starts at its beginning.
   void load(std::u16string newText);
-  void commit() { readPosition = lookAhead; }
+  void commit() { readPosition_ = lookAhead_; }
 
   // The character at the read position (NUL at the end); the look-ahead moves past it.
   char16_t peekChar();
@@ -42,12 +42,12 @@ public:
   static std::u16string decodeEntities(std::u16string_view value);
 
 private:
-  bool isEscaped(size_t position) const { return position > 0 && text[position - 1] == u'\\'; }
+  bool isEscaped(size_t position) const { return position > 0 && text_[position - 1] == u'\\'; }
   bool delimiterAt(size_t position) const;
   // The markup token that starts at `position` unescaped, or an empty view.
   std::u16string_view markupAt(size_t position) const;
 
-  std::u16string text;
-  size_t readPosition = 0;
-  size_t lookAhead = 0;
+  std::u16string text_;
+  size_t readPosition_ = 0;
+  size_t lookAhead_ = 0;
 };
