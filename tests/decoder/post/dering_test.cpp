@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <utility>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -165,6 +166,64 @@ TEST(Dering, IntegerSseLevelSmoothsByRangeWithoutActivity) {
         sum += (n < c - 8 || n > c + 8) ? c : n;
       }
   EXPECT_EQ(p.at(17, 17), (c * (256 - 24 * 5) + 5 * sum + 128) >> 8);
+}
+
+}  // namespace
+
+#include "decoder/decoder_instance.h"
+#include "decoder/post/dering.h"
+
+namespace {
+
+// Only macroblocks off the outer ring are smoothed: with two rows or columns there are none.
+TEST(Dering, PicturesWithoutInteriorMacroblocksAreNotSmoothed) {
+  for (const auto& [cols, rows] : std::array<std::pair<int, int>, 3>{{{2, 6}, {6, 2}, {1, 1}}}) {
+    const int stride = 16 * cols + 32;
+    std::vector<uint8_t> luma(static_cast<size_t>(stride * (16 * rows + 32)));
+    std::vector<uint8_t> chroma(static_cast<size_t>(stride / 2 * (8 * rows + 16)));
+    std::mt19937 rng(9);
+    for (auto& s : luma) s = static_cast<uint8_t>(rng());
+    for (auto& s : chroma) s = static_cast<uint8_t>(rng());
+    std::vector<int8_t> q(static_cast<size_t>((cols + 2) * (rows + 2)), 10);
+    std::vector<int32_t> types(q.size(), 1);
+    std::vector<nubra::MotionVector> vectors(q.size() * 6);
+    nubra::DecoderCore core{};
+    core.kernels = &nubra::dsp::decoderKernels(KernelLevel::Portable);
+    core.lumaStride = stride;
+    core.chromaStride = stride / 2;
+    core.postProcessingMask = 63;
+    core.quantiserMap = {q.data(), cols + 2, rows + 2};
+    core.mbTypeMap = {types.data(), cols + 2, rows + 2};
+    core.motionVectors = vectors.data();
+    nubra::PicturePlanes picture{luma.data() + 16 * stride + 16, chroma.data() + 8 * (stride / 2) + 8,
+                                 chroma.data() + 8 * (stride / 2) + 8};
+    DeringMaps maps;
+    nubra::dsp::initDeringMaps(maps, 16 * cols, 16 * rows);
+    const auto lumaBefore = luma, chromaBefore = chroma;
+    nubra::post::deringFrame(core, maps, picture, 16 * cols, 16 * rows, cols, rows, 1);
+    EXPECT_EQ(luma, lumaBefore) << cols << "x" << rows;
+    EXPECT_EQ(chroma, chromaBefore);
+    if (cols == 6) {
+      // Four rows and more: the interior macroblocks of the same content are smoothed.
+      nubra::DecoderCore taller = core;
+      std::vector<uint8_t> big(static_cast<size_t>(stride * (16 * 4 + 32)));
+      for (auto& s : big) s = static_cast<uint8_t>(rng());
+      std::vector<int8_t> q4(static_cast<size_t>((cols + 2) * 6), 10);
+      std::vector<int32_t> t4(q4.size(), 1);
+      std::vector<nubra::MotionVector> v4(q4.size() * 6);
+      taller.quantiserMap = {q4.data(), cols + 2, 6};
+      taller.mbTypeMap = {t4.data(), cols + 2, 6};
+      taller.motionVectors = v4.data();
+      std::vector<uint8_t> c4(static_cast<size_t>(stride / 2 * (8 * 4 + 16)), 128);
+      nubra::PicturePlanes p4{big.data() + 16 * stride + 16, c4.data() + 8 * (stride / 2) + 8,
+                              c4.data() + 8 * (stride / 2) + 8};
+      DeringMaps m4;
+      nubra::dsp::initDeringMaps(m4, 16 * cols, 64);
+      const auto before = big;
+      nubra::post::deringFrame(taller, m4, p4, 16 * cols, 64, cols, 4, 1);
+      EXPECT_NE(big, before);
+    }
+  }
 }
 
 }  // namespace
