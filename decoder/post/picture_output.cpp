@@ -37,10 +37,8 @@ bool logoOn(const DecoderCore& c) { return c.logoEnable != 0; }
 bool decorated(const DecoderCore& c) { return logoOn(c) || noiseOn(c); }
 int logoAlpha(const DecoderCore& c) { return std::clamp(c.logoFade, 0, 150); }
 
-const PicturePlanes& pictureToOutput(const DecoderInstance& instance) {
-  const DecoderCore& c = *instance.core;
-  return c.displayPicture ? *c.displayPicture : instance.backwardReference;
-}
+// The frame driver copies the planes of the picture to output here before any hook runs.
+const PicturePlanes& pictureToOutput(const DecoderInstance& instance) { return instance.core->outputPlanes; }
 
 void output(DecoderInstance& instance, const PicturePlanes& picture, int mbx, int mby) {
   DecoderCore& c = *instance.core;
@@ -322,16 +320,6 @@ void postPictureDering(DecoderInstance& instance, uint8_t* dest, int destStride)
   }
 }
 
-void postPictureDeferred(DecoderInstance& instance, uint8_t* dest, int destStride) {
-  const DecoderCore& c = *instance.core;
-  const Extent e = extentOf(instance);
-  if (c.savedMbPostProcessHook) {
-    for (int mby = 0; mby < e.mbRows; ++mby)
-      for (int mbx = 0; mbx < e.mbColumns; ++mbx) c.savedMbPostProcessHook(instance, mbx, mby);
-  }
-  if (c.savedPicturePostProcessHook) c.savedPicturePostProcessHook(instance, dest, destStride);
-}
-
 void noMacroblockHook(DecoderInstance&, int, int) {}
 void noPictureHook(DecoderInstance&, uint8_t*, int) {}
 void noMacroblockOutput(DecoderInstance&, const PicturePlanes&, uint8_t*, int, int, int) {}
@@ -395,12 +383,6 @@ void selectPostProcessing(DecoderInstance& instance) {
     c.macroblockOutput = aligned ? &post::outputMacroblockAligned : &post::outputMacroblockGeneral;
   }
 
-  // A reordered stream outputs the older reference while the new one is decoded: everything runs after the VOP.
-  const bool deferred = c.displayPicture && c.targetPicture && c.displayPicture->y != c.targetPicture->y;
-  if (!post::frameMode(c) && deferred) {
-    c.mbPostProcessHook = &post::noMacroblockHook;
-    c.picturePostProcessHook = &post::postPictureDeferred;
-  }
 }
 
 void advanceLogoFade(DecoderInstance& instance) {
@@ -434,6 +416,10 @@ void convertPicture(DecoderInstance& instance, const uint8_t* y, const uint8_t* 
   const int direction = c.outputDirection < 0 ? -1 : 1;
   state.converters->picture(y, width, u, v, width / 2, dest, width & ~1, (height & ~1) * direction, destStride,
                             state.adjust);
+}
+
+void pictureBuffersCreated(DecoderInstance& instance) {
+  post::syncPictureSize(instance, post::postState(instance));
 }
 
 void releaseLayerState(DecoderInstance& instance) { post::releasePostState(instance); }

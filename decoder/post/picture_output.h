@@ -20,9 +20,6 @@ void postMacroblockPlain(DecoderInstance& instance, int mbx, int mby);
 void postPictureDering(DecoderInstance& instance, uint8_t* dest, int destStride);
 void postPictureDeblock(DecoderInstance& instance, uint8_t* dest, int destStride);
 void postPicturePlain(DecoderInstance& instance, uint8_t* dest, int destStride);
-// When the picture to output is an older reference: every macroblock through the saved hook, then the saved
-// picture hook.
-void postPictureDeferred(DecoderInstance& instance, uint8_t* dest, int destStride);
 
 // Macroblock output operations: planar copy, and conversion for sizes that are or are not multiples of 16.
 void outputMacroblockPlanar(DecoderInstance& instance, const PicturePlanes& picture, uint8_t* dest, int destStride,
