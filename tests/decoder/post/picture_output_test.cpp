@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <random>
@@ -9,6 +10,7 @@
 
 #include "decoder/decoder_instance.h"
 #include "decoder/dsp/colour.h"
+#include "decoder/dsp/kernel_table.h"
 #include "decoder/nubra.h"
 #include "decoder/post/picture_output.h"
 #include "decoder/post/post_state.h"
@@ -103,9 +105,13 @@ class Harness {
   std::vector<uint8_t> referenceBytes() {
     const DecoderCore& c = core();
     const auto& pic = instance().backwardReference;
-    std::vector<uint8_t> bytes(pic.y - 16 * c.lumaStride - 16, pic.y + c.lumaStride * (c.lumaHeight - 16));
-    bytes.insert(bytes.end(), pic.u, pic.u + c.chromaStride * (c.chromaHeight - 8));
-    bytes.insert(bytes.end(), pic.v, pic.v + c.chromaStride * (c.chromaHeight - 8));
+    // Whole planes, borders included.
+    const uint8_t* y = pic.y - 16 * c.lumaStride - 16;
+    const uint8_t* u = pic.u - 8 * c.chromaStride - 8;
+    const uint8_t* v = pic.v - 8 * c.chromaStride - 8;
+    std::vector<uint8_t> bytes(y, y + c.lumaStride * c.lumaHeight);
+    bytes.insert(bytes.end(), u, u + c.chromaStride * c.chromaHeight);
+    bytes.insert(bytes.end(), v, v + c.chromaStride * c.chromaHeight);
     return bytes;
   }
 
@@ -329,6 +335,44 @@ TEST(PictureOutput, AnOlderReferenceIsOutputAfterTheVop) {
     c.picturePostProcessHook = &nubra::recon::postPictureDeferred;
     c.picturePostProcessHook(hx.instance(), c.outputPicture, hx.destStride());
     EXPECT_EQ(dest, direct) << "mask " << mask;
+  }
+}
+
+TEST(PictureOutput, ConvertOptionUsesTheSelectedFormat) {
+  // A caller's I420 picture of 34 × 18 into RGB32 (bottom-up) and into YV12.
+  constexpr int w = 34, h = 18;
+  std::vector<uint8_t> source(w * h + 2 * (w / 2) * (h / 2));
+  std::mt19937 rng(2);
+  for (auto& s : source) s = static_cast<uint8_t>(rng());
+  const uint8_t* y = source.data();
+  const uint8_t* u = y + w * h;
+  const uint8_t* v = u + (w / 2) * (h / 2);
+  {
+    Harness hx(w, h, kRgb32);
+    std::vector<uint8_t> dest(4 * w * h + kGuardBytes, kGuard);
+    nubra::DecConvertParams params{};
+    params.enable = 1;
+    params.source = source.data();
+    params.destination = dest.data();
+    ASSERT_EQ(nubra::nubra(hx.handle(), nubra::DEC_OPT_CONVERT, &params, nullptr), 0);
+    std::vector<uint8_t> expected(4 * w * h + kGuardBytes, kGuard);
+    nubra::dsp::decoderKernels(KernelLevel::Portable)
+        .colour.of(nubra::dsp::OutputFormat::Rgb32)
+        .portable(y, w, u, v, w / 2, expected.data(), w, -h, w, nubra::dsp::ColorAdjust{});
+    EXPECT_EQ(dest, expected);
+  }
+  {
+    Harness hx(w, h, kYv12);
+    std::vector<uint8_t> dest(source.size() + kGuardBytes, kGuard);
+    nubra::DecConvertParams params{};
+    params.enable = 1;
+    params.source = source.data();
+    params.destination = dest.data();
+    ASSERT_EQ(nubra::nubra(hx.handle(), nubra::DEC_OPT_CONVERT, &params, nullptr), 0);
+    EXPECT_TRUE(std::equal(y, y + w * h, dest.begin()));
+    EXPECT_TRUE(std::equal(v, v + (w / 2) * (h / 2), dest.begin() + w * h));      // V first
+    EXPECT_TRUE(std::equal(u, u + (w / 2) * (h / 2), dest.begin() + w * h + (w / 2) * (h / 2)));
+    EXPECT_EQ(dest[source.size()], kGuard);
   }
 }
 
