@@ -354,8 +354,11 @@ void selectPostProcessing(DecoderInstance& instance) {
   state.deringFlagsFresh = false;
   state.converters = post::convertersFor(c, &state.format);
   post::syncColourAdjust(c, state);
-  state.outputChanged = c.outputFormat != state.lastFormat || !post::sameAdjustment(state, c.colorAdjust);
+  state.outputChanged = c.outputFormat != state.lastFormat || !post::sameAdjustment(state, c.colorAdjust) ||
+                        c.postProcessingMask != state.lastMask || post::decorated(c) != state.lastDecorated;
   state.lastFormat = c.outputFormat;
+  state.lastMask = c.postProcessingMask;
+  state.lastDecorated = post::decorated(c);
   state.lastBrightness = c.colorAdjust.brightness;
   state.lastContrast = c.colorAdjust.contrast;
   state.lastSaturation = c.colorAdjust.saturation;
@@ -375,7 +378,9 @@ void selectPostProcessing(DecoderInstance& instance) {
   c.savedPicturePostProcessHook = c.picturePostProcessHook;
 
   const bool aligned = c.width % 16 == 0 && c.height % 16 == 0;
-  if (!c.render || c.outputKind < 0) {
+  // The render flag is not consulted here: the driver sets it for the frame later, and every hook returns at once
+  // while it is 0.
+  if (c.outputKind < 0) {
     c.macroblockOutput = &post::noMacroblockOutput;
   } else if (c.outputKind == 0) {
     c.macroblockOutput = &post::outputMacroblockPlanar;

@@ -27,11 +27,13 @@ struct PostState {
   bool deringFlagsFresh = true;  // no picture since the maps were made: nothing to hand on yet
 
   // Whether the caller's buffer may still hold this P-VOP's reference: cleared for good by a B-VOP, and for one
-  // frame by a change of format or adjustment.
+  // frame by a change of anything that shapes the output (format, adjustment, filters, logo, noise).
   bool bVopSeen = false;
   bool outputChanged = true;
   OutputFormatKind lastFormat = OutputFormatKind::None;
   int32_t lastBrightness = 0, lastContrast = 256, lastSaturation = 256;
+  uint32_t lastMask = 0;
+  bool lastDecorated = false;
 };
 
 // The instance's post-processing state, made on first use (its dither seeded from the clock).

@@ -313,6 +313,11 @@ TEST(PictureOutput, NotCodedMacroblocksAreSkippedOnlyWhileTheBufferHoldsThem) {
   ASSERT_EQ(nubra::nubra(hx.handle(), nubra::DEC_OPT_PARAMETER, &brightness, &value), 0);
   EXPECT_FALSE(notCodedLeftAlone(dest));  // the adjustment changed: everything is written again
   EXPECT_TRUE(notCodedLeftAlone(dest));
+  c.logoEnable = 1;  // with the logo, every macroblock passes through the post-processing picture
+  EXPECT_FALSE(notCodedLeftAlone(dest));
+  c.logoEnable = 0;
+  EXPECT_FALSE(notCodedLeftAlone(dest));  // the logo went away: written once more
+  EXPECT_TRUE(notCodedLeftAlone(dest));
   c.vopCodingType = 2;
   hx.run(false, dest);
   c.vopCodingType = 1;
