@@ -48,8 +48,7 @@ void dcOffsetMode(const Line& s, int qp) {
 
 // A group: `lines` lines starting at `first`, the next line `along` away. For a vertical edge only the first
 // line's range decides DC offset mode; for a horizontal edge every line's.
-void filterGroup(Line first, std::ptrdiff_t along, int lines, int qp, int t1, int countThreshold,
-                 bool verticalEdge) {
+void filterGroup(Line first, std::ptrdiff_t along, int lines, int qp, int t1, int countThreshold, bool verticalEdge) {
   int count = 0;
   for (int l = 0; l < lines; ++l) {
     const Line s{first.s0 + l * along, first.step};

@@ -43,7 +43,9 @@ void initNoiseState(NoiseState& state, int stride) {
 
 uint8_t stepNoiseGenerator(NoiseState& state, int g) {
   int32_t& p = state.positions[static_cast<std::size_t>(g)];
-  auto at = [&](int i) -> uint8_t& { return state.rings[static_cast<std::size_t>(i & 31)][static_cast<std::size_t>(g)]; };
+  auto at = [&](int i) -> uint8_t& {
+    return state.rings[static_cast<std::size_t>(i & 31)][static_cast<std::size_t>(g)];
+  };
   at(p) = static_cast<uint8_t>(at(p) ^ at(p + 1) ^ at(p + 2) ^ at(p + 22));
   const uint8_t value = at(p);
   p = (p + 1) & 31;

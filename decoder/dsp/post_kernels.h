@@ -69,8 +69,7 @@ using DeringBlockFn = void (*)(DeringMaps& maps, uint8_t* plane, int planeWidth,
 
 // Adds the logo to luma: d becomes min(255, d + floor(L × alpha / 255)), alpha 0..255.
 using LogoBlend16Fn = void (*)(uint8_t* dst, int dstStride, const uint8_t* bitmap, int bitmapStride, int alpha);
-using LogoBlendRectFn = void (*)(uint8_t* dst, int dstStride, const uint8_t* bitmap, int width, int height,
-                                 int alpha);
+using LogoBlendRectFn = void (*)(uint8_t* dst, int dstStride, const uint8_t* bitmap, int width, int height, int alpha);
 
 // Grain state of one instance. The sixteen generators' rings are stored side by side: ring byte i of generator g
 // is rings[i][g]. The column history holds one value per luma column up to the stride it was set up with.

@@ -15,7 +15,7 @@ void deblockMacroblockOf(const DecoderCore& core, const PicturePlanes& source, c
                          uint32_t mask, int mbx, int mby);
 
 // All macroblocks of a picture of mbColumns × mbRows.
-void deblockFrame(const DecoderCore& core, const PicturePlanes& source, const PicturePlanes& destination,
-                  uint32_t mask, int mbColumns, int mbRows);
+void deblockFrame(const DecoderCore& core, const PicturePlanes& source, const PicturePlanes& destination, uint32_t mask,
+                  int mbColumns, int mbRows);
 
 }  // namespace nubra::post

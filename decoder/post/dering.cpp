@@ -2,8 +2,8 @@
 
 namespace nubra::post {
 
-void measureMacroblockActivity(const DecoderCore& core, dsp::DeringMaps& maps, const PicturePlanes& picture,
-                               int width, int height, int mbx, int mby) {
+void measureMacroblockActivity(const DecoderCore& core, dsp::DeringMaps& maps, const PicturePlanes& picture, int width,
+                               int height, int mbx, int mby) {
   const auto measure = core.kernels->post.blockActivity;
   const int qp = core.quantiserMap.at(mbx, mby);
   for (int j = 0; j < 2; ++j)

@@ -8,8 +8,8 @@
 namespace nubra::post {
 
 // Measures the four luma blocks and the U and V blocks of macroblock (mbx, mby) of `picture` (core strides).
-void measureMacroblockActivity(const DecoderCore& core, dsp::DeringMaps& maps, const PicturePlanes& picture,
-                               int width, int height, int mbx, int mby);
+void measureMacroblockActivity(const DecoderCore& core, dsp::DeringMaps& maps, const PicturePlanes& picture, int width,
+                               int height, int mbx, int mby);
 
 // Smooths macroblock (mbx, mby) of `picture` in place: luma with mask bit 16, chroma with bit 32. Macroblocks on
 // the picture's outer ring (of mbColumns × mbRows) are left alone, so the filter windows stay inside the picture.

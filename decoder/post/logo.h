@@ -12,7 +12,7 @@ namespace nubra::post {
 struct LogoPlacement {
   int32_t x = 0;
   int32_t y = 0;
-  int32_t width = 0;   // also the bitmap's row length
+  int32_t width = 0;  // also the bitmap's row length
   int32_t height = 0;
   const uint8_t* bitmap = nullptr;
   bool inside = false;  // the rectangle lies within the picture: only then is it drawn

@@ -109,15 +109,32 @@ const dsp::FormatConverters* convertersFor(const DecoderCore& c, dsp::OutputForm
   using K = OutputFormatKind;
   using F = dsp::OutputFormat;
   switch (c.outputFormat) {
-    case K::Rgb32: *format = F::Rgb32; break;
-    case K::Abgr32: *format = F::Abgr32; break;
-    case K::Rgb24: *format = F::Rgb24; break;
-    case K::Abgr24: *format = F::Abgr24; break;
-    case K::Rgb555: *format = F::Rgb555; break;
-    case K::Rgb565: *format = F::Rgb565; break;
-    case K::Yuy2: *format = F::Yuy2; break;
-    case K::Uyvy: *format = F::Uyvy; break;
-    default: return nullptr;
+    case K::Rgb32:
+      *format = F::Rgb32;
+      break;
+    case K::Abgr32:
+      *format = F::Abgr32;
+      break;
+    case K::Rgb24:
+      *format = F::Rgb24;
+      break;
+    case K::Abgr24:
+      *format = F::Abgr24;
+      break;
+    case K::Rgb555:
+      *format = F::Rgb555;
+      break;
+    case K::Rgb565:
+      *format = F::Rgb565;
+      break;
+    case K::Yuy2:
+      *format = F::Yuy2;
+      break;
+    case K::Uyvy:
+      *format = F::Uyvy;
+      break;
+    default:
+      return nullptr;
   }
   return &c.kernels->colour.of(*format);
 }
@@ -387,7 +404,6 @@ void selectPostProcessing(DecoderInstance& instance) {
   } else {
     c.macroblockOutput = aligned ? &post::outputMacroblockAligned : &post::outputMacroblockGeneral;
   }
-
 }
 
 void advanceLogoFade(DecoderInstance& instance) {
@@ -423,9 +439,7 @@ void convertPicture(DecoderInstance& instance, const uint8_t* y, const uint8_t* 
                             state.adjust);
 }
 
-void pictureBuffersCreated(DecoderInstance& instance) {
-  post::syncPictureSize(instance, post::postState(instance));
-}
+void pictureBuffersCreated(DecoderInstance& instance) { post::syncPictureSize(instance, post::postState(instance)); }
 
 void releaseLayerState(DecoderInstance& instance) { post::releasePostState(instance); }
 

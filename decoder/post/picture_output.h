@@ -38,7 +38,7 @@ void outputFrameDeringed(DecoderInstance& instance, uint8_t* dest, int destStrid
 // Typed stand-ins for "nothing to do".
 void noMacroblockHook(DecoderInstance& instance, int mbx, int mby);
 void noPictureHook(DecoderInstance& instance, uint8_t* dest, int destStride);
-void noMacroblockOutput(DecoderInstance& instance, const PicturePlanes& picture, uint8_t* dest, int destStride,
-                        int mbx, int mby);
+void noMacroblockOutput(DecoderInstance& instance, const PicturePlanes& picture, uint8_t* dest, int destStride, int mbx,
+                        int mby);
 
 }  // namespace nubra::post

@@ -17,7 +17,7 @@ struct PostState {
   dsp::NoiseState noise;
   dsp::DeringMaps dering;
   LogoPlacement logo;
-  const dsp::FormatConverters* converters = nullptr;  // null for planar output and for no output
+  const dsp::FormatConverters* converters = nullptr;    // null for planar output and for no output
   dsp::OutputFormat format = dsp::OutputFormat::Rgb32;  // the converters' format
 
   // The picture size and luma stride the size-bound state above was set up for (-1: not yet).

@@ -18,8 +18,7 @@ using colour::SourceRow;
 inline __m128i mulShift8(__m128i x, __m128i scale) {
   const __m128i lo = _mm_mullo_epi16(x, scale);
   const __m128i hi = _mm_mulhi_epi16(x, scale);
-  return _mm_packs_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 8),
-                         _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 8));
+  return _mm_packs_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 8), _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 8));
 }
 
 // (((x − 128) × scale) >> 8) + offset, limited to low..high, on 16-bit lanes.
@@ -108,8 +107,8 @@ void storeRgb(const RgbLanes& p, uint8_t* d) {
   const __m128i fgHi = _mm_unpackhi_epi8(first, g);
   const __m128i taLo = _mm_unpacklo_epi8(third, alpha);
   const __m128i taHi = _mm_unpackhi_epi8(third, alpha);
-  const __m128i px[4] = {_mm_unpacklo_epi16(fgLo, taLo), _mm_unpackhi_epi16(fgLo, taLo),
-                         _mm_unpacklo_epi16(fgHi, taHi), _mm_unpackhi_epi16(fgHi, taHi)};
+  const __m128i px[4] = {_mm_unpacklo_epi16(fgLo, taLo), _mm_unpackhi_epi16(fgLo, taLo), _mm_unpacklo_epi16(fgHi, taHi),
+                         _mm_unpackhi_epi16(fgHi, taHi)};
   if constexpr (F == OutputFormat::Rgb32 || F == OutputFormat::Abgr32) {
     for (int i = 0; i < 4; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * i), px[i]);
   } else {
@@ -130,8 +129,8 @@ void store16(const RgbLanes& p, uint8_t* d, const ColorAdjust& a, int offset, in
   const __m128i max = _mm_set1_epi16(255);
   __m128i dither[2] = {zero, zero};
   if (offset >= 0) {
-    const __m128i entries = _mm_loadu_si128(reinterpret_cast<const __m128i*>(
-        a.dither->table.data() + ((offset + x) & (DitherSource::kTableSize - 1))));
+    const __m128i entries = _mm_loadu_si128(
+        reinterpret_cast<const __m128i*>(a.dither->table.data() + ((offset + x) & (DitherSource::kTableSize - 1))));
     dither[0] = _mm_unpacklo_epi8(entries, zero);
     dither[1] = _mm_unpackhi_epi8(entries, zero);
   }
@@ -142,11 +141,13 @@ void store16(const RgbLanes& p, uint8_t* d, const ColorAdjust& a, int offset, in
     const __m128i b = _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(p.b[half], dither[half]), zero), max);
     __m128i word;
     if constexpr (F == OutputFormat::Rgb565) {
-      word = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(r, _mm_set1_epi16(0xF8)), 8),
-                          _mm_or_si128(_mm_slli_epi16(_mm_and_si128(g, _mm_set1_epi16(0xFC)), 3), _mm_srli_epi16(b, 3)));
+      word =
+          _mm_or_si128(_mm_slli_epi16(_mm_and_si128(r, _mm_set1_epi16(0xF8)), 8),
+                       _mm_or_si128(_mm_slli_epi16(_mm_and_si128(g, _mm_set1_epi16(0xFC)), 3), _mm_srli_epi16(b, 3)));
     } else {
-      word = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(r, _mm_set1_epi16(0xF8)), 7),
-                          _mm_or_si128(_mm_slli_epi16(_mm_and_si128(g, _mm_set1_epi16(0xF8)), 2), _mm_srli_epi16(b, 3)));
+      word =
+          _mm_or_si128(_mm_slli_epi16(_mm_and_si128(r, _mm_set1_epi16(0xF8)), 7),
+                       _mm_or_si128(_mm_slli_epi16(_mm_and_si128(g, _mm_set1_epi16(0xF8)), 2), _mm_srli_epi16(b, 3)));
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * half), word);
   }

@@ -143,16 +143,16 @@ void defaultModeLanes(Lanes& g, int qp) {
   const __m128i h = _mm_srai_epi16(_mm_add_epi16(diff, _mm_srli_epi16(diff, 15)), 1);
   const __m128i two = _mm_set1_epi16(2), five = _mm_set1_epi16(5);
   const __m128i a0 = _mm_sub_epi16(_mm_mullo_epi16(two, _mm_sub_epi16(s[3], s[6])), _mm_mullo_epi16(five, diff));
-  const __m128i a1 = _mm_add_epi16(_mm_mullo_epi16(five, _mm_sub_epi16(s[3], s[2])),
-                                   _mm_mullo_epi16(two, _mm_sub_epi16(s[1], s[4])));
-  const __m128i a2 = _mm_add_epi16(_mm_mullo_epi16(five, _mm_sub_epi16(s[7], s[6])),
-                                   _mm_mullo_epi16(two, _mm_sub_epi16(s[5], s[8])));
+  const __m128i a1 =
+      _mm_add_epi16(_mm_mullo_epi16(five, _mm_sub_epi16(s[3], s[2])), _mm_mullo_epi16(two, _mm_sub_epi16(s[1], s[4])));
+  const __m128i a2 =
+      _mm_add_epi16(_mm_mullo_epi16(five, _mm_sub_epi16(s[7], s[6])), _mm_mullo_epi16(two, _mm_sub_epi16(s[5], s[8])));
   const __m128i absA0 = _mm_max_epi16(a0, _mm_sub_epi16(zero, a0));
-  const __m128i minA12 = _mm_min_epi16(_mm_max_epi16(a1, _mm_sub_epi16(zero, a1)),
-                                       _mm_max_epi16(a2, _mm_sub_epi16(zero, a2)));
+  const __m128i minA12 =
+      _mm_min_epi16(_mm_max_epi16(a1, _mm_sub_epi16(zero, a1)), _mm_max_epi16(a2, _mm_sub_epi16(zero, a2)));
   const __m128i t = _mm_sub_epi16(absA0, minA12);
-  const __m128i apply = _mm_and_si128(_mm_cmplt_epi16(absA0, _mm_set1_epi16(static_cast<int16_t>(8 * qp))),
-                                      _mm_cmpgt_epi16(t, zero));
+  const __m128i apply =
+      _mm_and_si128(_mm_cmplt_epi16(absA0, _mm_set1_epi16(static_cast<int16_t>(8 * qp))), _mm_cmpgt_epi16(t, zero));
   const __m128i e = _mm_srai_epi16(_mm_add_epi16(_mm_mullo_epi16(five, t), _mm_set1_epi16(32)), 6);
   const __m128i negate = _mm_cmpgt_epi16(a0, zero);
   __m128i d = _mm_sub_epi16(_mm_xor_si128(e, negate), negate);
@@ -186,7 +186,8 @@ bool filterLanes(Lanes& g, int lines, int qp, int t1, int countThreshold, bool v
   const __m128i limit = _mm_set1_epi16(static_cast<int16_t>(t1));
   __m128i counts = _mm_setzero_si128();
   for (int k = 1; k <= 7; ++k) {
-    counts = _mm_sub_epi16(counts, _mm_cmpgt_epi16(_mm_add_epi16(limit, _mm_set1_epi16(1)), absDiff(g.s[k], g.s[k + 1])));
+    counts =
+        _mm_sub_epi16(counts, _mm_cmpgt_epi16(_mm_add_epi16(limit, _mm_set1_epi16(1)), absDiff(g.s[k], g.s[k + 1])));
   }
   const int count = sumLanes(_mm_and_si128(counts, valid));
   if (count < countThreshold) {
@@ -209,8 +210,8 @@ void horizontalEdgeSse2(uint8_t* plane, int stride, int col, int row, int qp, in
   uint8_t* base = plane + static_cast<std::ptrdiff_t>(row - 5) * stride + col;
   Lanes g;
   for (int k = 0; k < 10; ++k) {
-    g.s[k] = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + k * stride)),
-                               _mm_setzero_si128());
+    g.s[k] =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + k * stride)), _mm_setzero_si128());
   }
   if (!filterLanes(g, 8, qp, t1, th, false)) return;
   for (int k = 1; k <= 8; ++k) {

@@ -18,9 +18,8 @@ using nubra::dsp::KernelLevel;
 using nubra::dsp::OutputFormat;
 
 constexpr std::array kLevels{KernelLevel::Portable, KernelLevel::Mmx, KernelLevel::IntegerSse};
-constexpr std::array kFormats{OutputFormat::Rgb32,  OutputFormat::Abgr32, OutputFormat::Rgb24,
-                              OutputFormat::Abgr24, OutputFormat::Rgb555, OutputFormat::Rgb565,
-                              OutputFormat::Yuy2,   OutputFormat::Uyvy};
+constexpr std::array kFormats{OutputFormat::Rgb32,  OutputFormat::Abgr32, OutputFormat::Rgb24, OutputFormat::Abgr24,
+                              OutputFormat::Rgb555, OutputFormat::Rgb565, OutputFormat::Yuy2,  OutputFormat::Uyvy};
 
 std::string name(OutputFormat f) {
   static const char* names[] = {"Rgb32", "Abgr32", "Rgb24", "Abgr24", "Rgb555", "Rgb565", "Yuy2", "Uyvy"};
@@ -70,10 +69,14 @@ std::vector<uint8_t> convert(ColourConverter conv, OutputFormat f, Planar& p, in
 // Expected bytes of one pixel for the formats; `pair` is the pixel's partner for the packed YUV formats.
 std::vector<uint8_t> rgbBytes(OutputFormat f, int r, int g, int b) {
   switch (f) {
-    case OutputFormat::Rgb32: return {uint8_t(b), uint8_t(g), uint8_t(r), 255};
-    case OutputFormat::Abgr32: return {uint8_t(r), uint8_t(g), uint8_t(b), 255};
-    case OutputFormat::Rgb24: return {uint8_t(b), uint8_t(g), uint8_t(r)};
-    case OutputFormat::Abgr24: return {uint8_t(r), uint8_t(g), uint8_t(b)};
+    case OutputFormat::Rgb32:
+      return {uint8_t(b), uint8_t(g), uint8_t(r), 255};
+    case OutputFormat::Abgr32:
+      return {uint8_t(r), uint8_t(g), uint8_t(b), 255};
+    case OutputFormat::Rgb24:
+      return {uint8_t(b), uint8_t(g), uint8_t(r)};
+    case OutputFormat::Abgr24:
+      return {uint8_t(r), uint8_t(g), uint8_t(b)};
     case OutputFormat::Rgb555: {
       const int w = ((r & 0xF8) << 7) | ((g & 0xF8) << 2) | (b >> 3);
       return {uint8_t(w), uint8_t(w >> 8)};
@@ -113,7 +116,7 @@ TEST(ColourConvert, ExactBytesOfBlackWhiteAndSaturatedColourInEveryFormatAndLeve
             row = {128, p.Y(0, r), 128, p.Y(1, r), 90, 82, 240, 82};
           } else {
             for (int x = 0; x < 4; ++x) {
-              const auto px = x >= 2 ? rgbBytes(f, 255, 2, 1)
+              const auto px = x >= 2            ? rgbBytes(f, 255, 2, 1)
                               : p.Y(x, r) == 16 ? rgbBytes(f, 0, 0, 0)
                                                 : rgbBytes(f, 255, 255, 255);
               row.insert(row.end(), px.begin(), px.end());
@@ -170,8 +173,8 @@ TEST(ColourConvert, EveryMemberEqualsThePortableFormulaOverAllSamples) {
     for (Planar* p : {&all, &odd}) {
       for (OutputFormat f : kFormats) {
         nubra::dsp::seedDither(dither, 99);
-        const auto reference = convert(nubra::dsp::decoderKernels(KernelLevel::Portable).colour.of(f).portable, f,
-                                       *p, p->height, p->width + 5, adjust);
+        const auto reference = convert(nubra::dsp::decoderKernels(KernelLevel::Portable).colour.of(f).portable, f, *p,
+                                       p->height, p->width + 5, adjust);
         for (KernelLevel level : kLevels) {
           const auto& members = nubra::dsp::decoderKernels(level).colour.of(f);
           for (ColourConverter conv : {members.picture, members.macroblock}) {

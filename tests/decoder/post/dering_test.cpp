@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <utility>
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "decoder/dsp/kernel_table.h"
@@ -34,7 +34,7 @@ TEST(Dering, BlockActivityIsTheSumOfDeviationsFromTheRoundedMean) {
   DeringMaps maps;
   nubra::dsp::initDeringMaps(maps, 64, 64);
   Plane p;
-  for (int i = 0; i < 64; ++i) p.at(8 + i % 8, 8 + i / 8) = i < 32 ? 10 : 0;  // mean 5: activity 320
+  for (int i = 0; i < 64; ++i) p.at(8 + i % 8, 8 + i / 8) = i < 32 ? 10 : 0;                 // mean 5: activity 320
   for (int i = 0; i < 64; ++i) p.at(16 + i % 8, 8 + i / 8) = i < 31 ? 10 : i == 31 ? 9 : 0;  // 319
   portableKernels().blockActivity(maps, p.data(), 64, 64, 64, 4, 1, 1, 0);
   portableKernels().blockActivity(maps, p.data(), 64, 64, 64, 4, 2, 1, 0);

@@ -65,10 +65,10 @@ TEST(Logo, PlacementOnTheMacroblockGridInsideThePicture) {
     bool inside;
   };
   const Case cases[] = {
-      {352, 288, 288, 256, 48, true},   // (352 − 48 − 8) / 16 × 16
-      {720, 480, 624, 432, 80, true},   // (720 − 88) / 16 × 16, (480 − 40) / 16 × 16
-      {64, 64, 64, 32, 48, false},      // narrower than 80: placed at x = W, never drawn
-      {320, 24, 256, 24, 48, false},    // lower than 32
+      {352, 288, 288, 256, 48, true},  // (352 − 48 − 8) / 16 × 16
+      {720, 480, 624, 432, 80, true},  // (720 − 88) / 16 × 16, (480 − 40) / 16 × 16
+      {64, 64, 64, 32, 48, false},     // narrower than 80: placed at x = W, never drawn
+      {320, 24, 256, 24, 48, false},   // lower than 32
       {353, 33, 256, 0, 80, true},
   };
   for (const Case& c : cases) {
@@ -110,7 +110,8 @@ TEST(Logo, DrawnOnlyOverTheMacroblocksUnderIt) {
   const auto logo = nubra::post::placeLogo(352, 288);
   std::vector<uint8_t> luma(352 * 288, 10);
   for (int y = 0; y < 288; y += 16)
-    for (int x = 0; x < 352; x += 16) nubra::post::blendLogoMacroblock(kernels, logo, &luma[y * 352 + x], 352, x, y, 150);
+    for (int x = 0; x < 352; x += 16)
+      nubra::post::blendLogoMacroblock(kernels, logo, &luma[y * 352 + x], 352, x, y, 150);
   std::vector<uint8_t> frame(352 * 288, 10);
   nubra::post::blendLogoFrame(kernels, logo, frame.data(), 352, 150);
   EXPECT_EQ(luma, frame);

@@ -21,9 +21,8 @@ TEST(PictureOutput, HarnessWritesEveryOutputFormat) {
   const auto out = std::filesystem::temp_directory_path() / ("nubra_dec_format_" + std::to_string(::getpid()));
   // 176 × 144: planar 1.5 bytes per pixel, packed 2, 3 (rows padded to 4 bytes) or 4.
   const std::vector<std::pair<std::string, size_t>> formats{
-      {"i420", 38016},  {"iyuv", 38016},   {"yv12", 38016},  {"yuy2", 50688},   {"uyvy", 50688},
-      {"rgb555", 50688}, {"rgb565", 50688}, {"rgb24", 76032}, {"abgr24", 76032}, {"rgb32", 101376},
-      {"argb", 101376}, {"abgr32", 101376}};
+      {"i420", 38016},   {"iyuv", 38016},  {"yv12", 38016},   {"yuy2", 50688},   {"uyvy", 50688},  {"rgb555", 50688},
+      {"rgb565", 50688}, {"rgb24", 76032}, {"abgr24", 76032}, {"rgb32", 101376}, {"argb", 101376}, {"abgr32", 101376}};
   for (const auto& [name, bytes] : formats) {
     for (const char* pp : {"0", "60"}) {
       const auto run = runProgram(tool, {"--format", name, "--out", out.string(), "--pp", pp, clip}, ".");

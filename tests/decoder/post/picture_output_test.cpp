@@ -47,7 +47,8 @@ const FormatCase kRgb555{"RGB555", nubra::kCompressionRgb, 16, 2};
 // destination with a guard band; hooks run the way the frame driver runs them.
 class Harness {
  public:
-  Harness(int width, int height, const FormatCase& format, bool topDown = false, KernelLevel level = KernelLevel::IntegerSse)
+  Harness(int width, int height, const FormatCase& format, bool topDown = false,
+          KernelLevel level = KernelLevel::IntegerSse)
       : width_(width), height_(height), format_(format) {
     nubra::dsp::forceKernelLevel(level);
     EXPECT_EQ(nubra::nubra(&handle_, nubra::DEC_OPT_INIT, nullptr, nullptr), 0);
@@ -132,7 +133,7 @@ bool guardIntact(const std::vector<uint8_t>& dest, size_t usedBytes) {
 size_t usedBytes(const FormatCase& f, int stride, int height) {
   using nubra::dsp::OutputFormat;
   if (f.bytesPerPixel == 0) return static_cast<size_t>(stride * height + 2 * (stride / 2) * (height / 2));
-  const OutputFormat like = f.bytesPerPixel == 4 ? OutputFormat::Rgb32
+  const OutputFormat like = f.bytesPerPixel == 4   ? OutputFormat::Rgb32
                             : f.bytesPerPixel == 3 ? OutputFormat::Rgb24
                                                    : OutputFormat::Yuy2;
   return static_cast<size_t>(nubra::dsp::rowPitch(like, stride)) * height;
@@ -236,7 +237,8 @@ TEST(PictureOutput, ReferencePicturesStayIdenticalWithTheLogoOnAndOff) {
       }
       EXPECT_EQ(on.referenceBytes(), before);
       EXPECT_EQ(off.referenceBytes(), before);
-      // After 30 pictures alpha is 4: the output differs from the plain one inside the logo only (624, 432; YUY2 is top-down).
+      // After 30 pictures alpha is 4: the output differs from the plain one inside the logo only (624, 432; YUY2 is
+      // top-down).
       const int stride = on.destStride();
       size_t differing = 0;
       for (size_t i = 0; i < withLogo.size(); ++i) {
@@ -244,8 +246,7 @@ TEST(PictureOutput, ReferencePicturesStayIdenticalWithTheLogoOnAndOff) {
         ++differing;
         const auto offset = static_cast<long>(i) - kGuardBytes;
         const long row = offset / (2 * stride), column = (offset % (2 * stride)) / 2;
-        EXPECT_TRUE(column >= 624 && column < 704 && row >= 432 && row < 464)
-            << "row " << row << " column " << column;
+        EXPECT_TRUE(column >= 624 && column < 704 && row >= 432 && row < 464) << "row " << row << " column " << column;
         if (differing > 5) break;
       }
       EXPECT_GT(differing, 0u) << "mask " << mask;
@@ -375,7 +376,7 @@ TEST(PictureOutput, ConvertOptionUsesTheSelectedFormat) {
     params.destination = dest.data();
     ASSERT_EQ(nubra::nubra(hx.handle(), nubra::DEC_OPT_CONVERT, &params, nullptr), 0);
     EXPECT_TRUE(std::equal(y, y + w * h, dest.begin()));
-    EXPECT_TRUE(std::equal(v, v + (w / 2) * (h / 2), dest.begin() + w * h));      // V first
+    EXPECT_TRUE(std::equal(v, v + (w / 2) * (h / 2), dest.begin() + w * h));  // V first
     EXPECT_TRUE(std::equal(u, u + (w / 2) * (h / 2), dest.begin() + w * h + (w / 2) * (h / 2)));
     EXPECT_EQ(dest[source.size()], kGuard);
   }
