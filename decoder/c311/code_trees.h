@@ -1,4 +1,4 @@
-// The code trees of the codec-311 generation, generated at build time from the tables in decoder/c311/tables
+// The code trees of the codec-311 generation, generated at build time from the tables in decoder/tables/data
 // by decoder/c311/tablegen (the definitions live in the generated code_trees_generated.cpp).
 //
 // Tree layout (shared by every tree): 32-bit entries in levels. The first level is indexed by the next

@@ -1,0 +1,141 @@
+// SSE2 members of the block kernels. The row pass of the exact IDCT multiplies coefficient pairs with the row
+// table by 16x16->32 multiply-add (wrapping like the portable sums); the column pass runs all eight columns at
+// once in saturating 16-bit lanes.
+#if defined(__SSE2__)
+
+#include "decoder/dsp/x86/block_kernels_sse2.h"
+
+#include <emmintrin.h>
+
+#include "decoder/dsp/idct_constants.h"
+
+namespace nubra::dsp::sse2 {
+
+namespace {
+
+struct RowConstants {
+  __m128i evenX04[4], evenX26[4], oddX15[4], oddX37[4];
+};
+
+// The row tables regrouped for multiply-add: for lanes (A0, A1, A2, A3) the coefficient pairs of (x0, x4) and
+// (x2, x6), for (B0, B1, B2, B3) those of (x1, x5) and (x3, x7).
+RowConstants makeRowConstants() {
+  RowConstants c;
+  for (int t = 0; t < 4; ++t) {
+    const std::int16_t* w = idct::kRowTables[t];
+    c.evenX04[t] = _mm_setr_epi16(w[0], w[1], w[2], w[3], w[8], w[9], w[10], w[11]);
+    c.evenX26[t] = _mm_setr_epi16(w[4], w[5], w[6], w[7], w[12], w[13], w[14], w[15]);
+    c.oddX15[t] = _mm_setr_epi16(w[16], w[17], w[18], w[19], w[24], w[25], w[26], w[27]);
+    c.oddX37[t] = _mm_setr_epi16(w[20], w[21], w[22], w[23], w[28], w[29], w[30], w[31]);
+  }
+  return c;
+}
+
+const RowConstants& rowConstants() {
+  static const RowConstants constants = makeRowConstants();
+  return constants;
+}
+
+__m128i pairOf(const std::int16_t* row, int first, int second) {
+  const auto lo = static_cast<std::uint16_t>(row[first]);
+  const auto hi = static_cast<std::uint16_t>(row[second]);
+  return _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(lo) | (static_cast<std::uint32_t>(hi) << 16)));
+}
+
+__m128i rowPass(const std::int16_t* in, int row) {
+  const RowConstants& c = rowConstants();
+  const int t = idct::kRowTableOfRow[row];
+  const __m128i rounder = _mm_set1_epi32(idct::kRowRounders[row]);
+  __m128i a = _mm_add_epi32(_mm_madd_epi16(pairOf(in, 0, 4), c.evenX04[t]), _mm_madd_epi16(pairOf(in, 2, 6), c.evenX26[t]));
+  a = _mm_add_epi32(a, rounder);
+  const __m128i b =
+      _mm_add_epi32(_mm_madd_epi16(pairOf(in, 1, 5), c.oddX15[t]), _mm_madd_epi16(pairOf(in, 3, 7), c.oddX37[t]));
+  const __m128i sum = _mm_srai_epi32(_mm_add_epi32(a, b), idct::kRowShift);   // y0 y1 y2 y3
+  __m128i diff = _mm_srai_epi32(_mm_sub_epi32(a, b), idct::kRowShift);        // y7 y6 y5 y4
+  diff = _mm_shuffle_epi32(diff, _MM_SHUFFLE(0, 1, 2, 3));                    // y4 y5 y6 y7
+  return _mm_packs_epi32(sum, diff);
+}
+
+__m128i hi(__m128i a, std::int16_t c) { return _mm_mulhi_epi16(a, _mm_set1_epi16(c)); }
+
+// Column pass over the eight rows of the intermediate block; out receives the eight output rows.
+void columnPass(const __m128i x[8], __m128i out[8]) {
+  const __m128i tp17 = _mm_adds_epi16(x[1], hi(x[7], idct::kT1));
+  const __m128i tm17 = _mm_subs_epi16(hi(x[1], idct::kT1), x[7]);
+  const __m128i tp35 = _mm_adds_epi16(_mm_adds_epi16(hi(x[5], idct::kT3), x[3]), x[5]);
+  const __m128i tm35 = _mm_subs_epi16(_mm_adds_epi16(hi(x[3], idct::kT3), x[3]), x[5]);
+  const __m128i b0 = _mm_adds_epi16(tp17, tp35);
+  const __m128i b3 = _mm_subs_epi16(tm17, tm35);
+  const __m128i t1 = _mm_subs_epi16(tp17, tp35);
+  const __m128i t2 = _mm_adds_epi16(tm17, tm35);
+  const __m128i u = hi(_mm_adds_epi16(t1, t2), idct::kC4);
+  const __m128i b1 = _mm_adds_epi16(u, u);
+  const __m128i v = hi(_mm_subs_epi16(t1, t2), idct::kC4);
+  const __m128i b2 = _mm_adds_epi16(v, v);
+  const __m128i tm26 = _mm_subs_epi16(hi(x[2], idct::kT2), x[6]);
+  const __m128i tp26 = _mm_adds_epi16(hi(x[6], idct::kT2), x[2]);
+  const __m128i tp04 = _mm_adds_epi16(x[0], x[4]);
+  const __m128i tm04 = _mm_subs_epi16(x[0], x[4]);
+  const __m128i a0 = _mm_adds_epi16(tp04, tp26);
+  const __m128i a3 = _mm_subs_epi16(tp04, tp26);
+  const __m128i a1 = _mm_adds_epi16(tm04, tm26);
+  const __m128i a2 = _mm_subs_epi16(tm04, tm26);
+  out[0] = _mm_srai_epi16(_mm_adds_epi16(a0, b0), idct::kColumnShift);
+  out[1] = _mm_srai_epi16(_mm_adds_epi16(a1, b1), idct::kColumnShift);
+  out[2] = _mm_srai_epi16(_mm_adds_epi16(a2, b2), idct::kColumnShift);
+  out[3] = _mm_srai_epi16(_mm_adds_epi16(a3, b3), idct::kColumnShift);
+  out[4] = _mm_srai_epi16(_mm_subs_epi16(a3, b3), idct::kColumnShift);
+  out[5] = _mm_srai_epi16(_mm_subs_epi16(a2, b2), idct::kColumnShift);
+  out[6] = _mm_srai_epi16(_mm_subs_epi16(a1, b1), idct::kColumnShift);
+  out[7] = _mm_srai_epi16(_mm_subs_epi16(a0, b0), idct::kColumnShift);
+}
+
+void transform(const std::int16_t* block, __m128i out[8]) {
+  __m128i rows[8];
+  for (int row = 0; row < 8; ++row) {
+    rows[row] = rowPass(block + 8 * row, row);
+  }
+  columnPass(rows, out);
+}
+
+}  // namespace
+
+void clearBlock(std::int16_t* block) {
+  const __m128i zero = _mm_setzero_si128();
+  for (int i = 0; i < 64; i += 8) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(block + i), zero);
+  }
+}
+
+void addBlockClip(const std::int16_t* block, std::uint8_t* dst, int stride) {
+  const __m128i zero = _mm_setzero_si128();
+  for (int row = 0; row < 8; ++row) {
+    const __m128i samples = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst)), zero);
+    const __m128i residual = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * row));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(_mm_adds_epi16(samples, residual), zero));
+    dst += stride;
+  }
+}
+
+void idctExact(std::int16_t* block) {
+  __m128i out[8];
+  transform(block, out);
+  for (int row = 0; row < 8; ++row) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 8 * row), out[row]);
+  }
+}
+
+void idctPut(const std::int16_t* block, std::uint8_t* dst, int stride) {
+  __m128i out[8];
+  transform(block, out);
+  for (int row = 0; row < 8; row += 2) {
+    const __m128i packed = _mm_packus_epi16(out[row], out[row + 1]);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), packed);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + stride), _mm_srli_si128(packed, 8));
+    dst += 2 * stride;
+  }
+}
+
+}  // namespace nubra::dsp::sse2
+
+#endif  // __SSE2__
