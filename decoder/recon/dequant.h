@@ -1,0 +1,43 @@
+// Inverse quantisation of coefficient blocks: the H.263 method (quant_type 0, also short-header pictures) and
+// the MPEG method with weighting matrices and mismatch control (quant_type 1). Results are stored as 16-bit
+// values cut to their low 16 bits where they do not fit; nothing saturates. The intra DC is never handled here:
+// DC prediction has already scaled it.
+#pragma once
+
+#include <cstdint>
+
+namespace nubra::recon {
+
+// H.263 method for block[first..63] (first is 1 for intra blocks): zero stays zero, otherwise
+// F = QF * 2QP + QP' (QF > 0) or QF * 2QP - QP' (QF < 0), QP' = QP rounded down to an odd number.
+void dequantH263(std::int16_t* block, int quantiser, int first);
+
+// The H.263 method for one coefficient as an inter block places it.
+std::int16_t dequantH263Level(int level, int quantiser);
+
+// MPEG method for the AC coefficients 1..63 of an intra block (raster order, matrix in raster order), then
+// mismatch control over those 63 coefficients only.
+void dequantMpegIntra(const std::int32_t* intraMatrix, std::int16_t* block, int quantiser);
+
+// The MPEG method of inter blocks, applied while the coefficients are placed: every placed value takes part in
+// the mismatch control that finish() applies to coefficient 63.
+class MpegInterDequantiser {
+ public:
+  MpegInterDequantiser(const std::int32_t* interMatrix, int quantiser) : matrix_(interMatrix), quantiser_(quantiser) {}
+
+  // Dequantises level for raster position and returns the stored value.
+  std::int16_t place(int level, int position);
+
+  // When the parity of the placed values is even, the least significant bit of block[63] is inverted.
+  void finish(std::int16_t* block) const;
+
+ private:
+  const std::int32_t* matrix_;
+  int quantiser_;
+  std::uint32_t parity_ = 0;
+};
+
+// The least significant bit of block[63] is inverted when the exclusive or of block[first..63] is even.
+void applyMismatchControl(std::int16_t* block, int first);
+
+}  // namespace nubra::recon
