@@ -1,0 +1,84 @@
+#include "decoder/bitstream/bit_reader.h"
+
+namespace nubra::bitstream {
+
+int byteAlign(BitReader& r) {
+  const int n = (8 - (r.bitPosition & 7)) & 7;
+  skipBits(r, n);
+  return n;
+}
+
+void skipStuffing(BitReader& r) {
+  skipBits(r, 1);
+  byteAlign(r);
+}
+
+int stuffingLength(const BitReader& r) {
+  if (!isByteAligned(r)) return 8 - (r.bitPosition & 7);
+  return peekBits(r, 8) == 0x7F ? 8 : 0;
+}
+
+int isValidStuffing(const BitReader& r, int n) {
+  if (n < 1 || n > 32) return 0;
+  const uint32_t expected = n == 32 ? 0x7FFFFFFFu : (1u << (n - 1)) - 1;
+  return peekBits(r, n) == expected ? 1 : 0;
+}
+
+namespace {
+
+// The `count` bits after `skip` bits (skip + count <= 64 in practice: skip <= 8, count <= 32).
+uint32_t peekAfter(const BitReader& r, int skip, int count) {
+  BitReader copy = r;
+  skipBits(copy, skip);
+  return peekBits(copy, count);
+}
+
+// Whether n bits of stuffing are acceptable here: n >= 1 and well formed, or n = 0 with a start code behind.
+bool stuffingAcceptable(const BitReader& r, int n) {
+  if (n == 0) return startCodePrefixAfter(r, 0) != 0;
+  return isValidStuffing(r, n) != 0;
+}
+
+}  // namespace
+
+int startCodePrefixAfter(const BitReader& r, int skip) { return peekAfter(r, skip, 24) == 1 ? 1 : 0; }
+
+int resyncMarkerFollows(const BitReader& r, bool resyncMarkerDisable, int resyncMarkerLength) {
+  if (resyncMarkerDisable) return 0;
+  const int n = stuffingLength(r);
+  if (!stuffingAcceptable(r, n)) return 0;
+  const uint32_t value = peekAfter(r, n, resyncMarkerLength);
+  if (value == 1) return 1;
+  if (value == 0) return 2;
+  return 0;
+}
+
+int skipResyncMarker(BitReader& r, bool resyncMarkerDisable, int resyncMarkerLength) {
+  if (resyncMarkerDisable) return 0;
+  if (peekBits(r, resyncMarkerLength) != 1) return 0;
+  byteAlign(r);
+  skipBits(r, resyncMarkerLength);
+  return 1;
+}
+
+int64_t peekAfterStuffing(const BitReader& r, int count, bool noCheck) {
+  const int n = stuffingLength(r);
+  if (!noCheck && !stuffingAcceptable(r, n)) return -1;
+  return peekAfter(r, n, count);
+}
+
+int atVopEnd(const BitReader& r) {
+  const int toBoundary = (8 - (r.bitPosition & 7)) & 7;
+  const uint32_t next24 = peekAfter(r, toBoundary, 24);
+  if (next24 > 1) return 0;                        // neither 00 00 00 nor 00 00 01
+  if (toBoundary == 0) return next24 == 1 ? 1 : 0;  // empty stuffing counts only before a start code
+  return isValidStuffing(r, toBoundary);
+}
+
+int ceilLog2(uint32_t x) {
+  if (x <= 1) return 0;
+  const int high = 31 - __builtin_clz(x);
+  return (x & (x - 1)) ? high + 1 : high;
+}
+
+}  // namespace nubra::bitstream

@@ -1,0 +1,133 @@
+// The decoder's bit reader: most significant bit first over one chunk, with two cached big-endian words so that
+// a peek of up to 32 bits needs at most one refill.
+//
+// Reads never leave the chunk: words are loaded through a bounded fetch that yields zero bytes past the end, so
+// chunks of any length (also shorter than 8 bytes) are readable, and a parser that runs over the end sees zeros.
+// Running over is detected afterwards from bitsLeft(), which goes negative.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+namespace nubra::bitstream {
+
+struct BitReader {
+  // Work area of the block decoders: the 64 coefficients of the block being decoded, in raster order. It lives
+  // here, beside the reader, because every block decoder uses both.
+  alignas(16) int16_t block[64];
+
+  const uint8_t* buffer;  // first byte of the chunk
+  uint32_t length;        // bytes of the chunk
+  uint32_t wordOffset;    // byte offset of the next word to load: always two words past the current word's start
+  int32_t bitPosition;    // bits of the current word already consumed, 0..31
+  uint32_t current;       // the word being read
+  uint32_t next;          // the word after it
+};
+
+// The 32-bit big-endian word at byte offset `offset` of the chunk; bytes past the end read as 0.
+inline uint32_t loadWord(const BitReader& r, uint32_t offset) {
+  if (uint64_t(offset) + 4 <= r.length) {
+    uint32_t word;
+    std::memcpy(&word, r.buffer + offset, 4);
+    return __builtin_bswap32(word);
+  }
+  uint32_t word = 0;
+  for (uint32_t i = 0; i < 4; ++i) {
+    word <<= 8;
+    if (uint64_t(offset) + i < r.length) word |= r.buffer[offset + i];
+  }
+  return word;
+}
+
+// Points the reader at a chunk and loads the first two words.
+inline void initBitReader(BitReader& r, const uint8_t* buffer, uint32_t length) {
+  r.buffer = buffer;
+  r.length = buffer ? length : 0;
+  r.bitPosition = 0;
+  r.current = loadWord(r, 0);
+  r.next = loadWord(r, 4);
+  r.wordOffset = 8;
+}
+
+// The next n bits (1..32) without consuming them.
+inline uint32_t peekBits(const BitReader& r, int n) {
+  const int p = r.bitPosition;
+  const uint32_t masked = p == 0 ? r.current : r.current & (0xFFFFFFFFu >> p);
+  if (p + n <= 32) return uint32_t(uint64_t(masked) >> (32 - p - n));
+  return uint32_t((uint64_t(masked) << (p + n - 32)) | (uint64_t(r.next) >> (64 - p - n)));
+}
+
+// Consumes n bits (0..32).
+inline void skipBits(BitReader& r, int n) {
+  r.bitPosition += n;
+  if (r.bitPosition >= 32) {
+    r.current = r.next;
+    r.next = loadWord(r, r.wordOffset);
+    r.wordOffset += 4;
+    r.bitPosition -= 32;
+  }
+}
+
+// Reads n bits (1..32).
+inline uint32_t readBits(BitReader& r, int n) {
+  const uint32_t value = peekBits(r, n);
+  skipBits(r, n);
+  return value;
+}
+
+inline uint32_t readBit(BitReader& r) { return readBits(r, 1); }
+
+// Bits consumed since the start of the chunk.
+inline int64_t bitsConsumed(const BitReader& r) { return int64_t(r.wordOffset) * 8 - 64 + r.bitPosition; }
+
+// Bits not yet consumed; negative once the parsers have read beyond the chunk.
+inline int64_t bitsLeft(const BitReader& r) { return int64_t(r.length) * 8 - bitsConsumed(r); }
+
+// Byte offset of the byte the position stands in (or the next byte when aligned).
+inline uint32_t bytePosition(const BitReader& r) { return uint32_t(bitsConsumed(r) >> 3); }
+
+inline bool isByteAligned(const BitReader& r) { return (r.bitPosition & 7) == 0; }
+
+// Skips to the next byte boundary; the number of bits skipped (0..7).
+int byteAlign(BitReader& r);
+
+// Skips one bit, then to the next byte boundary: 1..8 bits (next_start_code stuffing).
+void skipStuffing(BitReader& r);
+
+// Off a byte boundary: the bits to the next boundary (1..7). On a boundary: 8 when the next byte is 0x7F, else 0.
+int stuffingLength(const BitReader& r);
+
+// 1 when the next n bits (n >= 1) are a '0' followed by n - 1 '1' bits; nothing is consumed.
+int isValidStuffing(const BitReader& r, int n);
+
+// 1 when the next 24 bits after `skip` bits are the start-code prefix 00 00 01.
+int startCodePrefixAfter(const BitReader& r, int skip);
+
+// 0, 1 (a resync marker follows the stuffing) or 2 (the zeros of a start-code prefix follow it). Always 0 when
+// resync markers are disabled or the stuffing is not valid. Empty stuffing (on a byte boundary, no 0x7F byte)
+// counts as valid only where a start-code prefix follows.
+int resyncMarkerFollows(const BitReader& r, bool resyncMarkerDisable, int resyncMarkerLength);
+
+// Called with the stuffing already skipped: consumes a resync marker of resyncMarkerLength bits and gives 1, or
+// gives 0 (markers disabled, or no marker here).
+int skipResyncMarker(BitReader& r, bool resyncMarkerDisable, int resyncMarkerLength);
+
+// The `count` bits (1..32) that follow the stuffing, or -1 when the stuffing is not valid (unless noCheck).
+// Empty stuffing counts as valid only where a start-code prefix follows.
+int64_t peekAfterStuffing(const BitReader& r, int count, bool noCheck);
+
+// 1 when only stuffing remains before a start code: the three bytes from the first byte boundary at or after the
+// position are 00 00 01 and the bits up to that boundary are valid stuffing (none on a boundary).
+int atVopEnd(const BitReader& r);
+
+// Bits needed to count x values: 0 for 0 and 1, else the index of the highest set bit, plus 1 when a lower bit is
+// set (2 -> 1, 3 -> 2, 16 -> 4, 17 -> 5).
+int ceilLog2(uint32_t x);
+
+// Width of vop_time_increment and similar fields: ceilLog2(resolution), at least 1.
+inline int timeIncrementBits(int32_t resolution) {
+  const int bits = ceilLog2(uint32_t(resolution));
+  return bits < 1 ? 1 : bits;
+}
+
+}  // namespace nubra::bitstream

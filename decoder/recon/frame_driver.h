@@ -1,0 +1,26 @@
+// The frame drivers: one chunk of bitstream per decode call.
+#pragma once
+
+#include "decoder/decoder_instance.h"
+
+namespace nubra::recon {
+
+// What a decode call asks of the MPEG-4 driver.
+enum class FrameRequest {
+  Full,           // DEC_OPT_FRAME_STATS: decode the chunk fully
+  HeadersOnly,    // DEC_OPT_FRAME_INFO: stream headers up to the GOV header
+  VopHeaderOnly,  // DEC_OPT_FRAME: stream headers and the first VOP header, no macroblocks, no output
+};
+
+// MPEG-4 and short-header chunks: 0, 1 (out of memory), 2, or a VOL rejection code.
+int decodeFrameMpeg4(DecoderInstance& instance, const uint8_t* bitstream, uint32_t length, uint8_t* output,
+                     int stride, int render, FrameRequest request, int skipFlag);
+
+// Codec-311 chunks (always decoded fully): 0, 1 or 2.
+int decodeFrame311(DecoderInstance& instance, const uint8_t* bitstream, uint32_t length, uint8_t* output,
+                   int stride, int render);
+
+// DEC_OPT_RESET: forgets held VOPs and the packed-chunk state; the next picture starts afresh.
+void resetFrameState(DecoderInstance& instance);
+
+}  // namespace nubra::recon

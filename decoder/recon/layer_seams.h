@@ -1,0 +1,63 @@
+// Where the frame driver hands over to the layers that decode macroblocks, form predictions, post-process and
+// write pictures. Each function here has a minimal default in recon/seams/<name>_default.cpp; the layer that
+// implements it removes that default file and defines the function in its own file, with the same signature.
+#pragma once
+
+#include "decoder/decoder_instance.h"
+
+namespace nubra::recon {
+
+// --- Macroblock layer (I, P, S and short-header pictures) ---
+// One macroblock at the core's position (mbX, mbY, mbNumber): 1 when it was decoded and the position advanced,
+// 0 when not (stuffing or an error; the position unchanged). Default: 0 (the VOP loop then ends; the picture
+// keeps what it held).
+int decodeMacroblocksI(DecoderInstance& instance);
+int decodeMacroblocksP(DecoderInstance& instance);
+// One GOB of a short-header picture (starting at the core's position); 1. Default: copies the GOB's macroblocks
+// from the forward reference and advances the position past the GOB.
+int decodeGobLayer(DecoderInstance& instance);
+
+// --- B-VOP macroblocks ---
+// One macroblock of a B-VOP, as above. Default: 0.
+int decodeMacroblocksB(DecoderInstance& instance);
+// After the macroblock loops of a B-VOP: the macroblocks from mbNumber to the last that the loops did not reach.
+// Default: copies them from the forward reference.
+void finishBVop(DecoderInstance& instance);
+
+// --- Data-partitioned packets (I and P/S VOPs) ---
+// Decodes the packet that starts at the core's position: 1 done, 0 failed (the driver then searches the next
+// resync marker). Default: 0.
+int decodePartitionedPacketI(DecoderInstance& instance);
+int decodePartitionedPacketP(DecoderInstance& instance);
+
+// --- Per-VOP selections ---
+// Motion-compensation operations (by vop_rounding_type, quarter_sample and the debug switches) and coefficient
+// decoders for the VOP the core describes. Default: nothing.
+void selectVopFunctions(DecoderInstance& instance);
+
+// --- Post-processing and output ---
+// Installs the converters of core.outputFormat (after DEC_OPT_OUTPUT_FORMAT and at creation). Default: none
+// (null converters).
+void installOutputConverters(DecoderInstance& instance);
+// Chooses the per-VOP post-processing hooks and the macroblock output operation from the mask, the render flag
+// and the output format, saving copies of both hooks. Default: no hooks (null), no output.
+void selectPostProcessing(DecoderInstance& instance);
+// Advances the logo fade once per chunk. Default: nothing.
+void advanceLogoFade(DecoderInstance& instance);
+// The noise tables for a strength (8 - the caller's value); called when DEC_OPT_PARAMETER turns noise on.
+// Default: nothing.
+void setupNoiseTables(DecoderInstance& instance, int strength);
+// Converts a caller's planar picture (DEC_OPT_CONVERT): planes Y, U, V of width x height with strides width and
+// width / 2, into dest with the selected converter. Default: nothing written.
+void convertPicture(DecoderInstance& instance, const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dest,
+                    int destStride);
+// Frees whatever the later layers allocated per instance (at DEC_OPT_RELEASE). Default: nothing.
+void releaseLayerState(DecoderInstance& instance);
+
+// --- Codec 311 ---
+// Parses the picture header at the bit reader: 0, or 2 for a header the decoder cannot take. Default: 0.
+int parsePictureHeader311(DecoderInstance& instance);
+// Decodes the picture into the backward reference and outputs it. Default: nothing.
+void decodePicture311(DecoderInstance& instance);
+
+}  // namespace nubra::recon

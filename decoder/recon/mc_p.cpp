@@ -1,0 +1,209 @@
+#include "decoder/recon/mc_p.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace nubra::recon {
+
+namespace {
+
+std::uint8_t* destination(std::uint8_t* dst, int refStride, int dstStride, int x, int y) {
+  return refStride == dstStride ? dst + y * dstStride + x : dst;
+}
+
+// Clamp bounds in vector units (half or quarter samples) for one operation.
+struct Bounds {
+  int minX, maxX, minY, maxY;
+};
+
+int clampTo(int v, int low, int high) { return std::clamp(v, low, high); }
+
+void halfPelBlock(const std::uint8_t* ref, std::uint8_t* dst, int refStride, int dstStride, int x,
+                  int y, int mvx, int mvy, const Bounds& b, dsp::HalfPelFn const (&set)[4]) {
+  const int X = clampTo(2 * x + mvx, b.minX, b.maxX);
+  const int Y = clampTo(2 * y + mvy, b.minY, b.maxY);
+  const std::uint8_t* src = ref + (Y >> 1) * refStride + (X >> 1);
+  set[(X & 1) + 2 * (Y & 1)](src, destination(dst, refStride, dstStride, x, y), refStride, dstStride);
+}
+
+void quarterPelBlock(const McSettings& s, const std::uint8_t* ref, std::uint8_t* dst, int refStride, int dstStride,
+                     int x, int y, int mvx, int mvy, const Bounds& b, int w, int h) {
+  const int X = clampTo(4 * x + mvx, b.minX, b.maxX);
+  const int Y = clampTo(4 * y + mvy, b.minY, b.maxY);
+  const std::uint8_t* src = ref + (Y >> 2) * refStride + (X >> 2);
+  const bool oldComposition = s.encoderVersion >= 1 && s.encoderVersion <= 502;
+  predictQuarterPel(*s.kernels, *s.scratch, src, refStride, destination(dst, refStride, dstStride, x, y), dstStride, w,
+                    h, X & 3, Y & 3, s.roundingType, oldComposition);
+}
+
+void fillGrey(std::uint8_t* dst, int stride, int size) {
+  for (int row = 0; row < size; ++row) std::memset(dst + row * stride, 128, static_cast<std::size_t>(size));
+}
+
+// Arithmetic shift right by one of a vector component, as the field operations halve vertical components.
+int halve(int v) { return v >> 1; }
+
+}  // namespace
+
+void mcHalfPel16(const McSettings& s, const std::uint8_t* ref, std::uint8_t* dst, int refStride, int dstStride, int x,
+                 int y, int mvx, int mvy, int /*chroma*/, int field) {
+  const int W = s.mcWidth, H = s.mcHeight;
+  const Bounds b = field ? Bounds{-32, 2 * W, -16, H} : Bounds{-32, 2 * W, -32, 2 * H};
+  const auto& k = s.kernels->halfpel;
+  halfPelBlock(ref, dst, refStride, dstStride, x, y, mvx, mvy, b,
+               field ? k.block16x8[s.roundingType] : k.block16x16[s.roundingType]);
+}
+
+void mcHalfPel8(const McSettings& s, const std::uint8_t* ref, std::uint8_t* dst, int refStride, int dstStride, int x,
+                int y, int mvx, int mvy, int chroma, int field) {
+  const int W = s.mcWidth, H = s.mcHeight;
+  Bounds b;
+  if (chroma) {
+    b = field ? Bounds{-16, W, -8, H / 2} : Bounds{-16, W, -16, H};
+  } else {
+    b = Bounds{-32, 2 * W, -32, 2 * H};
+  }
+  const auto& k = s.kernels->halfpel;
+  halfPelBlock(ref, dst, refStride, dstStride, x, y, mvx, mvy, b,
+               field ? k.block8x4[s.roundingType] : k.block8x8[s.roundingType]);
+}
+
+void mcQuarterPel16(const McSettings& s, const std::uint8_t* ref, std::uint8_t* dst, int refStride, int dstStride,
+                    int x, int y, int mvx, int mvy, int /*chroma*/, int field) {
+  const int W = s.mcWidth, H = s.mcHeight;
+  const Bounds b = field ? Bounds{-64, 4 * W, -32, 2 * H} : Bounds{-64, 4 * W, -64, 4 * H};
+  quarterPelBlock(s, ref, dst, refStride, dstStride, x, y, mvx, mvy, b, 16, field ? 8 : 16);
+}
+
+void mcQuarterPel8(const McSettings& s, const std::uint8_t* ref, std::uint8_t* dst, int refStride, int dstStride,
+                   int x, int y, int mvx, int mvy, int /*chroma*/, int /*field*/) {
+  const int W = s.mcWidth, H = s.mcHeight;
+  quarterPelBlock(s, ref, dst, refStride, dstStride, x, y, mvx, mvy, Bounds{-64, 4 * W, -64, 4 * H}, 8, 8);
+}
+
+void mcGrey16(const McSettings&, const std::uint8_t*, std::uint8_t* dst, int refStride, int dstStride, int x, int y,
+              int, int, int, int) {
+  fillGrey(destination(dst, refStride, dstStride, x, y), dstStride, 16);
+}
+
+void mcGrey8(const McSettings&, const std::uint8_t*, std::uint8_t* dst, int refStride, int dstStride, int x, int y, int,
+             int, int, int) {
+  fillGrey(destination(dst, refStride, dstStride, x, y), dstStride, 8);
+}
+
+McOperations selectMcOperations(const McSettings& s) {
+  if (!s.referenceEnabled) return {mcGrey16, mcGrey8, mcGrey8};
+  if (s.quarterSample) return {mcQuarterPel16, mcQuarterPel8, mcHalfPel8};
+  return {mcHalfPel16, mcHalfPel8, mcHalfPel8};
+}
+
+int chromaFromHalfSample(int v) { return (v >> 1) | (v & 1); }
+
+int chromaFromQuarterSample(int v, const McSettings& s) {
+  if (s.standardChromaRounding) {
+    return chromaFromHalfSample(v / 2);
+  }
+  if (s.encoderVersion >= 1 && s.encoderVersion <= 502) {
+    return chromaFromHalfSample(chromaFromHalfSample(v));
+  }
+  static constexpr int kEighths[8] = {0, 0, 1, 1, 1, 1, 1, 2};
+  return 2 * (v >> 3) + kEighths[v & 7];
+}
+
+int chromaFromSum(int s) {
+  static constexpr int kSixteenths[16] = {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2};
+  if (s == 0) return 0;
+  const int magnitude = std::abs(s);
+  const int c = 2 * (magnitude / 16) + kSixteenths[magnitude % 16];
+  return s < 0 ? -c : c;
+}
+
+void predictFieldLuma(const McSettings& s, const McOperations& ops, const std::uint8_t* ref, int refStride,
+                      std::uint8_t* dst, int dstStride, int topSelect, int bottomSelect, Vector top, Vector bottom,
+                      int x, int y) {
+  ops.luma16(s, ref + (topSelect ? refStride : 0), dst, 2 * refStride, 2 * dstStride, x, y / 2, top.x, halve(top.y), 0,
+             1);
+  ops.luma16(s, ref + (bottomSelect ? refStride : 0), dst + dstStride, 2 * refStride, 2 * dstStride, x, y / 2, bottom.x,
+             halve(bottom.y), 0, 1);
+}
+
+void predictFieldChroma(const McSettings& s, const McOperations& ops, const PlaneSet& ref, int refStride,
+                        const PlaneSet& dst, int dstStride, int topSelect, int bottomSelect, Vector top, Vector bottom,
+                        int x, int y) {
+  for (auto plane : {&PlaneSet::u, &PlaneSet::v}) {
+    const std::uint8_t* r = ref.*plane;
+    std::uint8_t* d = dst.*plane;
+    ops.chroma8(s, r + (topSelect ? refStride : 0), d, 2 * refStride, 2 * dstStride, x, y / 2, top.x, halve(top.y), 1,
+                1);
+    ops.chroma8(s, r + (bottomSelect ? refStride : 0), d + dstStride, 2 * refStride, 2 * dstStride, x, y / 2, bottom.x,
+                halve(bottom.y), 1, 1);
+  }
+}
+
+void predictMacroblockP(const McSettings& s, const McOperations& ops, const PlaneSet& ref, const PlaneSet& cur,
+                        int lumaStride, int mbX, int mbY, const MacroblockMotion& m) {
+  const int x = 16 * mbX, y = 16 * mbY;
+  const int chromaStride = lumaStride / 2;
+  if (m.fourVectors) {
+    for (int b = 0; b < 4; ++b) {
+      ops.luma8(s, ref.y, cur.y, lumaStride, lumaStride, x + 8 * (b & 1), y + 8 * ((b >> 1) & 1), m.blocks[b].x,
+                m.blocks[b].y, 0, 0);
+    }
+  } else if (m.fieldPrediction) {
+    predictFieldLuma(s, ops, ref.y, lumaStride, cur.y, lumaStride, m.topFieldSelect, m.bottomFieldSelect, m.topField,
+                     m.bottomField, x, y);
+  } else {
+    ops.luma16(s, ref.y, cur.y, lumaStride, lumaStride, x, y, m.blocks[0].x, m.blocks[0].y, 0, 0);
+  }
+
+  int cx, cy;
+  if (m.fieldPrediction && !m.fourVectors) {
+    auto derive = [&](int v) {
+      int c = chromaFromHalfSample(v);
+      return s.quarterSample ? chromaFromHalfSample(c) : c;
+    };
+    const Vector top{static_cast<std::int16_t>(derive(m.topField.x)), static_cast<std::int16_t>(derive(m.topField.y))};
+    const Vector bottom{static_cast<std::int16_t>(derive(m.bottomField.x)),
+                        static_cast<std::int16_t>(derive(m.bottomField.y))};
+    predictFieldChroma(s, ops, ref, chromaStride, cur, chromaStride, m.topFieldSelect, m.bottomFieldSelect, top, bottom,
+                       x / 2, y / 2);
+    return;
+  }
+  if (m.fourVectors) {
+    int sx = 0, sy = 0;
+    for (const Vector& v : m.blocks) {
+      sx += s.quarterSample ? (v.x >> 1) : v.x;
+      sy += s.quarterSample ? (v.y >> 1) : v.y;
+    }
+    cx = chromaFromSum(sx);
+    cy = chromaFromSum(sy);
+  } else if (s.quarterSample) {
+    cx = chromaFromQuarterSample(m.blocks[0].x, s);
+    cy = chromaFromQuarterSample(m.blocks[0].y, s);
+  } else {
+    cx = chromaFromHalfSample(m.blocks[0].x);
+    cy = chromaFromHalfSample(m.blocks[0].y);
+  }
+  ops.chroma8(s, ref.u, cur.u, chromaStride, chromaStride, x / 2, y / 2, cx, cy, 1, 0);
+  ops.chroma8(s, ref.v, cur.v, chromaStride, chromaStride, x / 2, y / 2, cx, cy, 1, 0);
+}
+
+void copyMacroblock(const McSettings& s, const PlaneSet& ref, const PlaneSet& cur, int lumaStride, int mbX, int mbY) {
+  const int chromaStride = lumaStride / 2;
+  std::uint8_t* y = cur.y + 16 * mbY * lumaStride + 16 * mbX;
+  std::uint8_t* u = cur.u + 8 * mbY * chromaStride + 8 * mbX;
+  std::uint8_t* v = cur.v + 8 * mbY * chromaStride + 8 * mbX;
+  if (!s.referenceEnabled) {
+    fillGrey(y, lumaStride, 16);
+    fillGrey(u, chromaStride, 8);
+    fillGrey(v, chromaStride, 8);
+    return;
+  }
+  const auto& k = s.kernels->halfpel;
+  k.copyNotCoded16x16(ref.y + 16 * mbY * lumaStride + 16 * mbX, y, lumaStride, lumaStride);
+  k.block8x8[0][dsp::kHalfPelCopy](ref.u + 8 * mbY * chromaStride + 8 * mbX, u, chromaStride, chromaStride);
+  k.block8x8[0][dsp::kHalfPelCopy](ref.v + 8 * mbY * chromaStride + 8 * mbX, v, chromaStride, chromaStride);
+}
+
+}  // namespace nubra::recon

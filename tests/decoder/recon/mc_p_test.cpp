@@ -1,0 +1,257 @@
+// Motion compensation of P macroblocks: vector clamping into the padded reference (every vector a damaged
+// stream can carry stays inside the picture buffers), the chrominance vector rules, field parity, the
+// destination rule and the grey fill, at every kernel level.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "decoder/dsp/kernel_table.h"
+#include "decoder/recon/mc_p.h"
+#include "test_picture.h"
+
+namespace nubra::recon {
+namespace {
+
+using dsp::KernelLevel;
+using test::TestPicture;
+
+class MotionCompP : public ::testing::TestWithParam<KernelLevel> {
+ protected:
+  McSettings settings(const TestPicture& picture, int quarterSample = 0, int rounding = 0) {
+    McSettings s;
+    s.kernels = &dsp::decoderKernels(GetParam());
+    s.scratch = scratch_.get();
+    s.roundingType = rounding;
+    s.quarterSample = quarterSample;
+    s.mcWidth = picture.width();
+    s.mcHeight = picture.height();
+    return s;
+  }
+
+  std::unique_ptr<QuarterPelScratch> scratch_ = std::make_unique<QuarterPelScratch>();
+};
+
+// The half-pel value of a plane at half-sample position (X, Y), straight from the formula.
+int halfPelAt(const TestPicture& ref, int plane, int X, int Y, int r) {
+  const int x = X >> 1, y = Y >> 1;
+  const int a = ref.at(plane, x, y), b = ref.at(plane, x + 1, y), c = ref.at(plane, x, y + 1), d = ref.at(plane, x + 1, y + 1);
+  switch ((X & 1) + 2 * (Y & 1)) {
+    case 0: return a;
+    case 1: return (a + b + 1 - r) >> 1;
+    case 2: return (a + c + 1 - r) >> 1;
+    default: return (a + b + c + d + 2 - r) >> 2;
+  }
+}
+
+TEST_P(MotionCompP, HalfPelVectorsAreClampedIntoTheBorder) {
+  TestPicture ref(3, 2), cur(3, 2);
+  ref.fillRandom(140);
+  const int W = ref.width(), H = ref.height();
+  struct Case {
+    const char* what;
+    int mbX, mbY, mvx, mvy;
+    int clampedX, clampedY;  // half-sample position the prediction reads from
+  };
+  const Case cases[] = {
+      {"far left and up", 1, 1, -2000, -3000, -32, -32},
+      {"far right and down", 0, 0, 3000, 2000, 2 * W, 2 * H},
+      {"inside, diagonal", 1, 0, 5, -3, 32 + 5, -3},
+      {"just below the left clamp", 0, 1, -33, 0, -32, 32},
+      {"odd at the right clamp", 2, 1, 2 * W - 64 + 1, 1, 2 * W, 2 * 16 + 1},
+  };
+  for (int rounding = 0; rounding < 2; ++rounding) {
+    const McSettings s = settings(ref, 0, rounding);
+    for (const Case& c : cases) {
+      cur.fill([](int, int, int) { return 0; });
+      MacroblockMotion motion;
+      motion.blocks[0] = {static_cast<std::int16_t>(c.mvx), static_cast<std::int16_t>(c.mvy)};
+      predictMacroblockP(s, selectMcOperations(s), ref.planes, cur.planes, ref.lumaStride, c.mbX, c.mbY, motion);
+      for (int j = 0; j < 16; ++j) {
+        for (int i = 0; i < 16; ++i) {
+          ASSERT_EQ(cur.at(0, 16 * c.mbX + i, 16 * c.mbY + j), halfPelAt(ref, 0, c.clampedX + 2 * i, c.clampedY + 2 * j, rounding))
+              << c.what << " rounding " << rounding << " at " << i << "," << j;
+        }
+      }
+    }
+  }
+}
+
+TEST_P(MotionCompP, AnyVectorStaysInsideThePictureBuffers) {
+  // Exact-size picture buffers under ASan: every operation with vectors over the whole 16-bit range.
+  TestPicture ref(2, 2), cur(2, 2);
+  ref.fillRandom(1);
+  std::mt19937 rng(2);
+  std::uniform_int_distribution<int> component(-32768, 32767), small(-80, 80);
+  for (int quarter = 0; quarter < 2; ++quarter) {
+    const McSettings s = settings(ref, quarter, 0);
+    const McOperations ops = selectMcOperations(s);
+    for (int i = 0; i < 3000; ++i) {
+      auto pick = [&] { return static_cast<std::int16_t>(i % 2 ? component(rng) : small(rng) * (quarter ? 8 : 4)); };
+      MacroblockMotion motion;
+      motion.fourVectors = i % 3 == 1;
+      motion.fieldPrediction = i % 3 == 2;
+      motion.topFieldSelect = i & 1;
+      motion.bottomFieldSelect = (i >> 1) & 1;
+      for (auto& v : motion.blocks) v = {pick(), pick()};
+      motion.topField = {pick(), pick()};
+      motion.bottomField = {pick(), pick()};
+      predictMacroblockP(s, ops, ref.planes, cur.planes, ref.lumaStride, i % 2, (i / 2) % 2, motion);
+    }
+  }
+  SUCCEED();
+}
+
+TEST(MotionCompPChroma, ChromaVectorRules) {
+  McSettings standard, old, current;
+  standard.standardChromaRounding = 1;
+  old.encoderVersion = 500;
+  current.encoderVersion = 0;
+  struct Case {
+    int luma, a, b, c;
+  };
+  const Case cases[] = {{1, 0, 1, 0}, {7, 1, 1, 2}, {9, 2, 3, 2}, {-1, 0, -1, 0}, {0, 0, 0, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(chromaFromQuarterSample(c.luma, standard), c.a) << c.luma;
+    EXPECT_EQ(chromaFromQuarterSample(c.luma, old), c.b) << c.luma;
+    EXPECT_EQ(chromaFromQuarterSample(c.luma, current), c.c) << c.luma;
+  }
+  current.encoderVersion = 503;
+  EXPECT_EQ(chromaFromQuarterSample(9, current), 2);
+  old.encoderVersion = 502;
+  EXPECT_EQ(chromaFromQuarterSample(9, old), 3);
+
+  const int sums[][2] = {{0, 0}, {-15, -2}, {15, 2}, {3, 1}, {2, 0}, {16, 2}, {30, 4}, {-33, -4}};
+  for (const auto& s : sums) EXPECT_EQ(chromaFromSum(s[0]), s[1]) << s[0];
+
+  const int halves[][2] = {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {-1, -1}, {-2, -1}, {-3, -1}, {5, 3}};
+  for (const auto& h : halves) EXPECT_EQ(chromaFromHalfSample(h[0]), h[1]) << h[0];
+}
+
+TEST_P(MotionCompP, FourVectorChromaUsesTheRoundedSum) {
+  TestPicture ref(2, 2), cur(2, 2);
+  ref.fillRandom(44);
+  for (int quarter = 0; quarter < 2; ++quarter) {
+    const McSettings s = settings(ref, quarter);
+    MacroblockMotion motion;
+    motion.fourVectors = true;
+    // Sum of x: -15 (quarter: each halved first, -3 >> 1 = -2); of y: 0.
+    const std::int16_t xs[2][4] = {{-4, -4, -4, -3}, {-8, -8, -8, -5}};
+    for (int b = 0; b < 4; ++b) motion.blocks[b] = {xs[quarter][b], static_cast<std::int16_t>(b % 2 ? 3 : -3)};
+    predictMacroblockP(s, selectMcOperations(s), ref.planes, cur.planes, ref.lumaStride, 1, 1, motion);
+    // Chroma vector (-2, 0): one whole chroma sample to the left.
+    for (int p = 1; p < 3; ++p) {
+      for (int j = 0; j < 8; ++j) {
+        for (int i = 0; i < 8; ++i) ASSERT_EQ(cur.at(p, 8 + i, 8 + j), ref.at(p, 7 + i, 8 + j)) << "plane " << p;
+      }
+    }
+  }
+}
+
+TEST_P(MotionCompP, FieldPredictionReadsTheSelectedFieldsInParity) {
+  TestPicture ref(2, 2), cur(2, 2);
+  // Each sample tells its row, so that the field read shows in the output.
+  ref.fill([](int, int, int y) { return y; });
+  const McSettings s = settings(ref);
+  MacroblockMotion motion;
+  motion.fieldPrediction = true;
+  motion.topFieldSelect = 0;
+  motion.bottomFieldSelect = 1;
+  predictMacroblockP(s, selectMcOperations(s), ref.planes, cur.planes, ref.lumaStride, 1, 1, motion);
+  for (int j = 0; j < 16; ++j) {
+    // Even rows from the top field (rows 16, 18, ...), odd rows from the bottom field (rows 17, 19, ...).
+    EXPECT_EQ(cur.at(0, 16, 16 + j), 16 + j) << "row " << j;
+  }
+  motion.topFieldSelect = 1;
+  motion.bottomFieldSelect = 0;
+  predictMacroblockP(s, selectMcOperations(s), ref.planes, cur.planes, ref.lumaStride, 1, 1, motion);
+  for (int j = 0; j < 16; ++j) {
+    EXPECT_EQ(cur.at(0, 20, 16 + j), j % 2 ? 16 + j - 1 : 16 + j + 1) << "row " << j;
+  }
+  for (int j = 0; j < 8; ++j) {
+    EXPECT_EQ(cur.at(1, 8, 8 + j), j % 2 ? 8 + j - 1 : 8 + j + 1) << "chroma row " << j;
+  }
+}
+
+TEST_P(MotionCompP, DestinationRuleWritesAtTheBlockOrIntoABuffer) {
+  TestPicture ref(2, 2);
+  ref.fillRandom(9);
+  const McSettings s = settings(ref);
+  const McOperations ops = selectMcOperations(s);
+  // Different strides: the destination is the block's first sample of a 16-wide buffer.
+  std::vector<std::uint8_t> buffer(16 * 16, 0);
+  ops.luma16(s, ref.planes.y, buffer.data(), ref.lumaStride, 16, 16, 0, 2, 0, 0, 0);
+  for (int j = 0; j < 16; ++j) {
+    for (int i = 0; i < 16; ++i) ASSERT_EQ(buffer[static_cast<std::size_t>(16 * j + i)], ref.at(0, 17 + i, j));
+  }
+  // Equal strides: written at (x, y) of the destination plane.
+  TestPicture cur(2, 2);
+  ops.chroma8(s, ref.planes.u, cur.planes.u, ref.chromaStride(), ref.chromaStride(), 8, 8, 0, -2, 1, 0);
+  for (int j = 0; j < 8; ++j) {
+    for (int i = 0; i < 8; ++i) ASSERT_EQ(cur.at(1, 8 + i, 8 + j), ref.at(1, 8 + i, 7 + j));
+  }
+}
+
+TEST_P(MotionCompP, ReferenceUseOffGivesGreyMacroblocks) {
+  TestPicture ref(2, 2), cur(2, 2);
+  ref.fillRandom(5);
+  McSettings s = settings(ref);
+  s.referenceEnabled = 0;
+  MacroblockMotion motion;
+  motion.blocks[0] = {7, 9};
+  predictMacroblockP(s, selectMcOperations(s), ref.planes, cur.planes, ref.lumaStride, 0, 1, motion);
+  copyMacroblock(s, ref.planes, cur.planes, ref.lumaStride, 1, 0);
+  for (auto [mbX, mbY] : {std::pair{0, 1}, std::pair{1, 0}}) {
+    for (int j = 0; j < 16; ++j) {
+      for (int i = 0; i < 16; ++i) ASSERT_EQ(cur.at(0, 16 * mbX + i, 16 * mbY + j), 128);
+    }
+    for (int p = 1; p < 3; ++p) {
+      for (int j = 0; j < 8; ++j) {
+        for (int i = 0; i < 8; ++i) ASSERT_EQ(cur.at(p, 8 * mbX + i, 8 * mbY + j), 128);
+      }
+    }
+  }
+  EXPECT_EQ(cur.at(0, 0, 0), 0) << "only the predicted macroblocks are written";
+}
+
+TEST_P(MotionCompP, NotCodedMacroblockCopiesTheColocatedArea) {
+  TestPicture ref(2, 2), cur(2, 2);
+  ref.fillRandom(6);
+  const McSettings s = settings(ref);
+  copyMacroblock(s, ref.planes, cur.planes, ref.lumaStride, 1, 1);
+  for (int j = 0; j < 16; ++j) {
+    for (int i = 0; i < 16; ++i) ASSERT_EQ(cur.at(0, 16 + i, 16 + j), ref.at(0, 16 + i, 16 + j));
+  }
+  for (int p = 1; p < 3; ++p) {
+    for (int j = 0; j < 8; ++j) {
+      for (int i = 0; i < 8; ++i) ASSERT_EQ(cur.at(p, 8 + i, 8 + j), ref.at(p, 8 + i, 8 + j));
+    }
+  }
+}
+
+TEST_P(MotionCompP, QuarterPelVectorsAreClampedAtTheBorder) {
+  TestPicture ref(2, 2), cur(2, 2);
+  ref.fillRandom(8);
+  const McSettings s = settings(ref, 1);
+  // Far left: X clamps to -64, a whole-sample position 16 samples left of the picture (replicated border).
+  MacroblockMotion motion;
+  motion.blocks[0] = {-30000, 0};
+  predictMacroblockP(s, selectMcOperations(s), ref.planes, cur.planes, ref.lumaStride, 0, 0, motion);
+  for (int j = 0; j < 16; ++j) {
+    for (int i = 0; i < 16; ++i) ASSERT_EQ(cur.at(0, i, j), ref.at(0, 0, j));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, MotionCompP,
+                         ::testing::Values(KernelLevel::Portable, KernelLevel::Mmx, KernelLevel::IntegerSse),
+                         [](const ::testing::TestParamInfo<KernelLevel>& info) {
+                           return info.param == KernelLevel::Portable ? std::string("Portable")
+                                  : info.param == KernelLevel::Mmx    ? std::string("Mmx")
+                                                                      : std::string("IntegerSse");
+                         });
+
+}  // namespace
+}  // namespace nubra::recon

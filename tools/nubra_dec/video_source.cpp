@@ -1,0 +1,105 @@
+#include "tools/nubra_dec/video_source.h"
+
+#include "avi/avi_reader.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+namespace nubra::tools {
+
+namespace {
+
+// Walks one list of the movi list, collecting the data of the chunks of `stream` (entering "rec " lists).
+void collectChunks(ChunkContext* context, AviFile* file, int stream, VideoSource* source) {
+  ChunkHeader header;
+  while (!context->errorFlags && !atListEnd(context)) {
+    const uint32_t id = nextChildChunk(context, &header);
+    if (id == 0) break;
+    if (id == fourccFromChars("LIST")) {
+      ChunkContext* inner = enterList(context, file);
+      if (!inner) break;
+      collectChunks(inner, file, stream, source);
+      context = leaveList(inner);
+      aviFileSeek(file, context->cursor, SEEK_SET);
+      continue;
+    }
+    const int kind = chunkKind(id, 0);
+    if (chunkStreamNumber(id, 0) != stream || (kind != kChunkKindVideo && kind != kChunkKindUncompressed)) continue;
+    Chunk data(header.size);
+    aviFileSeek(file, header.dataPosition(), SEEK_SET);
+    if (header.size > 0 && aviFileRead(file, data.data(), header.size) != int64_t(header.size)) break;
+    source->chunks.push_back(std::move(data));
+    aviFileSeek(file, context->cursor, SEEK_SET);
+  }
+}
+
+}  // namespace
+
+bool readAviVideo(const std::string& path, VideoSource* source, std::string* error) {
+  AviReader* reader = aviin_open(path, 0);
+  if (!reader) {
+    *error = "cannot read " + path + " as AVI";
+    return false;
+  }
+  int stream = -1;
+  for (int32_t n = 0; n < reader->streamCount; ++n) {
+    if (reader->streams[n].kind == kChunkKindVideo) {
+      stream = n;
+      break;
+    }
+  }
+  if (stream < 0) {
+    aviin_close(reader);
+    *error = path + " holds no video stream";
+    return false;
+  }
+  AviVideoFormat format;
+  uint32_t length = 0;
+  aviin_get_video_format(reader, stream, &format, &length);
+  source->eightCC = format.eightCC;
+  source->width = int32_t(format.width);
+  source->height = int32_t(format.height);
+  collectChunks(reader->context, reader->file, stream, source);
+  aviin_close(reader);
+  return true;
+}
+
+std::vector<Chunk> splitElementaryStream(const std::vector<uint8_t>& data) {
+  std::vector<Chunk> chunks;
+  size_t start = 0;
+  bool pictureSeen = false;
+  for (size_t i = 0; i + 3 < data.size(); ++i) {
+    if (data[i] != 0 || data[i + 1] != 0) continue;
+    const bool startCode = data[i + 2] == 1;
+    const bool vop = startCode && data[i + 3] == 0xB6;
+    const bool shortHeader = (data[i + 2] & 0xFC) == 0x80;
+    const bool headerStart = startCode && data[i + 3] <= 0x2F;
+    if (!vop && !shortHeader && !(headerStart && pictureSeen)) continue;
+    if (pictureSeen && i > start) {
+      chunks.emplace_back(data.begin() + long(start), data.begin() + long(i));
+      start = i;
+      pictureSeen = false;
+    }
+    if (vop || shortHeader) pictureSeen = true;
+    i += 2;
+  }
+  if (start < data.size()) chunks.emplace_back(data.begin() + long(start), data.end());
+  return chunks;
+}
+
+bool readVideoSource(const std::string& path, VideoSource* source, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *error = "cannot open " + path;
+    return false;
+  }
+  std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (data.size() >= 4 && data[0] == 'R' && data[1] == 'I' && data[2] == 'F' && data[3] == 'F') {
+    return readAviVideo(path, source, error);
+  }
+  source->chunks = splitElementaryStream(data);
+  return true;
+}
+
+}  // namespace nubra::tools

@@ -1,0 +1,28 @@
+// The chunks of one video stream: from an AVI file (the first video stream, in file order) or from a raw
+// elementary stream (split before every VOP, short-header picture or VOL start code).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace nubra::tools {
+
+using Chunk = std::vector<uint8_t>;
+
+struct VideoSource {
+  std::vector<Chunk> chunks;
+  std::string eightCC;  // handler and compression FourCCs (AVI only)
+  int32_t width = 0, height = 0;
+};
+
+// Reads the video chunks of an AVI file. false (with a message) when the file cannot be read as AVI.
+bool readAviVideo(const std::string& path, VideoSource* source, std::string* error);
+
+// Splits a raw MPEG-4 or short-header stream into chunks of one picture each.
+std::vector<Chunk> splitElementaryStream(const std::vector<uint8_t>& data);
+
+// Reads a file: AVI when it starts with "RIFF", else a raw elementary stream.
+bool readVideoSource(const std::string& path, VideoSource* source, std::string* error);
+
+}  // namespace nubra::tools
