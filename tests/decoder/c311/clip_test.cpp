@@ -1,0 +1,156 @@
+// Decodes the codec-311 clip chunk by chunk with the picture layer and compares every picture with the frames an
+// independent decoder produced from the same stream (decompressed from tests/data/video/c311_qvga.yuv.xz): every
+// plane of every frame must agree at 50 dB or better, at every kernel level. A wrong code, escape rule, vector
+// or rounding choice drops some frame far below that.
+#include <gtest/gtest.h>
+#include <lzma.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "decoder/c311/picture.h"
+#include "decoder/dsp/kernel_table.h"
+
+namespace nubra::c311 {
+namespace {
+
+std::vector<uint8_t> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<uint8_t> decompressXz(const std::vector<uint8_t>& packed) {
+  lzma_stream stream = LZMA_STREAM_INIT;
+  std::vector<uint8_t> out;
+  if (lzma_stream_decoder(&stream, UINT64_MAX, 0) != LZMA_OK) return out;
+  stream.next_in = packed.data();
+  stream.avail_in = packed.size();
+  std::vector<uint8_t> chunk(1 << 16);
+  lzma_ret result = LZMA_OK;
+  while (result == LZMA_OK) {
+    stream.next_out = chunk.data();
+    stream.avail_out = chunk.size();
+    result = lzma_code(&stream, LZMA_FINISH);
+    out.insert(out.end(), chunk.data(), chunk.data() + (chunk.size() - stream.avail_out));
+  }
+  lzma_end(&stream);
+  if (result != LZMA_STREAM_END) out.clear();
+  return out;
+}
+
+uint32_t le32(const std::vector<uint8_t>& data, size_t at) {
+  return data[at] | (data[at + 1] << 8) | (data[at + 2] << 16) | (uint32_t{data[at + 3]} << 24);
+}
+
+// The payloads of the "##dc"/"##db" chunks, in file order, walking RIFF and LIST containers.
+void collectVideoChunks(const std::vector<uint8_t>& data, size_t offset, size_t end, std::vector<std::vector<uint8_t>>& out) {
+  while (offset + 8 <= end) {
+    const std::string id(data.begin() + static_cast<long>(offset), data.begin() + static_cast<long>(offset) + 4);
+    const size_t size = le32(data, offset + 4);
+    const size_t payloadEnd = std::min(end, offset + 8 + size);
+    if (id == "RIFF" || id == "LIST") {
+      collectVideoChunks(data, offset + 12, payloadEnd, out);
+    } else if (std::isdigit(static_cast<unsigned char>(id[0])) && std::isdigit(static_cast<unsigned char>(id[1])) &&
+               (id.substr(2) == "dc" || id.substr(2) == "db")) {
+      out.emplace_back(data.begin() + static_cast<long>(offset) + 8, data.begin() + static_cast<long>(payloadEnd));
+    }
+    offset += 8 + size + (size & 1);
+  }
+}
+
+// A picture with the decoder's layout: a border of 16 luma / 8 chroma samples around the macroblock-rounded area.
+struct BorderedPicture {
+  int lumaStride, chromaStride, lumaRows, chromaRows;
+  std::vector<uint8_t> storage;
+  PlaneSet planes{};
+  BorderedPicture(int width, int height) {
+    const int mbw = (width + 15) / 16, mbh = (height + 15) / 16;
+    lumaStride = (mbw + 2) * 16;
+    lumaRows = (mbh + 2) * 16;
+    chromaStride = lumaStride / 2;
+    chromaRows = lumaRows / 2;
+    storage.assign(static_cast<size_t>(lumaStride * lumaRows + 2 * chromaStride * chromaRows), 0x55);
+    uint8_t* base = storage.data();
+    planes.y = base + 16 * lumaStride + 16;
+    planes.u = base + lumaStride * lumaRows + 8 * chromaStride + 8;
+    planes.v = base + lumaStride * lumaRows + chromaStride * chromaRows + 8 * chromaStride + 8;
+    planes.lumaStride = lumaStride;
+    planes.chromaStride = chromaStride;
+  }
+};
+
+double psnr(const uint8_t* decoded, int stride, const uint8_t* reference, int width, int height) {
+  double sum = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const double d = decoded[y * stride + x] - reference[y * width + x];
+      sum += d * d;
+    }
+  const double mse = sum / (width * height);
+  return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+TEST(Nubra311Clip, EveryFrameAgreesWithTheReferenceAtFiftyDecibels) {
+  const std::string dir = std::string(PEMU_TEST_DATA_DIR) + "/video/";
+  const std::vector<uint8_t> avi = readFile(dir + "c311_qvga.avi");
+  ASSERT_GT(avi.size(), 12u);
+  std::vector<std::vector<uint8_t>> chunks;
+  collectVideoChunks(avi, 0, avi.size(), chunks);
+  const std::vector<uint8_t> frames = decompressXz(readFile(dir + "c311_qvga.yuv.xz"));
+  constexpr int kWidth = 320, kHeight = 240;
+  constexpr size_t kFrameSize = kWidth * kHeight * 3 / 2;
+  ASSERT_EQ(chunks.size(), 30u);
+  ASSERT_EQ(frames.size(), chunks.size() * kFrameSize);
+
+  for (dsp::KernelLevel level : {dsp::KernelLevel::Portable, dsp::KernelLevel::Mmx, dsp::KernelLevel::IntegerSse}) {
+    SCOPED_TRACE(static_cast<int>(level));
+    const dsp::DecoderKernelTable& kernels = dsp::decoderKernels(level);
+    PictureState state;
+    setupPictureState(state, kWidth, kHeight);
+    BorderedPicture pictures[2] = {BorderedPicture(kWidth, kHeight), BorderedPicture(kWidth, kHeight)};
+    int current = 0;
+    alignas(16) int16_t block[64];
+    bitstream::BitReader reader{};
+    int pPictures = 0, rounded = 0;
+    double worst = 99.0;
+    for (size_t n = 0; n < chunks.size(); ++n) {
+      bitstream::initBitReader(reader, chunks[n].data(), static_cast<uint32_t>(chunks[n].size()));
+      StreamBits bits{reader};
+      ASSERT_EQ(parsePictureHeader(state, bits), 0) << "picture " << n;
+      if (state.codingType == 1) {
+        ++pPictures;
+        rounded += state.roundingType;
+      }
+      const PictureTargets targets{pictures[current].planes, pictures[1 - current].planes};
+      decodePicture(state, bits, targets, kernels, block);
+      // Each picture parses to its end: what is left is the byte padding.
+      EXPECT_GE(bits.bitsLeft(), 0) << "picture " << n;
+      EXPECT_LT(bits.bitsLeft(), 8) << "picture " << n;
+
+      const uint8_t* expected = frames.data() + n * kFrameSize;
+      const PlaneSet& p = pictures[current].planes;
+      const double y = psnr(p.y, p.lumaStride, expected, kWidth, kHeight);
+      const double u = psnr(p.u, p.chromaStride, expected + kWidth * kHeight, kWidth / 2, kHeight / 2);
+      const double v = psnr(p.v, p.chromaStride, expected + kWidth * kHeight * 5 / 4, kWidth / 2, kHeight / 2);
+      worst = std::min({worst, y, u, v});
+      EXPECT_GE(y, 50.0) << "picture " << n << " luminance";
+      EXPECT_GE(u, 50.0) << "picture " << n << " U";
+      EXPECT_GE(v, 50.0) << "picture " << n << " V";
+      current = 1 - current;
+    }
+    RecordProperty("worst_psnr_level" + std::to_string(static_cast<int>(level)), std::to_string(worst));
+    // The clip's I-pictures set the rounding toggle, so its P-pictures alternate the rounding.
+    EXPECT_GT(pPictures, 0);
+    EXPECT_GT(rounded, 0);
+    EXPECT_LT(rounded, pPictures);
+  }
+}
+
+}  // namespace
+}  // namespace nubra::c311
