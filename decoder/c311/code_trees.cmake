@@ -5,7 +5,6 @@ add_executable(c311_make_code_trees ${CMAKE_CURRENT_SOURCE_DIR}/c311/tablegen/ma
 pemu_warnings(c311_make_code_trees)
 
 file(GLOB c311_code_tables CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tables/data/c311_*.txt)
-list(APPEND c311_code_tables ${CMAKE_CURRENT_SOURCE_DIR}/tables/data/mpeg4_scans.txt)
 set(c311_code_trees_source ${CMAKE_CURRENT_BINARY_DIR}/c311/code_trees_generated.cpp)
 add_custom_command(
   OUTPUT ${c311_code_trees_source}

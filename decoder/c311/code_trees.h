@@ -76,9 +76,4 @@ extern const CoefTree kInterCoefTrees[3];
 // Vector-difference trees by table set.
 extern const VectorTree kVectorTrees[2];
 
-// Scans as raster positions of the 64 coefficients.
-extern const uint8_t kZigzagScan[64];
-extern const uint8_t kAlternateHorizontalScan[64];
-extern const uint8_t kAlternateVerticalScan[64];
-
 }  // namespace nubra::c311

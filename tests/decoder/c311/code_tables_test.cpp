@@ -230,9 +230,6 @@ TEST(Nubra311CodeTables, FirstCodesOfTheTrees) {
     PlainBitReader reader(writer.bytes());
     EXPECT_EQ(decodeValue(*c.tree, reader), c.value) << c.code;
   }
-  EXPECT_EQ(kZigzagScan[2], 8);
-  EXPECT_EQ(kAlternateHorizontalScan[4], 8);
-  EXPECT_EQ(kAlternateVerticalScan[1], 8);
 }
 
 }  // namespace
