@@ -205,6 +205,7 @@ struct DecoderCore {
   int32_t previousReferenceCoded;
   int32_t secondsCount;
   int32_t referenceSecondsBase;
+  int64_t vopSeconds;  // seconds of the last VOP's time base
   int32_t vopTimeIncrement;
   int64_t newerReferenceTime, olderReferenceTime;
   int32_t trd, trb, trbField, trdField;
@@ -248,6 +249,8 @@ struct DecoderCore {
   int32_t delayedOutput;
   int32_t afterReset;
   int32_t skipUntilIntra;
+  int32_t lastVopType;   // coding type of the last VOP the loop handled
+  int32_t packedChunk;   // this chunk held a second VOP (packed P+B)
   int32_t lastShortHeaderIntra;
   PicturePlanes* targetPicture;   // where the VOP is decoded (points at an instance record)
   PicturePlanes* displayPicture;  // what is output after it
@@ -314,6 +317,18 @@ struct DecoderCore {
   DeringMaps deringMaps;
 };
 
+// What the frame driver reports to a trace (the development harness and tests watch decoding order with it).
+struct FrameEvent {
+  enum Kind { VopParsed, VopDecoded, PictureShown } kind;
+  int32_t codingType;
+  int32_t vopCoded;
+  int64_t seconds;        // seconds count of the VOP's time base
+  int32_t timeIncrement;  // vop_time_increment
+  const uint8_t* luma;    // the picture decoded into or shown (visible origin of its luma plane); null for
+                          // VopParsed
+};
+using FrameTrace = void (*)(void* context, const FrameEvent& event);
+
 struct DecoderInstance {
   DecoderCore* core;
   bitstream::BitReader* reader;
@@ -328,6 +343,9 @@ struct DecoderInstance {
   PicturePlanes forwardReference;   // reference of P-, S- and B-VOPs
   PicturePlanes backwardReference;  // picture being decoded for I, P and S
   PicturePlanes postPicture;        // start of block 4 (no border offset)
+
+  FrameTrace trace;  // null: no trace
+  void* traceContext;
 };
 
 // Allocation through the instance's allocator.

@@ -1,22 +1,464 @@
 #include "decoder/recon/frame_driver.h"
 
+#include "decoder/bitstream/stream_headers.h"
+#include "decoder/bitstream/vop_header.h"
+#include "decoder/instance.h"
+#include "decoder/recon/layer_seams.h"
+#include "decoder/recon/picture_buffers.h"
+
+#include <cstring>
+#include <utility>
+
 namespace nubra::recon {
 
-int decodeFrameMpeg4(DecoderInstance& instance, const uint8_t* bitstream, uint32_t length, uint8_t*, int, int,
-                     FrameRequest, int) {
-  bitstream::initBitReader(*instance.reader, bitstream, length);
-  instance.core->chunk = bitstream;
+using bitstream::BitReader;
+
+namespace {
+
+constexpr uint32_t kVopStartCode = 0x000001B6;
+constexpr uint32_t kStuffingStartCode = 0x000001C3;
+constexpr int kCodingI = 0, kCodingP = 1, kCodingB = 2, kCodingS = 3;
+
+void pointReader(DecoderInstance& instance, const uint8_t* buffer, uint32_t length) {
+  bitstream::initBitReader(*instance.reader, buffer, length);
+  instance.core->chunk = buffer;
   instance.core->chunkLength = length;
+}
+
+void traceEvent(DecoderInstance& instance, FrameEvent::Kind kind, const PicturePlanes& picture) {
+  if (!instance.trace) return;
+  const DecoderCore& c = *instance.core;
+  instance.trace(instance.traceContext,
+                 FrameEvent{kind, c.vopCodingType, c.vopCoded, c.vopSeconds, c.vopTimeIncrement, picture.y});
+}
+
+void exchangeDeringFlags(DecoderCore& c) { std::swap(c.deringMaps.flagsCurrent, c.deringMaps.flagsPrevious); }
+
+void setPosition(DecoderCore& c, int n) {
+  c.mbNumber = n;
+  c.mbX = c.mbWidth > 0 ? n % c.mbWidth : 0;
+  c.mbY = c.mbWidth > 0 ? n / c.mbWidth : 0;
+}
+
+// Keeps the rest of the chunk, from the next VOP start code on, in a hold slot for a later VOP loop. 0, or -1
+// when no VOP start code is near or nothing would be left.
+int holdRestOfChunk(DecoderInstance& instance, int slot) {
+  DecoderCore& c = *instance.core;
+  BitReader& r = *instance.reader;
+  int steps = 0;
+  while (bitstream::peekBits(r, 32) != kVopStartCode) {
+    if (++steps > 101) return -1;
+    bitstream::skipStuffing(r);
+  }
+  const int64_t start = bitstream::bitsConsumed(r) / 8;
+  const int64_t length = int64_t(c.chunkLength) - start;
+  if (length <= 0) return -1;
+  auto* buffer = static_cast<uint8_t*>(instanceAlloc(instance, size_t(length) + 4));
+  if (!buffer) return -1;
+  // The source may be the slot's own old buffer (a VOP held again from a held VOP): copy first, free after.
+  std::memcpy(buffer, c.chunk + start, size_t(length));
+  std::memset(buffer + length, 0, 4);
+  instanceFree(instance, c.hold[slot].buffer);
+  c.hold[slot] = {buffer, uint32_t(length)};
+  c.holdPending = 1;
+  c.vopIndex = -1;
+  return 0;
+}
+
+void chooseVopPictures(DecoderInstance& instance) {
+  DecoderCore& c = *instance.core;
+  const int type = c.vopCodingType;
+  const bool isB = type == kCodingB;
+  PicturePlanes* target = isB ? &instance.bPicture : &instance.backwardReference;
+  PicturePlanes* display = target;
+  if (c.mLatch) {
+    display = isB ? &instance.bPicture : &instance.forwardReference;
+    if (type == kCodingI && !c.firstBSeen) display = &instance.backwardReference;
+    if (isB) c.firstBSeen = 1;
+  } else if (c.packedLatch) {
+    display = type == kCodingI ? &instance.backwardReference : isB ? &instance.bPicture : &instance.forwardReference;
+  } else if (isB && !c.firstBSeen) {
+    c.firstBSeen = 1;
+    display = &instance.forwardReference;
+  } else if (c.delayedOutput) {
+    display = isB ? &instance.bPicture : &instance.forwardReference;
+  } else if ((type == kCodingP || type == kCodingS) && c.firstBSeen) {
+    c.delayedOutput = 1;
+  }
+  c.targetPicture = target;
+  c.displayPicture = display;
+  c.decodePicture = *target;
+  c.outputPlanes = *display;
+  if (!c.yuvOutputFormat && display != target) {
+    // The picture shown is not the one being decoded: post-process it as a whole after the VOP.
+    c.mbPostProcessHook = nullptr;
+    if (c.savedPicturePostProcessHook || c.savedMbPostProcessHook) c.picturePostProcessHook = postPictureDeferred;
+  }
+  c.afterReset = 0;
+}
+
+// Shows the display picture again (not-coded VOPs, drop chunks, reordered output). 1 when output ran.
+int outputDisplayPicture(DecoderInstance& instance, uint8_t* output, int stride, int render) {
+  DecoderCore& c = *instance.core;
+  if (!render || !instance.buffersExist) return 0;
+  const PicturePlanes* display = &instance.forwardReference;
+  if (c.vopCodingType == kCodingB && c.previousReferenceType != c.previousCodingType) {
+    display = &instance.backwardReference;
+  }
+  c.outputPlanes = *display;
+  if (!c.yuvOutputFormat && c.mbPostProcessHook) {
+    for (int y = 0; y < c.mbHeight; ++y)
+      for (int x = 0; x < c.mbWidth; ++x) c.mbPostProcessHook(instance, x, y);
+  }
+  if (c.picturePostProcessHook) c.picturePostProcessHook(instance, output, stride);
+  traceEvent(instance, FrameEvent::PictureShown, *display);
+  return 1;
+}
+
+// The macroblock loop of one packet of an I-, P-, S- or B-VOP, from the core's position to the VOP's end.
+void macroblockLoop(DecoderInstance& instance, int (*decodeMacroblock)(DecoderInstance&), bool pLoop) {
+  DecoderCore& c = *instance.core;
+  BitReader& r = *instance.reader;
+  const bool resyncDisabled = c.vol.resyncMarkerDisable != 0;
+  while (c.mbNumber < c.mbCount && bitstream::bitsLeft(r) > 0) {
+    const int64_t before = bitstream::bitsConsumed(r);
+    const int advanced = decodeMacroblock(instance);
+    // A decoder that neither advanced nor consumed anything would be asked the same question forever.
+    if (!advanced && bitstream::bitsConsumed(r) == before) break;
+    if (pLoop) {
+      if (bitstream::atVopEnd(r)) break;
+    } else if (bitstream::peekAfterStuffing(r, 23, false) == 0) {
+      break;
+    }
+    if (!resyncDisabled && bitstream::resyncMarkerFollows(r, false, c.resyncMarkerLength) == 1) break;
+  }
+}
+
+// Moves the position to the first macroblock of the video packet whose header was just parsed. false when the
+// header names a macroblock outside the VOP.
+bool enterPacket(DecoderCore& c) {
+  if (c.packetFirstMacroblock < 0 || c.packetFirstMacroblock >= c.mbCount) return false;
+  ++c.packetNumber;
+  setPosition(c, c.packetFirstMacroblock);
+  markPacketStart(c, c.packetFirstMacroblock);
+  return true;
+}
+
+// Data-partitioned VOPs: packets decoded whole; a failed packet skips to the next resync marker.
+int decodePartitioned(DecoderInstance& instance) {
+  DecoderCore& c = *instance.core;
+  BitReader& r = *instance.reader;
+  auto decodePacket = [&]() {
+    const int ok = c.vopCodingType == kCodingI ? decodePartitionedPacketI(instance) : decodePartitionedPacketP(instance);
+    if (ok) return;
+    while (bitstream::bitsConsumed(r) < int64_t(c.chunkLength) * 8) {
+      bitstream::skipBits(r, 1);
+      if (bitstream::resyncMarkerFollows(r, c.vol.resyncMarkerDisable != 0, c.resyncMarkerLength) == 1) break;
+    }
+    c.packetError = 1;
+  };
+  decodePacket();
+  while (bitstream::resyncMarkerFollows(r, c.vol.resyncMarkerDisable != 0, c.resyncMarkerLength) == 1) {
+    if (bitstream::parseVideoPacketHeader(r, c) != 0) return 1;  // a contradicting header ends the VOP at once
+    if (c.packetFirstMacroblock < 0 || c.packetFirstMacroblock >= c.mbCount) break;
+    if (c.packetError || c.packetFirstMacroblock != c.mbNumber) setPosition(c, c.packetFirstMacroblock);
+    c.packetError = 0;
+    ++c.packetNumber;
+    markPacketStart(c, c.mbNumber);
+    decodePacket();
+  }
+  return 0;
+}
+
+// Decodes the VOP the core's header describes: 0 done; -1 retry the chunk with another time resolution.
+int decodeVop(DecoderInstance& instance, uint8_t* output, int stride, int render) {
+  DecoderCore& c = *instance.core;
+  BitReader& r = *instance.reader;
+  setPosition(c, 0);
+  c.packetNumber = 0;
+  c.packetFirstMacroblock = 0;
+  c.packetError = 0;
+  c.packetBoundary = 0;
+  c.render = render;
+  chooseVopPictures(instance);
+  const int type = c.vopCodingType;
+  if (type == kCodingB && !render) return 0;
+
+  if (c.shortVideoHeader) {
+    c.gobNumber = 0;
+    while (c.mbNumber < c.mbCount) {
+      const int before = c.mbNumber;
+      markPacketStart(c, c.mbNumber);
+      decodeGobLayer(instance);
+      ++c.gobNumber;
+      if (c.mbNumber <= before) break;
+    }
+  } else {
+    bool skipRest = false;
+    if (c.vol.dataPartitioned && type != kCodingB) {
+      if (decodePartitioned(instance)) return 0;
+    } else {
+      int (*decodeMacroblock)(DecoderInstance&) =
+          type == kCodingI ? decodeMacroblocksI : type == kCodingB ? decodeMacroblocksB : decodeMacroblocksP;
+      const bool pLoop = type == kCodingP || type == kCodingS;
+      macroblockLoop(instance, decodeMacroblock, pLoop);
+      while (!skipRest &&
+             bitstream::resyncMarkerFollows(r, c.vol.resyncMarkerDisable != 0, c.resyncMarkerLength) == 1) {
+        bitstream::parseVideoPacketHeader(r, c);
+        if (!enterPacket(c)) {
+          skipRest = true;
+          break;
+        }
+        macroblockLoop(instance, decodeMacroblock, pLoop);
+      }
+    }
+    if (type == kCodingB) {
+      finishBVop(instance);
+    } else {
+      padReferencePicture(instance, *c.targetPicture);
+    }
+  }
+
+  const int64_t left = bitstream::bitsLeft(r);
+  if (left > 32 || left < 0) {
+    if (c.timeResolutionGuess >= 0 || c.timeResolutionGuess == -1) {
+      if (bitstream::nextTimeResolutionGuess(c)) return -1;
+    }
+  }
+  traceEvent(instance, FrameEvent::VopDecoded, *c.targetPicture);
+  if (render) {
+    if (c.picturePostProcessHook) c.picturePostProcessHook(instance, output, stride);
+    traceEvent(instance, FrameEvent::PictureShown, c.outputPlanes);
+  }
+  if (type != kCodingB) std::swap(instance.forwardReference, instance.backwardReference);
+  c.timeResolutionGuess = -2;
+  return 0;
+}
+
+// Paints the coding type into the top-left 32 x 8 pixels of a three-bytes-per-pixel output.
+void markOutputPicture(DecoderCore& c, uint8_t* output, int stride) {
+  if (!output || c.outputKind != 3) return;
+  static const uint8_t kColours[4][3] = {{255, 0, 0}, {0, 0, 0}, {0, 255, 0}, {128, 128, 128}};
+  const uint8_t* colour = kColours[c.vopCodingType & 3];
+  const int pitch = (3 * stride + 3) & ~3;
+  for (int y = 0; y < 8 && y < c.height; ++y)
+    for (int x = 0; x < 32 && x < c.width; ++x) std::memcpy(output + size_t(y) * pitch + size_t(x) * 3, colour, 3);
+}
+
+// The size the picture buffers must have for this chunk: the VOL's once one was accepted, else the size known.
+void pictureSizeForChunk(const DecoderCore& c, int* width, int* height) {
+  if (c.headerStatus == 0) {
+    *width = c.vol.width;
+    *height = c.vol.height;
+  } else {
+    *width = c.width;
+    *height = c.height;
+  }
+}
+
+bool shortHeaderFollows(const BitReader& r) {
+  const uint32_t marker = bitstream::peekBits(r, 22);
+  return marker == 0x20 || marker == 0x3F;
+}
+
+// After the packed VOP search: is another VOP start code ahead? Steps one bit at a time while 32 bits remain.
+bool findNextVop(DecoderInstance& instance, bool firstStepOnly) {
+  BitReader& r = *instance.reader;
+  while (bitstream::bitsLeft(r) >= 32) {
+    if (bitstream::peekBits(r, 32) == kVopStartCode) return true;
+    if (firstStepOnly) return false;
+    bitstream::skipBits(r, 1);
+  }
+  return false;
+}
+
+}  // namespace
+
+void postPictureDeferred(DecoderInstance& instance, uint8_t* dest, int destStride) {
+  DecoderCore& c = *instance.core;
+  if (c.savedMbPostProcessHook) {
+    for (int y = 0; y < c.mbHeight; ++y)
+      for (int x = 0; x < c.mbWidth; ++x) c.savedMbPostProcessHook(instance, x, y);
+  }
+  if (c.savedPicturePostProcessHook) c.savedPicturePostProcessHook(instance, dest, destStride);
+}
+
+int decodeFrameMpeg4(DecoderInstance& instance, const uint8_t* bitstream, uint32_t length, uint8_t* output,
+                     int stride, int render, FrameRequest request, int skipFlag) {
+  DecoderCore& c = *instance.core;
+  BitReader& r = *instance.reader;
+  const bool headersOnly = request == FrameRequest::HeadersOnly;
+  if (stride == 0) stride = c.width;
+  c.chunkLength = length;
+  if (skipFlag == 1) {
+    c.skipUntilIntra = 1;
+    return DEC_OK;
+  }
+  c.outputPicture = output;
+  c.outputStride = stride;
+  c.unsupportedTools = 0;
+  c.sameOutput = c.renderTarget == output ? 1 : 0;
+  c.renderTarget = render ? output : nullptr;
+  if (c.yuvOutputFormat && c.mode == 0 && c.sameOutput && !c.delayedOutput) c.yuvOutputFormat = 0;
+
+restart:
+  pointReader(instance, bitstream, length);
+  if (length <= 2 && bitstream[0] == 0x7F) {
+    outputDisplayPicture(instance, output, stride, render);
+    return DEC_OK;
+  }
+  advanceLogoFade(instance);
+  c.packedChunk = 0;
+
+  bitstream::parseVisualObjectSequence(r, c, headersOnly);
+  if (bitstream::parseVisualObject(r, c)) bitstream::byteAlign(r);
+  bitstream::parseUserDataBlocks(r, c, headersOnly);
+  const int vol = bitstream::parseVolHeader(r, c, headersOnly);
+  if (vol == 0) {
+    c.headerStatus = 0;
+    c.holdPending = 0;
+  } else if (vol > 1) {
+    c.headerStatus = vol;
+    return vol;
+  } else if (vol < 0 && c.headerStatus != 0 && !shortHeaderFollows(r)) {
+    return c.headerStatus;
+  }
+
+  int width, height;
+  pictureSizeForChunk(c, &width, &height);
+  if (!instance.buffersExist || (c.headerStatus == 0 && (instance.bufferWidth != width || instance.bufferHeight != height))) {
+    const int result = ensurePictureBuffers(instance, width, height);
+    if (result != DEC_OK) return result;
+  }
+
+  const int shortHeader = bitstream::parseShortVideoHeader(r, c);
+  if (shortHeader > 0) return shortHeader;
+  if (c.shortVideoHeader) {
+    // A short header carries its own picture size: the buffers follow it.
+    const int result = ensurePictureBuffers(instance, c.vol.width, c.vol.height);
+    if (result != DEC_OK) return result;
+  }
+  if ((c.lastVopType == kCodingB || c.lastVopType == kCodingS || c.vol.shape != 0) &&
+      bitstream::peekBits(r, 32) == kStuffingStartCode) {
+    bitstream::skipBits(r, 32);
+    while (bitstream::bitsLeft(r) >= 24 && !bitstream::startCodePrefixAfter(r, 0)) bitstream::skipBits(r, 8);
+  }
+  bitstream::parseGovHeader(r, c);
+  if (headersOnly) return DEC_OK;
+
+  c.vopIndex = -1;
+  for (;;) {
+    ++c.vopIndex;
+    if (c.holdPending) {
+      holdRestOfChunk(instance, 1);
+      if (!c.hold[0].buffer) {
+        c.vopIndex = 0;
+        c.holdPending = 0;
+      } else {
+        pointReader(instance, c.hold[0].buffer, c.hold[0].length);
+      }
+    }
+    if (!c.shortVideoHeader) {
+      if (c.vopIndex == 1 && c.mode != 0) {
+        holdRestOfChunk(instance, 0);
+        return DEC_OK;
+      }
+      const int header = bitstream::parseVopHeader(r, c);
+      if (header != 0) {
+        if (bitstream::retryTimeResolution(bitstream::bitsLeft(r), c)) goto restart;
+        return header < 0 ? DEC_BAD_FORMAT : header;
+      }
+    }
+    traceEvent(instance, FrameEvent::VopParsed, PicturePlanes{});
+    if (request == FrameRequest::VopHeaderOnly) return DEC_OK;
+    const int type = c.vopCodingType;
+    if (type == kCodingI) {
+      c.packedLatch = c.packedBitstream;
+      c.mLatch = c.mFlag;
+    }
+    selectVopFunctions(instance);
+    selectPostProcessing(instance);
+
+    int renderThis = render;
+    const bool packed = c.encoderVersion >= 500 && c.packedLatch;
+    if (packed && c.vopCoded && (type == kCodingP || type == kCodingS) && c.mode == 0) renderThis = 0;
+    if (packed && c.mode != 0 && !c.afterReset && type != kCodingB && c.pictureCounter > 0) {
+      outputDisplayPicture(instance, output, stride, render);
+      renderThis = 0;
+    }
+    if (c.skipUntilIntra) {
+      if (c.shortVideoHeader && !c.lastShortHeaderIntra) return DEC_OK;
+      c.skipUntilIntra = 0;
+    }
+    if (c.vopCoded) {
+      if (decodeVop(instance, output, stride, renderThis) < 0) {
+        exchangeDeringFlags(c);
+        goto restart;
+      }
+    } else {
+      outputDisplayPicture(instance, output, stride, renderThis);
+    }
+    c.lastVopType = type;
+    if (c.markPictures) markOutputPicture(c, output, stride);
+    exchangeDeringFlags(c);
+    ++c.pictureCounter;
+
+    if (packed) {
+      const bool firstStepOnly = type == kCodingI || int64_t(c.chunkLength) > int64_t(c.width) * c.height;
+      if (findNextVop(instance, firstStepOnly)) {
+        c.packedChunk = 1;
+        continue;
+      }
+      if (c.vopCoded && (type == kCodingP || type == kCodingS) && c.mode == 0) {
+        outputDisplayPicture(instance, output, stride, render);
+      }
+    }
+    if (c.holdPending) {
+      pointReader(instance, c.hold[1].buffer, c.hold[1].length);
+      if (bitstream::parseVopHeader(r, c) != 0 || c.vopCodingType != kCodingB) {
+        c.holdPending = 0;
+        return DEC_OK;
+      }
+      pointReader(instance, c.hold[1].buffer, c.hold[1].length);
+      holdRestOfChunk(instance, 0);
+      return DEC_OK;
+    }
+    return DEC_OK;
+  }
+}
+
+int decodeFrame311(DecoderInstance& instance, const uint8_t* bitstream, uint32_t length, uint8_t* output,
+                   int stride, int render) {
+  DecoderCore& c = *instance.core;
+  if (stride == 0) stride = c.width;
+  c.outputPicture = output;
+  c.outputStride = stride;
+  pointReader(instance, bitstream, length);
+  if (!instance.buffersExist) {
+    const int result = ensurePictureBuffers(instance, c.width, c.height);
+    if (result != DEC_OK) return result;
+  }
+  if (parsePictureHeader311(instance) != 0) return DEC_BAD_FORMAT;
+  selectVopFunctions(instance);
+  c.sameOutput = c.renderTarget == output ? 1 : 0;
+  c.renderTarget = render ? output : nullptr;
+  c.render = render;
+  selectPostProcessing(instance);
+  advanceLogoFade(instance);
+  decodePicture311(instance);
+  exchangeDeringFlags(c);
+  ++c.pictureCounter;
   return DEC_OK;
 }
 
-int decodeFrame311(DecoderInstance& instance, const uint8_t* bitstream, uint32_t length, uint8_t*, int, int) {
-  bitstream::initBitReader(*instance.reader, bitstream, length);
-  instance.core->chunk = bitstream;
-  instance.core->chunkLength = length;
-  return DEC_OK;
+void resetFrameState(DecoderInstance& instance) {
+  DecoderCore& c = *instance.core;
+  c.firstBSeen = 0;
+  c.delayedOutput = 0;
+  releaseHoldSlots(instance);
+  c.vopIndex = 0;
+  c.packedChunk = 0;
+  c.afterReset = 1;
 }
-
-void resetFrameState(DecoderInstance&) {}
 
 }  // namespace nubra::recon

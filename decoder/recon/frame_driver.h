@@ -20,6 +20,10 @@ int decodeFrameMpeg4(DecoderInstance& instance, const uint8_t* bitstream, uint32
 int decodeFrame311(DecoderInstance& instance, const uint8_t* bitstream, uint32_t length, uint8_t* output,
                    int stride, int render);
 
+// The picture hook used while the picture shown is not the one being decoded: runs the saved macroblock hook over
+// every macroblock in raster order, then the saved picture hook.
+void postPictureDeferred(DecoderInstance& instance, uint8_t* dest, int destStride);
+
 // DEC_OPT_RESET: forgets held VOPs and the packed-chunk state; the next picture starts afresh.
 void resetFrameState(DecoderInstance& instance);
 

@@ -1,0 +1,143 @@
+// nubra_dec: the decoder's test and development harness.
+//
+//   nubra_dec [--headers] [--codec 500|311|1] [--mode 0|1] [--cpu portable|mmx|isse] FILE
+//
+// FILE is an AVI file (its first video stream) or a raw MPEG-4 / short-header elementary stream. Without
+// --codec, an AVI stream with the codec-311 FourCC "PEM3" is decoded as codec 311, anything else as 500. Every chunk is
+// handed to the decoder. --headers prints, per chunk, what a header-only call (DEC_OPT_FRAME) leaves in the
+// header fields, and the VOPs that a full decode call finds in the chunk with their types and times.
+//
+// Exit status: 0 done, 1 the file cannot be read or a chunk fails, 2 wrong usage.
+
+#include "decoder/decoder_instance.h"
+#include "decoder/dsp/kernel_table.h"
+#include "decoder/nubra.h"
+#include "tools/nubra_dec/video_source.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Options {
+  bool headers = false;
+  int32_t codec = -1;  // -1: by the AVI stream's FourCC (codec 311 for "PEM3"), else 500
+  int32_t mode = 0;
+  std::string file;
+};
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: nubra_dec [--headers] [--codec 500|311|1] [--mode 0|1] [--cpu portable|mmx|isse] FILE\n");
+  return 2;
+}
+
+bool parseArguments(int argc, char** argv, Options* options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--headers") {
+      options->headers = true;
+    } else if (arg == "--codec" && hasValue) {
+      const std::string value = argv[++i];
+      if (value != "500" && value != "311" && value != "1") return false;
+      options->codec = std::atoi(value.c_str());
+    } else if (arg == "--mode" && hasValue) {
+      const std::string value = argv[++i];
+      if (value != "0" && value != "1") return false;
+      options->mode = std::atoi(value.c_str());
+    } else if (arg == "--cpu" && hasValue) {
+      nubra::dsp::KernelLevel level;
+      if (!nubra::dsp::parseKernelLevel(argv[++i], &level)) return false;
+      nubra::dsp::forceKernelLevel(level);
+    } else if (!arg.empty() && arg[0] != '-' && options->file.empty()) {
+      options->file = arg;
+    } else {
+      return false;
+    }
+  }
+  return !options->file.empty();
+}
+
+const char kTypeLetters[] = "IPBS";
+
+// The VOPs a decode call went through, as "P@1+00012" (type, seconds, increment; lower case when not coded).
+struct VopList {
+  std::string text;
+};
+
+void collectVop(void* context, const nubra::FrameEvent& event) {
+  if (event.kind != nubra::FrameEvent::VopParsed) return;
+  auto* list = static_cast<VopList*>(context);
+  char letter = kTypeLetters[event.codingType & 3];
+  if (!event.vopCoded) letter = char(letter - 'A' + 'a');
+  char item[48];
+  std::snprintf(item, sizeof(item), " %c@%lld+%d", letter, static_cast<long long>(event.seconds),
+                event.timeIncrement);
+  list->text += item;
+}
+
+void printHeaders(size_t index, size_t bytes, int result, const nubra::DecHeaderFields& f, const std::string& vops) {
+  std::printf(
+      "chunk %zu bytes %zu result %d status %d type %d coded %d interlaced %d tff %d obmc_disable %d sprite %d "
+      "inter4v %d qpel %d sadct_disable %d datapart %d rvlc %d scalability %d aspect %d par %dx%d version %d "
+      "build %d quant_type %d vops%s\n",
+      index, bytes, result, f.headerStatus, f.vopCodingType, f.vopCoded, f.interlaced, f.topFieldFirst,
+      f.obmcDisable, f.spriteEnable, f.inter4vBlocks, f.quarterSample, f.sadctDisable, f.dataPartitioned,
+      f.reversibleVlc, f.scalability, f.aspectRatioInfo, f.parWidth, f.parHeight, f.encoderVersion,
+      f.encoderBuild, f.quantType, vops.empty() ? " -" : vops.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!parseArguments(argc, argv, &options)) return usage();
+  nubra::tools::VideoSource source;
+  std::string error;
+  if (!nubra::tools::readVideoSource(options.file, &source, &error)) {
+    std::fprintf(stderr, "nubra_dec: %s\n", error.c_str());
+    return 1;
+  }
+  if (options.codec < 0) options.codec = source.eightCC.find("PEM3") != std::string::npos ? 311 : 500;
+  nubra::DecInitParams params{options.codec, options.mode, 0, nullptr, nullptr};
+  void* headerInstance = nullptr;  // the checker's road: stream headers and the first VOP header
+  void* fullInstance = nullptr;    // every VOP of every chunk
+  if (nubra::nubra(&headerInstance, nubra::DEC_OPT_INIT, &params, nullptr) != 0 ||
+      nubra::nubra(&fullInstance, nubra::DEC_OPT_INIT, &params, nullptr) != 0) {
+    std::fprintf(stderr, "nubra_dec: cannot create a decoder\n");
+    return 1;
+  }
+  if (options.codec == 311 && source.width > 0) {
+    // Codec-311 streams carry no size of their own: the container's size selects the picture.
+    nubra::DecOutputFormat format{40, source.width, source.height, 1, 12, nubra::decFourcc("USER")};
+    nubra::nubra(headerInstance, nubra::DEC_OPT_OUTPUT_FORMAT, &format, nullptr);
+    nubra::nubra(fullInstance, nubra::DEC_OPT_OUTPUT_FORMAT, &format, nullptr);
+  }
+  VopList vops;
+  auto* full = static_cast<nubra::DecoderInstance*>(fullInstance);
+  full->trace = collectVop;
+  full->traceContext = &vops;
+
+  int status = 0;
+  for (size_t i = 0; i < source.chunks.size(); ++i) {
+    const auto& chunk = source.chunks[i];
+    nubra::DecFrameParams frame{nullptr, chunk.data(), uint32_t(chunk.size()), 0, 0, 0};
+    const int result = nubra::nubra(headerInstance, nubra::DEC_OPT_FRAME, &frame, nullptr);
+    vops.text.clear();
+    nubra::DecFrameParams fullFrame{nullptr, chunk.data(), uint32_t(chunk.size()), 0, 0, 0};
+    const int fullResult = nubra::nubra(fullInstance, nubra::DEC_OPT_FRAME_STATS, &fullFrame, nullptr);
+    if (result != 0 || fullResult != 0) status = 1;
+    if (options.headers) {
+      nubra::DecHeaderFields fields;
+      nubra::nubraHeaderFields(headerInstance, &fields);
+      printHeaders(i, chunk.size(), result != 0 ? result : fullResult, fields, vops.text);
+    }
+  }
+  nubra::nubra(headerInstance, nubra::DEC_OPT_RELEASE, nullptr, nullptr);
+  nubra::nubra(fullInstance, nubra::DEC_OPT_RELEASE, nullptr, nullptr);
+  return status;
+}
