@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "decoder/c311/picture.h"
+#include "decoder/decoder_instance.h"
+#include "decoder/nubra.h"
 #include "decoder/dsp/kernel_table.h"
 
 namespace nubra::c311 {
@@ -96,17 +98,42 @@ double psnr(const uint8_t* decoded, int stride, const uint8_t* reference, int wi
   return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
-TEST(Nubra311Clip, EveryFrameAgreesWithTheReferenceAtFiftyDecibels) {
-  const std::string dir = std::string(PEMU_TEST_DATA_DIR) + "/video/";
-  const std::vector<uint8_t> avi = readFile(dir + "c311_qvga.avi");
-  ASSERT_GT(avi.size(), 12u);
+constexpr int kWidth = 320, kHeight = 240;
+constexpr size_t kFrameSize = kWidth * kHeight * 3 / 2;
+
+// The clip's chunks and its reference frames, loaded once for the suite.
+struct Clip {
   std::vector<std::vector<uint8_t>> chunks;
-  collectVideoChunks(avi, 0, avi.size(), chunks);
-  const std::vector<uint8_t> frames = decompressXz(readFile(dir + "c311_qvga.yuv.xz"));
-  constexpr int kWidth = 320, kHeight = 240;
-  constexpr size_t kFrameSize = kWidth * kHeight * 3 / 2;
+  std::vector<uint8_t> frames;
+};
+
+const Clip& clip() {
+  static const Clip loaded = [] {
+    Clip c;
+    const std::string dir = std::string(PEMU_TEST_DATA_DIR) + "/video/";
+    const std::vector<uint8_t> avi = readFile(dir + "c311_qvga.avi");
+    collectVideoChunks(avi, 0, avi.size(), c.chunks);
+    c.frames = decompressXz(readFile(dir + "c311_qvga.yuv.xz"));
+    return c;
+  }();
+  return loaded;
+}
+
+struct PlanePsnr {
+  double y, u, v;
+};
+
+PlanePsnr comparePicture(const PlaneSet& p, size_t n) {
+  const uint8_t* expected = clip().frames.data() + n * kFrameSize;
+  return {psnr(p.y, p.lumaStride, expected, kWidth, kHeight),
+          psnr(p.u, p.chromaStride, expected + kWidth * kHeight, kWidth / 2, kHeight / 2),
+          psnr(p.v, p.chromaStride, expected + kWidth * kHeight * 5 / 4, kWidth / 2, kHeight / 2)};
+}
+
+TEST(Nubra311Clip, EveryFrameAgreesWithTheReferenceAtFiftyDecibels) {
+  const auto& chunks = clip().chunks;
   ASSERT_EQ(chunks.size(), 30u);
-  ASSERT_EQ(frames.size(), chunks.size() * kFrameSize);
+  ASSERT_EQ(clip().frames.size(), chunks.size() * kFrameSize);
 
   for (dsp::KernelLevel level : {dsp::KernelLevel::Portable, dsp::KernelLevel::Mmx, dsp::KernelLevel::IntegerSse}) {
     SCOPED_TRACE(static_cast<int>(level));
@@ -133,11 +160,7 @@ TEST(Nubra311Clip, EveryFrameAgreesWithTheReferenceAtFiftyDecibels) {
       EXPECT_GE(bits.bitsLeft(), 0) << "picture " << n;
       EXPECT_LT(bits.bitsLeft(), 8) << "picture " << n;
 
-      const uint8_t* expected = frames.data() + n * kFrameSize;
-      const PlaneSet& p = pictures[current].planes;
-      const double y = psnr(p.y, p.lumaStride, expected, kWidth, kHeight);
-      const double u = psnr(p.u, p.chromaStride, expected + kWidth * kHeight, kWidth / 2, kHeight / 2);
-      const double v = psnr(p.v, p.chromaStride, expected + kWidth * kHeight * 5 / 4, kWidth / 2, kHeight / 2);
+      const auto [y, u, v] = comparePicture(pictures[current].planes, n);
       worst = std::min({worst, y, u, v});
       EXPECT_GE(y, 50.0) << "picture " << n << " luminance";
       EXPECT_GE(u, 50.0) << "picture " << n << " U";
@@ -150,6 +173,32 @@ TEST(Nubra311Clip, EveryFrameAgreesWithTheReferenceAtFiftyDecibels) {
     EXPECT_GT(rounded, 0);
     EXPECT_LT(rounded, pPictures);
   }
+}
+
+// The same clip through the decoder's entry: an instance for codec 311, the picture size from the output
+// format, one frame call per chunk; after each call the decoded picture is the forward reference.
+TEST(Nubra311Clip, DecodesThroughTheEntry) {
+  const auto& chunks = clip().chunks;
+  ASSERT_EQ(clip().frames.size(), chunks.size() * kFrameSize);
+  void* handle = nullptr;
+  DecInitParams init{311, 0, 0, nullptr, nullptr};
+  ASSERT_EQ(nubra(&handle, DEC_OPT_INIT, &init, nullptr), DEC_OK);
+  DecOutputFormat format{40, kWidth, kHeight, 1, 12, decFourcc("I420")};
+  ASSERT_EQ(nubra(handle, DEC_OPT_OUTPUT_FORMAT, &format, nullptr), DEC_OK);
+  std::vector<uint8_t> output(kFrameSize);
+  auto* instance = static_cast<DecoderInstance*>(handle);
+  for (size_t n = 0; n < chunks.size(); ++n) {
+    DecFrameParams frame{output.data(), chunks[n].data(), static_cast<uint32_t>(chunks[n].size()), 1, 0, 0};
+    ASSERT_EQ(nubra(handle, DEC_OPT_FRAME, &frame, nullptr), DEC_OK) << "picture " << n;
+    const DecoderCore& c = *instance->core;
+    EXPECT_EQ(c.vopCodingType, chunks[n][0] >> 6) << "picture " << n;
+    const PicturePlanes& decoded = instance->forwardReference;
+    const auto [y, u, v] = comparePicture({decoded.y, decoded.u, decoded.v, c.lumaStride, c.chromaStride}, n);
+    EXPECT_GE(y, 50.0) << "picture " << n << " luminance";
+    EXPECT_GE(u, 50.0) << "picture " << n << " U";
+    EXPECT_GE(v, 50.0) << "picture " << n << " V";
+  }
+  EXPECT_EQ(nubra(handle, DEC_OPT_RELEASE, nullptr, nullptr), DEC_OK);
 }
 
 }  // namespace
