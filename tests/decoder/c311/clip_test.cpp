@@ -17,6 +17,7 @@
 #include "decoder/c311/picture.h"
 #include "decoder/decoder_instance.h"
 #include "decoder/nubra.h"
+#include "tests/decoder/c311/bordered_picture.h"
 #include "decoder/dsp/kernel_table.h"
 
 namespace nubra::c311 {
@@ -65,27 +66,6 @@ void collectVideoChunks(const std::vector<uint8_t>& data, size_t offset, size_t 
     offset += 8 + size + (size & 1);
   }
 }
-
-// A picture with the decoder's layout: a border of 16 luma / 8 chroma samples around the macroblock-rounded area.
-struct BorderedPicture {
-  int lumaStride, chromaStride, lumaRows, chromaRows;
-  std::vector<uint8_t> storage;
-  PlaneSet planes{};
-  BorderedPicture(int width, int height) {
-    const int mbw = (width + 15) / 16, mbh = (height + 15) / 16;
-    lumaStride = (mbw + 2) * 16;
-    lumaRows = (mbh + 2) * 16;
-    chromaStride = lumaStride / 2;
-    chromaRows = lumaRows / 2;
-    storage.assign(static_cast<size_t>(lumaStride * lumaRows + 2 * chromaStride * chromaRows), 0x55);
-    uint8_t* base = storage.data();
-    planes.y = base + 16 * lumaStride + 16;
-    planes.u = base + lumaStride * lumaRows + 8 * chromaStride + 8;
-    planes.v = base + lumaStride * lumaRows + chromaStride * chromaRows + 8 * chromaStride + 8;
-    planes.lumaStride = lumaStride;
-    planes.chromaStride = chromaStride;
-  }
-};
 
 double psnr(const uint8_t* decoded, int stride, const uint8_t* reference, int width, int height) {
   double sum = 0;
@@ -140,7 +120,7 @@ TEST(Nubra311Clip, EveryFrameAgreesWithTheReferenceAtFiftyDecibels) {
     const dsp::DecoderKernelTable& kernels = dsp::decoderKernels(level);
     PictureState state;
     setupPictureState(state, kWidth, kHeight);
-    BorderedPicture pictures[2] = {BorderedPicture(kWidth, kHeight), BorderedPicture(kWidth, kHeight)};
+    testing::BorderedPicture pictures[2] = {testing::BorderedPicture(kWidth, kHeight), testing::BorderedPicture(kWidth, kHeight)};
     int current = 0;
     alignas(16) int16_t block[64];
     bitstream::BitReader reader{};

@@ -3,14 +3,13 @@
 // fields). Catches a generator that drops, merges or mislabels codes, or a tree built from a stale table.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "decoder/c311/vlc.h"
 #include "tests/decoder/c311/bit_io.h"
+#include "tests/decoder/c311/table_files.h"
 
 namespace nubra::c311 {
 namespace {
@@ -19,16 +18,7 @@ using testing::BitWriter;
 using testing::PlainBitReader;
 
 std::vector<std::vector<std::string>> readRows(const std::string& name) {
-  std::ifstream in(std::string(PEMU_C311_TABLE_DIR) + "/" + name);
-  EXPECT_TRUE(in) << name;
-  std::vector<std::vector<std::string>> rows;
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream words(line);
-    std::vector<std::string> row;
-    for (std::string word; words >> word;) row.push_back(word);
-    if (!row.empty() && row[0] != "fields:" && row[0][0] != '#') rows.push_back(row);
-  }
+  auto rows = testing::readTableRows(name);
   EXPECT_FALSE(rows.empty()) << name;
   return rows;
 }
