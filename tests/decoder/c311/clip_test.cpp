@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,51 @@ TEST(Nubra311Clip, DecodesThroughTheEntry) {
     EXPECT_GE(u, 50.0) << "picture " << n << " U";
     EXPECT_GE(v, 50.0) << "picture " << n << " V";
   }
+  EXPECT_EQ(nubra(handle, DEC_OPT_RELEASE, nullptr, nullptr), DEC_OK);
+}
+
+// The checker's road: no output format, so no picture size. Every chunk is still taken and nothing is decoded.
+TEST(Nubra311Clip, WithoutAPictureSizeEveryChunkIsTaken) {
+  const auto& chunks = clip().chunks;
+  void* handle = nullptr;
+  DecInitParams init{311, 0, 0, nullptr, nullptr};
+  ASSERT_EQ(nubra(&handle, DEC_OPT_INIT, &init, nullptr), DEC_OK);
+  for (size_t n = 0; n < chunks.size(); ++n) {
+    DecFrameParams frame{nullptr, chunks[n].data(), static_cast<uint32_t>(chunks[n].size()), 0, 0, 0};
+    EXPECT_EQ(nubra(handle, DEC_OPT_FRAME, &frame, nullptr), DEC_OK) << "picture " << n;
+    DecHeaderFields fields{};
+    nubraHeaderFields(handle, &fields);
+    EXPECT_EQ(fields.headerStatus, 2) << "picture " << n;
+  }
+  EXPECT_EQ(nubra(handle, DEC_OPT_RELEASE, nullptr, nullptr), DEC_OK);
+}
+
+// Damaged input: chunks cut short, bytes flipped and plain noise decode to some picture without reading or
+// writing outside the decoder's buffers (the suite also runs under the address sanitizer).
+TEST(Nubra311Clip, DamagedChunksDecodeWithoutHarm) {
+  const auto& chunks = clip().chunks;
+  void* handle = nullptr;
+  DecInitParams init{311, 0, 0, nullptr, nullptr};
+  ASSERT_EQ(nubra(&handle, DEC_OPT_INIT, &init, nullptr), DEC_OK);
+  DecOutputFormat format{40, kWidth, kHeight, 1, 12, decFourcc("I420")};
+  ASSERT_EQ(nubra(handle, DEC_OPT_OUTPUT_FORMAT, &format, nullptr), DEC_OK);
+  std::vector<uint8_t> output(kFrameSize);
+  std::mt19937 random(28);
+  // Damaged intra blocks print their warning; keep the test log readable.
+  ::testing::internal::CaptureStdout();
+  for (int round = 0; round < 3; ++round) {
+    for (size_t n = 0; n < chunks.size(); ++n) {
+      std::vector<uint8_t> chunk = chunks[n];
+      if (round == 0) chunk.resize(chunk.size() / 3);
+      if (round == 1)
+        for (size_t i = 1; i < chunk.size(); i += 97) chunk[i] ^= static_cast<uint8_t>(random());
+      if (round == 2)
+        for (size_t i = 1; i < chunk.size(); ++i) chunk[i] = static_cast<uint8_t>(random());
+      DecFrameParams frame{output.data(), chunk.data(), static_cast<uint32_t>(chunk.size()), 1, 0, 0};
+      EXPECT_EQ(nubra(handle, DEC_OPT_FRAME, &frame, nullptr), DEC_OK) << "round " << round << " picture " << n;
+    }
+  }
+  EXPECT_NE(::testing::internal::GetCapturedStdout().find("Warning: blockIntra_311: event index = "), std::string::npos);
   EXPECT_EQ(nubra(handle, DEC_OPT_RELEASE, nullptr, nullptr), DEC_OK);
 }
 
