@@ -59,12 +59,19 @@ struct Span {
 };
 Span readSpan(int pos, int size) { return {pos >> 1, ((pos + 2) >> 1) + size}; }
 
-// The segments (of `length` samples) that the part of `span` inside 0..limit touches, marked in `needed`.
-void markSegments(std::vector<uint8_t>& needed, Span span, int limit, int length) {
+// A range of segment indices, empty when first > last.
+struct SegmentRange {
+  int first = 1 << 30, last = -1;
+  void add(int from, int to) {
+    first = std::min(first, from);
+    last = std::max(last, to);
+  }
+};
+
+// Adds the segments (of `length` samples) that the part of `span` inside 0..limit touches.
+void addSegments(SegmentRange& range, Span span, int limit, int length) {
   const int first = std::max(span.first, 0), end = std::min(span.end, limit);
-  if (end <= first) return;
-  const int last = std::min((end - 1) / length, static_cast<int>(needed.size()) - 1);
-  for (int s = first / length; s <= last; ++s) needed[static_cast<std::size_t>(s)] = 1;
+  if (end > first) range.add(first / length, (end - 1) / length);
 }
 
 }  // namespace
@@ -87,15 +94,16 @@ void emulateEdges(EdgeFlags& flags, const PlaneSet& reference, int width, int he
                       cy.first >= 0 && cx.end <= chromaWidth && cy.end <= chromaHeight;
   if (inside) return;
 
-  // Segments needed by either component; one segment index stands for the same area in every plane.
-  std::vector<uint8_t> left(flags.left.size(), 0), right(flags.right.size(), 0);
-  std::vector<uint8_t> top(flags.top.size(), 0), bottom(flags.bottom.size(), 0);
+  // Segments needed by either component; one segment index stands for the same area in every plane. Where
+  // the two components need different segments of an edge, the range covering both is filled: filling a
+  // segment that is not read costs a little time and changes nothing.
+  SegmentRange left, right, top, bottom;
   bool corners[4] = {false, false, false, false};
   const auto mark = [&](Span sx, Span sy, int w, int h, int length) {
-    if (sx.first < 0) markSegments(left, sy, h, length);
-    if (sx.end > w) markSegments(right, sy, h, length);
-    if (sy.first < 0) markSegments(top, sx, w, length);
-    if (sy.end > h) markSegments(bottom, sx, w, length);
+    if (sx.first < 0) addSegments(left, sy, h, length);
+    if (sx.end > w) addSegments(right, sy, h, length);
+    if (sy.first < 0) addSegments(top, sx, w, length);
+    if (sy.end > h) addSegments(bottom, sx, w, length);
     corners[kTopLeft] |= sx.first < 0 && sy.first < 0;
     corners[kTopRight] |= sx.end > w && sy.first < 0;
     corners[kBottomLeft] |= sx.first < 0 && sy.end > h;
@@ -107,11 +115,12 @@ void emulateEdges(EdgeFlags& flags, const PlaneSet& reference, int width, int he
   const PlaneGeometry planes[3] = {{reference.y, reference.lumaStride, width, height, 16},
                                    {reference.u, reference.chromaStride, chromaWidth, chromaHeight, 8},
                                    {reference.v, reference.chromaStride, chromaWidth, chromaHeight, 8}};
-  const auto run = [&](std::vector<uint8_t>& done, const std::vector<uint8_t>& needed, void (*pad)(const PlaneGeometry&, int)) {
-    for (size_t s = 0; s < needed.size(); ++s) {
-      if (!needed[s] || done[s]) continue;
-      done[s] = 1;
-      for (const PlaneGeometry& p : planes) pad(p, static_cast<int>(s));
+  const auto run = [&](std::vector<uint8_t>& done, const SegmentRange& needed, void (*pad)(const PlaneGeometry&, int)) {
+    const int last = std::min(needed.last, static_cast<int>(done.size()) - 1);
+    for (int s = needed.first; s <= last; ++s) {
+      if (done[static_cast<std::size_t>(s)]) continue;
+      done[static_cast<std::size_t>(s)] = 1;
+      for (const PlaneGeometry& p : planes) pad(p, s);
     }
   };
   run(flags.left, left, padLeftSegment);
