@@ -180,6 +180,7 @@ struct DecoderCore {
   int32_t unsupportedTools;  // DecUnsupportedTool bit of the last rejection (cleared per chunk)
   int32_t streamFlags;       // bit 1: a Bx start code where a VOL was expected is accepted
   int32_t volSeen;           // a VOL was parsed to its end at least once
+  int32_t volRejected;       // the last VOL was rejected (headerStatus holds why)
   VolFields vol;
   int32_t encoderVersion;
   int32_t encoderBuild;
@@ -319,7 +320,7 @@ struct DecoderCore {
 
 // What the frame driver reports to a trace (the development harness and tests watch decoding order with it).
 struct FrameEvent {
-  enum Kind { VopParsed, VopDecoded, PictureShown } kind;
+  enum Kind { VopParsed, VopDecoded, PictureShown, ChunkRestart } kind;
   int32_t codingType;
   int32_t vopCoded;
   int64_t seconds;        // seconds count of the VOP's time base

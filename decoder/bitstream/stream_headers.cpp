@@ -195,7 +195,11 @@ int parseVolHeader(BitReader& r, DecoderCore& core, bool) {
   v.obmcDisable = read(r, 1);
   if (v.timeIncrementResolution <= 1) v.obmcDisable = 1;
   v.spriteEnable = read(r, v.verid == 1 ? 1 : 2);
-  if (v.spriteEnable == 1) skipBits(r, 4 * 14);  // sprite size and position with their markers
+  if (v.spriteEnable == 1) {
+    // Sprite size and position, four 13-bit fields with their markers.
+    skipBits(r, 28);
+    skipBits(r, 28);
+  }
   if (v.spriteEnable == 1 || v.spriteEnable == 2) {
     v.spriteWarpingPoints = read(r, 6);
     if (v.spriteWarpingPoints == 3) core.unsupportedTools = kUnsupportedThreeWarpingPoints;

@@ -51,6 +51,9 @@ void setupNoiseTables(DecoderInstance& instance, int strength);
 // width / 2, into dest with the selected converter. Default: nothing written.
 void convertPicture(DecoderInstance& instance, const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dest,
                     int destStride);
+// Called when picture buffers were (re)created for a new size: the noise filter state for the luma stride and
+// padded height, and the logo placement for the picture size. Default: nothing.
+void pictureBuffersCreated(DecoderInstance& instance);
 // Frees whatever the later layers allocated per instance (at DEC_OPT_RELEASE). Default: nothing.
 void releaseLayerState(DecoderInstance& instance);
 

@@ -1,5 +1,7 @@
 #include "decoder/recon/picture_buffers.h"
 
+#include "decoder/recon/layer_seams.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -212,6 +214,7 @@ int setupPictureBuffers(DecoderInstance& instance) {
   instance.buffersExist = 1;
   instance.bufferWidth = w;
   instance.bufferHeight = h;
+  pictureBuffersCreated(instance);
   return DEC_OK;
 }
 

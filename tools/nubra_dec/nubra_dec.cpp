@@ -70,8 +70,9 @@ struct VopList {
 };
 
 void collectVop(void* context, const nubra::FrameEvent& event) {
-  if (event.kind != nubra::FrameEvent::VopParsed) return;
   auto* list = static_cast<VopList*>(context);
+  if (event.kind == nubra::FrameEvent::ChunkRestart) list->text.clear();  // the chunk is read again
+  if (event.kind != nubra::FrameEvent::VopParsed) return;
   char letter = kTypeLetters[event.codingType & 3];
   if (!event.vopCoded) letter = char(letter - 'A' + 'a');
   char item[48];

@@ -1,10 +1,13 @@
 // The entry: option x handle results, instance creation and release with the caller's allocator.
 #include "decoder/decoder_instance.h"
 #include "decoder/nubra.h"
+#include "decoder/su_alloc.h"
 #include "tests/decoder/support/counting_allocator.h"
 #include "tests/decoder/support/stream_builder.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace nubra {
 namespace {
@@ -116,6 +119,73 @@ TEST(NubraEntry, InitOutOfMemory) {
     EXPECT_EQ(handle, nullptr);
     EXPECT_EQ(CountingAllocator::live(), 0) << failAt;
   }
+}
+
+}  // namespace
+}  // namespace nubra
+
+namespace nubra {
+namespace {
+
+// The default allocator hands out 64-byte aligned blocks with the size word, the mark and the offset in front and
+// the guard bytes behind.
+TEST(NubraEntry, DefaultAllocatorLayout) {
+  for (size_t size : {size_t(1), size_t(63), size_t(64), size_t(1000), size_t(54912)}) {
+    auto* block = static_cast<uint8_t*>(SU_malloc(size));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 64, 0u);
+    uint32_t stored;
+    std::memcpy(&stored, block - 8, 4);
+    EXPECT_EQ(stored, size);
+    EXPECT_EQ(block[-2], 0x5C);
+    EXPECT_GE(block[-1], 8);
+    EXPECT_LE(block[-1], 71);
+    EXPECT_EQ(block[size], 0x84);
+    EXPECT_EQ(block[size + 3], 0x32);
+    std::memset(block, 0xAB, size);
+    SU_free(block);
+  }
+  SU_free(nullptr);
+}
+
+// The statistics record of a full decode call.
+TEST(NubraEntry, FrameStatistics) {
+  test::VolSpec vol;
+  test::VopSpec vop;
+  vop.codingType = 1;
+  const auto chunk = test::volAndVop(vol, vop);
+  void* handle = nullptr;
+  ASSERT_EQ(nubra(&handle, DEC_OPT_INIT, nullptr, nullptr), DEC_OK);
+  DecFrameStats stats{};
+  stats.unsupportedTools = -1;
+  DecFrameParams frame{nullptr, chunk.data(), uint32_t(chunk.size()), 0, 0, 0};
+  ASSERT_EQ(nubra(handle, DEC_OPT_FRAME_STATS, &frame, &stats), DEC_OK);
+  EXPECT_EQ(stats.vopCodingType, 1);
+  EXPECT_EQ(stats.vopCoded, 1);
+  EXPECT_EQ(stats.pictureCounter, 1);
+  EXPECT_EQ(stats.lumaStride, 208);
+  EXPECT_EQ(stats.chromaStride, 104);
+  EXPECT_EQ(stats.unsupportedTools, 0);
+  EXPECT_NE(stats.macroblockMap, nullptr);
+  EXPECT_EQ(stats.macroblockMapStride, 176 / 16 + 1 + 2);
+  EXPECT_GT(stats.bitsConsumed, 0);
+  // A stride below the picture width is refused.
+  frame.stride = 100;
+  frame.length = uint32_t(chunk.size());
+  EXPECT_EQ(nubra(handle, DEC_OPT_FRAME_STATS, &frame, &stats), DEC_BAD_ARGUMENT);
+  // A rejected VOL fills only the unsupported-tool word.
+  test::VolSpec newpred;
+  newpred.isObjectLayerIdentifier = 1;
+  newpred.verid = 2;
+  newpred.newpredEnable = 1;
+  const auto rejected = test::volAndVop(newpred, vop);
+  DecFrameParams bad{nullptr, rejected.data(), uint32_t(rejected.size()), 0, 0, 0};
+  stats = {};
+  stats.vopCodingType = 77;
+  EXPECT_EQ(nubra(handle, DEC_OPT_FRAME_STATS, &bad, &stats), DEC_UNSUPPORTED);
+  EXPECT_EQ(stats.unsupportedTools, kUnsupportedNewpred);
+  EXPECT_EQ(stats.vopCodingType, 77);
+  nubra(handle, DEC_OPT_RELEASE, nullptr, nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,129 @@
+#include "decoder/recon/coefficients.h"
+
+#include "decoder/tables/mpeg4_tables.h"
+
+namespace nubra::recon {
+
+namespace {
+
+using bitstream::BitReader;
+
+void invalid(CoefficientEvent& event) { event = {-1, -1, -1}; }
+
+int applySign(BitReader& reader, int level) { return bitstream::readBit(reader) ? -level : level; }
+
+// Looks up one code; false for bits that start no code and for the escape code where it may not occur.
+bool lookUp(const tables::CoefficientTable& table, BitReader& reader, tables::CoefficientCode& code) {
+  code = table.codes[bitstream::peekBits(reader, tables::CoefficientTable::kLookBits)];
+  if (code.length == 0) return false;
+  bitstream::skipBits(reader, code.length);
+  return true;
+}
+
+void decodeMpeg4(const tables::CoefficientTable& table, CoefficientEvent& event, BitReader& reader) {
+  tables::CoefficientCode code;
+  if (!lookUp(table, reader, code)) return invalid(event);
+  if (!code.escape) {
+    event = {code.last, code.run, applySign(reader, code.level)};
+    return;
+  }
+  const std::uint32_t form = bitstream::peekBits(reader, 2);
+  if (form == 3) {  // type 3: everything written out
+    bitstream::skipBits(reader, 2);
+    event.last = static_cast<std::int32_t>(bitstream::readBit(reader));
+    event.run = static_cast<std::int32_t>(bitstream::readBits(reader, 6));
+    bitstream::skipBits(reader, 1);  // marker, not tested
+    const std::uint32_t level = bitstream::readBits(reader, 12);
+    event.level = static_cast<std::int32_t>(level) - ((level & 0x800) ? 4096 : 0);
+    bitstream::skipBits(reader, 1);
+    return;
+  }
+  const bool runEscape = form == 2;
+  bitstream::skipBits(reader, runEscape ? 2 : 1);
+  if (!lookUp(table, reader, code) || code.escape) return invalid(event);
+  int run = code.run;
+  int level = code.level;
+  if (runEscape) {
+    run += table.rmax[code.last][code.level] + 1;
+  } else {
+    level += table.lmax[code.last][code.run];
+  }
+  event = {code.last, run, applySign(reader, level)};
+}
+
+void decodeReversible(const tables::ReversibleTable& table, CoefficientEvent& event, BitReader& reader) {
+  const tables::CoefficientCode& code = table.codes[bitstream::peekBits(reader, tables::ReversibleTable::kLookBits)];
+  if (code.length == 0) return invalid(event);
+  bitstream::skipBits(reader, code.length);
+  if (!code.escape) {
+    event = {code.last, code.run, applySign(reader, code.level)};
+    return;
+  }
+  bitstream::skipBits(reader, 1);
+  event.last = static_cast<std::int32_t>(bitstream::readBit(reader));
+  event.run = static_cast<std::int32_t>(bitstream::readBits(reader, 6));
+  bitstream::skipBits(reader, 1);  // marker
+  const int level = static_cast<int>(bitstream::readBits(reader, 11));
+  bitstream::skipBits(reader, 1);  // marker
+  event.level = bitstream::readBits(reader, 5) != 0 ? -level : level;
+}
+
+int decodeDcSize(const tables::DcSizeTable& table, BitReader& reader, int zeroSize, int zeroLength) {
+  const tables::ValueCode& code = table.codes[bitstream::peekBits(reader, tables::DcSizeTable::kLookBits)];
+  if (code.length == 0) {
+    bitstream::skipBits(reader, zeroLength);
+    return zeroSize;
+  }
+  bitstream::skipBits(reader, code.length);
+  return code.value;
+}
+
+}  // namespace
+
+void decodeCoefIntra(CoefficientEvent& event, BitReader& reader) {
+  decodeMpeg4(tables::intraCoefficients(), event, reader);
+}
+
+void decodeCoefInter(CoefficientEvent& event, BitReader& reader) {
+  decodeMpeg4(tables::interCoefficients(), event, reader);
+}
+
+void decodeCoefShortHeader(CoefficientEvent& event, BitReader& reader) {
+  tables::CoefficientCode code;
+  if (!lookUp(tables::interCoefficients(), reader, code)) return invalid(event);
+  if (!code.escape) {
+    event = {code.last, code.run, applySign(reader, code.level)};
+    return;
+  }
+  event.last = static_cast<std::int32_t>(bitstream::readBit(reader));
+  event.run = static_cast<std::int32_t>(bitstream::readBits(reader, 6));
+  const int level = static_cast<int>(bitstream::readBits(reader, 8));
+  event.level = level > 127 ? level - 256 : level;
+}
+
+void decodeCoefRvlcIntra(CoefficientEvent& event, BitReader& reader) {
+  decodeReversible(tables::reversibleIntraCoefficients(), event, reader);
+}
+
+void decodeCoefRvlcInter(CoefficientEvent& event, BitReader& reader) {
+  decodeReversible(tables::reversibleInterCoefficients(), event, reader);
+}
+
+int decodeDcSizeLuma(BitReader& reader) { return decodeDcSize(tables::dcSizeLuma(), reader, 0, 0); }
+
+int decodeDcSizeChroma(BitReader& reader) { return decodeDcSize(tables::dcSizeChroma(), reader, 3, 2); }
+
+int readDcDifferential(BitReader& reader, int size) {
+  int value = static_cast<int>(bitstream::readBits(reader, size));
+  if ((value >> (size - 1)) == 0) value -= (1 << size) - 1;
+  if (size > 8) bitstream::skipBits(reader, 1);
+  return value;
+}
+
+int dcScaler(int quantiser, int block) {
+  const auto& scalers = tables::dcScalers();
+  quantiser = quantiser < 1 ? 1 : (quantiser > 31 ? 31 : quantiser);
+  return block < 4 ? scalers.luma[static_cast<std::size_t>(quantiser)] : scalers.chroma[static_cast<std::size_t>(quantiser)];
+}
+
+}  // namespace nubra::recon

@@ -1,0 +1,44 @@
+// Coefficient and intra DC codes of MPEG-4 and short-header blocks: one table lookup on the look-ahead per
+// event, a second only for the escapes.
+#pragma once
+
+#include <cstdint>
+
+#include "decoder/bitstream/bit_reader.h"
+
+namespace nubra::recon {
+
+// One decoded coefficient: last (0 or 1), run, and the signed level. run is -1 for a code that is not in the
+// table (last and level are then -1 too).
+struct CoefficientEvent {
+  std::int32_t last;
+  std::int32_t run;
+  std::int32_t level;
+};
+
+// The intra and inter coefficient codes with the three escapes: type 1 (level + LMAX), type 2 (run + RMAX + 1)
+// and type 3 (last, run and a 12-bit level written out). An escape whose second code is again the escape is
+// not a code: nothing defines its event.
+void decodeCoefIntra(CoefficientEvent& event, bitstream::BitReader& reader);
+void decodeCoefInter(CoefficientEvent& event, bitstream::BitReader& reader);
+// Short-header pictures: the inter codes; the escape is last (1 bit), run (6) and level (8, above 127 less 256).
+void decodeCoefShortHeader(CoefficientEvent& event, bitstream::BitReader& reader);
+// Reversible codes, decoded forward only.
+void decodeCoefRvlcIntra(CoefficientEvent& event, bitstream::BitReader& reader);
+void decodeCoefRvlcInter(CoefficientEvent& event, bitstream::BitReader& reader);
+
+using CoefficientDecoder = void (*)(CoefficientEvent& event, bitstream::BitReader& reader);
+
+// dct_dc_size, 0..12. Eleven or more zero bits (not a luminance code) give 0 and consume nothing; twelve zero
+// bits (not a chrominance code) give 3 and consume two bits.
+int decodeDcSizeLuma(bitstream::BitReader& reader);
+int decodeDcSizeChroma(bitstream::BitReader& reader);
+
+// The DC differential of `size` bits (size > 0): a first bit 0 means value - (2^size - 1). A marker bit follows
+// sizes above 8; it is skipped, not tested.
+int readDcDifferential(bitstream::BitReader& reader, int size);
+
+// dc_scaler of a quantiser (1..31) for block 0..3 (luminance) or 4..5 (chrominance).
+int dcScaler(int quantiser, int block);
+
+}  // namespace nubra::recon

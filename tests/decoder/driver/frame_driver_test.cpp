@@ -1,0 +1,230 @@
+// The frame driver: drop chunks, the header-only road, display order with and without packed B-VOPs, held VOPs,
+// and a stream without VOL finding its time resolution.
+#include "decoder/recon/frame_driver.h"
+#include "tests/decoder/support/counting_allocator.h"
+#include "tests/decoder/support/decoder_session.h"
+#include "tests/decoder/support/fixture_clips.h"
+#include "tests/decoder/support/stream_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace nubra {
+namespace {
+
+using test::BitWriter;
+using test::DecoderSession;
+using test::VolSpec;
+using test::VopSpec;
+
+// Follows which VOP was decoded into which picture, and which pictures were shown, as "I0", "P3", "B1" (type and
+// time increment).
+struct DisplayRecorder {
+  std::map<const uint8_t*, std::string> content;
+  std::vector<std::string> decoded;
+  std::vector<std::string> shown;
+
+  static void onEvent(void* context, const FrameEvent& event) {
+    auto* self = static_cast<DisplayRecorder*>(context);
+    const std::string label = std::string(1, "IPBS"[event.codingType & 3]) + std::to_string(event.seconds * 100 + event.timeIncrement);
+    if (event.kind == FrameEvent::VopDecoded) {
+      self->content[event.luma] = label;
+      self->decoded.push_back(label);
+    } else if (event.kind == FrameEvent::PictureShown) {
+      auto it = self->content.find(event.luma);
+      self->shown.push_back(it == self->content.end() ? "-" : it->second);
+    }
+  }
+  void attach(DecoderSession& session) {
+    session.instance().trace = onEvent;
+    session.instance().traceContext = this;
+  }
+};
+
+std::string join(const std::vector<std::string>& items, size_t count) {
+  std::string text;
+  for (size_t i = 0; i < items.size() && i < count; ++i) text += (i ? " " : "") + items[i];
+  return text;
+}
+
+// Decodes every chunk of a clip with rendering on and returns the recorder.
+DisplayRecorder playClip(const std::string& clip, int mode) {
+  const auto source = test::loadClip(clip);
+  DecoderSession session(500, mode);
+  DisplayRecorder recorder;
+  recorder.attach(session);
+  uint8_t output[16];
+  for (const auto& chunk : source.chunks) {
+    EXPECT_EQ(session.call(DEC_OPT_FRAME_STATS, chunk, 1, output), 0);
+  }
+  return recorder;
+}
+
+// Unpacked I P B B P: pictures are decoded in stream order and shown one reference late once B-VOPs appear.
+TEST(NubraFrameDriver, DisplayOrderUnpacked) {
+  const DisplayRecorder r = playClip("ipb_cif", 0);
+  EXPECT_EQ(join(r.decoded, 8), "I0 P3 B1 B2 P6 B4 B5 P9");
+  EXPECT_EQ(join(r.shown, 11), "I0 P3 P3 B2 P6 B4 B5 P6 B7 B8 P9");
+  EXPECT_EQ(r.decoded.size(), 30u);
+  EXPECT_EQ(r.shown.size(), 30u);
+}
+
+// Packed P+B chunks, mode 0: both VOPs of a chunk are decoded in one call and the P-VOP is shown after the B-VOP;
+// the placeholder chunk that follows shows it.
+TEST(NubraFrameDriver, DisplayOrderPackedMode0) {
+  const DisplayRecorder r = playClip("xvid_qpel_b_cif", 0);
+  EXPECT_EQ(join(r.decoded, 7), "I0 P3 B1 B2 P6 B4 B5");
+  EXPECT_EQ(join(r.shown, 10), "I0 B1 B2 P3 B4 B5 P6 B7 B8 P9");
+}
+
+// Packed P+B chunks, mode 1: one VOP per call; the B-VOP of a chunk is held and decoded at the next call, and a
+// P-VOP first shows the reference before it.
+TEST(NubraFrameDriver, DisplayOrderPackedMode1) {
+  const DisplayRecorder r = playClip("xvid_qpel_b_cif", 1);
+  EXPECT_EQ(join(r.decoded, 7), "I0 P3 B1 B2 P6 B4 B5");
+  EXPECT_EQ(join(r.shown, 8), "I0 I0 B1 B2 P3 B4 B5 P6");
+}
+
+TEST(NubraFrameDriver, DropChunkRepeatsThePicture) {
+  DecoderSession session;
+  DisplayRecorder recorder;
+  recorder.attach(session);
+  uint8_t output[16];
+  ASSERT_EQ(session.call(DEC_OPT_FRAME_STATS, test::volAndVop(VolSpec{}, VopSpec{}), 1, output), 0);
+  const int counter = session.core().pictureCounter;
+  EXPECT_EQ(session.call(DEC_OPT_FRAME_STATS, {0x7F}, 1, output), 0);
+  EXPECT_EQ(session.call(DEC_OPT_FRAME_STATS, {0x7F, 0xFF}, 1, output), 0);
+  EXPECT_EQ(join(recorder.shown, 5), "I0 I0 I0");
+  EXPECT_EQ(session.core().pictureCounter, counter);
+}
+
+// DEC_OPT_FRAME parses the headers and the first VOP header only: nothing is decoded or shown, and the caller's
+// picture stays as it was.
+TEST(NubraFrameDriver, HeaderOnlyCallLeavesTheOutputAlone) {
+  DecoderSession session;
+  DisplayRecorder recorder;
+  recorder.attach(session);
+  VopSpec p;
+  p.codingType = 1;
+  std::vector<uint8_t> canary(176 * 144 * 3 / 2, 0xC5);
+  const auto chunk = test::volAndVop(VolSpec{}, p);
+  DecFrameParams frame{canary.data(), chunk.data(), uint32_t(chunk.size()), 1, 0, 0};
+  EXPECT_EQ(nubra(session.handle(), DEC_OPT_FRAME, &frame, nullptr), 0);
+  EXPECT_EQ(session.fields().headerStatus, 0);
+  EXPECT_EQ(session.fields().vopCodingType, 1);
+  EXPECT_EQ(frame.length, chunk.size());
+  EXPECT_TRUE(recorder.decoded.empty());
+  EXPECT_TRUE(recorder.shown.empty());
+  for (uint8_t b : canary) ASSERT_EQ(b, 0xC5);
+  EXPECT_EQ(session.core().pictureCounter, 0);
+}
+
+// A stream whose VOL was lost: while no VOP has decoded cleanly, a VOP that leaves bits over is tried again
+// with the time-resolution guesses 2^15 down to 2^0; after the last one the default comes back and decoding goes
+// on (no shift by a negative count), and later chunks are not retried.
+TEST(NubraFrameDriver, StrippedVolWalksThroughTheGuesses) {
+  DecoderSession session;
+  session.core().width = 64;
+  session.core().height = 48;
+  struct Counter {
+    int parsed = 0, restarts = 0;
+    static void onEvent(void* context, const FrameEvent& event) {
+      auto* self = static_cast<Counter*>(context);
+      if (event.kind == FrameEvent::VopParsed) ++self->parsed;
+      if (event.kind == FrameEvent::ChunkRestart) ++self->restarts;
+    }
+  } counter;
+  session.instance().trace = Counter::onEvent;
+  session.instance().traceContext = &counter;
+  VopSpec i;
+  i.timeResolution = 30;
+  i.timeIncrement = 7;
+  i.intraDcVlcThr = 7;
+  i.quant = 31;
+  i.payload.assign(64, 0xFF);  // macroblock data that nothing here consumes; read as header bits it keeps the
+                               // VOP coded whatever the guess
+  BitWriter w;
+  test::writeVop(w, i);
+  EXPECT_EQ(session.call(DEC_OPT_FRAME_STATS, w.data()), 0);
+  EXPECT_EQ(counter.restarts, 16);
+  EXPECT_EQ(counter.parsed, 17);
+  EXPECT_EQ(session.core().vol.timeIncrementResolution, 15);
+  EXPECT_EQ(session.core().timeResolutionGuess, -2);
+  EXPECT_EQ(session.call(DEC_OPT_FRAME_STATS, w.data()), 0);
+  EXPECT_EQ(counter.restarts, 16);
+  EXPECT_EQ(session.core().pictureCounter, 2);
+}
+
+// Mode 1 on a packed chunk: the B-VOP is held for the next call; RESET frees what was held, and nothing is left
+// after RELEASE.
+TEST(NubraFrameDriver, HeldVopsAreFreed) {
+  const auto source = test::loadClip("xvid_qpel_b_cif");
+  DecoderSession session(500, 1);
+  DisplayRecorder recorder;
+  recorder.attach(session);
+  uint8_t output[16];
+  for (size_t i = 0; i < 4; ++i) ASSERT_EQ(session.call(DEC_OPT_FRAME_STATS, source.chunks[i], 1, output), 0);
+  const DecoderCore& c = session.core();
+  ASSERT_EQ(c.holdPending, 1);
+  ASSERT_NE(c.hold[0].buffer, nullptr);
+  const uint32_t heldLength = c.hold[0].length;
+  EXPECT_LT(heldLength, source.chunks[3].size());
+  EXPECT_EQ(c.hold[0].buffer[3], 0xB6);
+  const long live = test::CountingAllocator::live();
+  EXPECT_EQ(nubra(session.handle(), DEC_OPT_RESET, nullptr, nullptr), 0);
+  EXPECT_EQ(c.hold[0].buffer, nullptr);
+  EXPECT_EQ(test::CountingAllocator::live(), live - 1);
+  EXPECT_EQ(c.afterReset, 1);
+  // Decoding goes on after the reset.
+  ASSERT_EQ(session.call(DEC_OPT_FRAME_STATS, source.chunks[4], 1, output), 0);
+}
+
+TEST(NubraFrameDriver, SkipFlagPassesOverShortHeaderPicturesUntilIntra) {
+  DecoderSession session;
+  DisplayRecorder recorder;
+  recorder.attach(session);
+  uint8_t output[16];
+  auto picture = [](int type, int reference) {
+    test::ShortHeaderSpec spec;
+    spec.pictureCodingType = type;
+    spec.temporalReference = reference;
+    BitWriter w;
+    test::writeShortHeader(w, spec);
+    return w.data();
+  };
+  DecFrameParams skip{output, nullptr, 1, 1, 0, 1};
+  const auto first = picture(0, 0);
+  skip.bitstream = first.data();
+  ASSERT_EQ(nubra(session.handle(), DEC_OPT_FRAME_STATS, &skip, nullptr), 0);
+  EXPECT_EQ(session.call(DEC_OPT_FRAME_STATS, picture(1, 1), 1, output), 0);
+  EXPECT_TRUE(recorder.decoded.empty());
+  EXPECT_EQ(session.call(DEC_OPT_FRAME_STATS, picture(0, 2), 1, output), 0);
+  EXPECT_EQ(recorder.decoded.size(), 1u);
+  EXPECT_EQ(session.call(DEC_OPT_FRAME_STATS, picture(1, 3), 1, output), 0);
+  EXPECT_EQ(recorder.decoded.size(), 2u);
+}
+
+// A second VOL with another size re-creates the picture buffers, so decoding never runs beyond them.
+TEST(NubraFrameDriver, NewVolSizeRecreatesBuffers) {
+  DecoderSession session;
+  VolSpec small;
+  small.width = 64;
+  small.height = 48;
+  VolSpec large;
+  large.width = 720;
+  large.height = 576;
+  ASSERT_EQ(session.call(DEC_OPT_FRAME_STATS, test::volAndVop(small, VopSpec{})), 0);
+  EXPECT_EQ(session.instance().bufferWidth, 64);
+  ASSERT_EQ(session.call(DEC_OPT_FRAME_STATS, test::volAndVop(large, VopSpec{})), 0);
+  EXPECT_EQ(session.instance().bufferWidth, 720);
+  EXPECT_EQ(session.core().mbCount, 45 * 36);
+  VolSpec tooLarge;
+  tooLarge.width = 4000;
+  EXPECT_EQ(session.call(DEC_OPT_FRAME_STATS, test::volAndVop(tooLarge, VopSpec{})), DEC_BAD_FORMAT);
+}
+
+}  // namespace
+}  // namespace nubra

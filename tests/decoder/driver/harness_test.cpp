@@ -1,0 +1,104 @@
+// nubra_dec --headers over the whole corpus: every chunk is accepted, and the VOP types and times it prints agree
+// with what the clips hold (B-VOPs, S-VOPs, packed P+B chunks).
+#include "tests/common/program_run.h"
+#include "tests/decoder/support/fixture_clips.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace nubra {
+namespace {
+
+struct ClipVops {
+  const char* clip;
+  int chunks;
+  int i, p, b, s;
+  int packedChunks;  // chunks holding two coded VOPs
+};
+
+std::map<char, int> countVops(const std::string& out, int* chunks, int* packed, bool* allAccepted) {
+  std::map<char, int> counts;
+  std::istringstream lines(out);
+  std::string line;
+  *chunks = 0;
+  *packed = 0;
+  *allAccepted = true;
+  while (std::getline(lines, line)) {
+    ++*chunks;
+    if (line.find(" result 0 ") == std::string::npos) *allAccepted = false;
+    const size_t at = line.find(" vops");
+    int coded = 0;
+    std::istringstream items(line.substr(at + 5));
+    std::string item;
+    while (items >> item) {
+      if (item == "-") continue;
+      ++counts[item[0]];
+      if (item[0] >= 'A' && item[0] <= 'Z') ++coded;
+    }
+    if (coded == 2) ++*packed;
+  }
+  return counts;
+}
+
+TEST(NubraFrameDriver, HarnessHeadersOverTheCorpus) {
+  const ClipVops clips[] = {
+      {"altscan_cif", 20, 2, 18, 0, 0, 0},  {"c311_qvga", 30, 0, 0, 0, 0, 0},
+      {"datapart_cif", 20, 2, 18, 0, 0, 0}, {"interlaced_d1", 10, 1, 9, 0, 0, 0},
+      {"intra_qcif", 10, 10, 0, 0, 0, 0},   {"ip_cif", 30, 3, 27, 0, 0, 0},
+      {"ipb_cif", 30, 3, 8, 19, 0, 0},      {"mpegquant_cif", 20, 2, 18, 0, 0, 0},
+      {"mv4_aic_cif", 20, 2, 18, 0, 0, 0},  {"oddsize", 20, 2, 9, 9, 0, 0},
+      {"qpel_cif", 30, 3, 13, 14, 0, 0},    {"resync_cif", 20, 2, 18, 0, 0, 0},
+      {"shorthdr_qcif", 20, 2, 18, 0, 0, 0}, {"xvid_gmc_cif", 30, 3, 26, 0, 1, 0},
+      {"xvid_qpel_b_cif", 30, 3, 7, 16, 0, 7},
+  };
+  for (const ClipVops& e : clips) {
+    SCOPED_TRACE(e.clip);
+    const ProgramRun run =
+        runProgram(std::string(PEMU_TOOLS_DIR) + "/nubra_dec", {"--headers", test::clipPath(e.clip)}, ".");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    int chunks = 0, packed = 0;
+    bool allAccepted = false;
+    auto counts = countVops(run.out, &chunks, &packed, &allAccepted);
+    EXPECT_TRUE(allAccepted);
+    EXPECT_EQ(chunks, e.chunks);
+    EXPECT_EQ(counts['I'], e.i);
+    EXPECT_EQ(counts['P'], e.p);
+    EXPECT_EQ(counts['B'], e.b);
+    EXPECT_EQ(counts['S'], e.s);
+    EXPECT_EQ(packed, e.packedChunks);
+  }
+}
+
+TEST(NubraFrameDriver, HarnessUsage) {
+  const std::string tool = std::string(PEMU_TOOLS_DIR) + "/nubra_dec";
+  EXPECT_EQ(runProgram(tool, {}, ".").exitCode, 2);
+  EXPECT_EQ(runProgram(tool, {"--codec", "400", test::clipPath("ip_cif")}, ".").exitCode, 2);
+  EXPECT_EQ(runProgram(tool, {"--cpu", "avx", test::clipPath("ip_cif")}, ".").exitCode, 2);
+  EXPECT_EQ(runProgram(tool, {"--headers", "/nonexistent/clip.avi"}, ".").exitCode, 1);
+  EXPECT_EQ(runProgram(tool, {"--mode", "1", "--cpu", "portable", test::clipPath("ip_cif")}, ".").exitCode, 0);
+}
+
+}  // namespace
+}  // namespace nubra
+
+namespace nubra {
+namespace {
+
+// A raw elementary stream is cut before every picture, keeping the headers in front of the first one with it.
+TEST(NubraFrameDriver, ElementaryStreamSplit) {
+  const std::vector<uint8_t> stream = {0, 0, 1, 0xB0, 1,    0, 0, 1, 0x20, 9,    0, 0, 1, 0xB6, 0x10, 0x20,
+                                       0, 0, 1, 0xB6, 0x50, 0, 0, 1, 0xB3, 7,    0, 0, 1, 0xB6, 0x90};
+  const auto chunks = tools::splitElementaryStream(stream);
+  ASSERT_EQ(chunks.size(), 3u);
+  EXPECT_EQ(chunks[0].size(), 16u);
+  EXPECT_EQ(chunks[1].size(), 5u);
+  EXPECT_EQ(chunks[2].size(), 10u);
+  const std::vector<uint8_t> h263 = {0, 0, 0x80, 0x02, 0xFF, 0, 0, 0x82, 0x06, 0xFF};
+  EXPECT_EQ(tools::splitElementaryStream(h263).size(), 2u);
+}
+
+}  // namespace
+}  // namespace nubra
