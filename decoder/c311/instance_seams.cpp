@@ -3,13 +3,14 @@
 //
 // The state of this layer (PictureState) belongs to one decoder instance. The instance records have no slot
 // for it, so it is kept here, keyed by the instance, made at the first picture header and released with the
-// instance (releaseLayerState).
+// instance (releasePictureState, called by the release seam).
 #include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 
+#include "decoder/c311/instance_state.h"
 #include "decoder/c311/picture.h"
 #include "decoder/recon/layer_seams.h"
 
@@ -96,9 +97,13 @@ void decodePicture311(DecoderInstance& instance) {
   std::swap(instance.forwardReference, instance.backwardReference);
 }
 
-void releaseLayerState(DecoderInstance& instance) {
-  std::lock_guard<std::mutex> lock(statesMutex());
-  states().erase(&instance);
+}  // namespace nubra::recon
+
+namespace nubra::c311 {
+
+void releasePictureState(const DecoderInstance& instance) {
+  std::lock_guard<std::mutex> lock(recon::statesMutex());
+  recon::states().erase(&instance);
 }
 
-}  // namespace nubra::recon
+}  // namespace nubra::c311
