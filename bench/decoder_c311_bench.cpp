@@ -23,7 +23,8 @@ std::vector<std::vector<uint8_t>> clipChunks() {
   const std::vector<uint8_t> data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   std::vector<std::vector<uint8_t>> chunks;
   const auto le32 = [&](size_t at) {
-    return uint32_t{data[at]} | uint32_t{data[at + 1]} << 8 | uint32_t{data[at + 2]} << 16 | uint32_t{data[at + 3]} << 24;
+    return uint32_t{data[at]} | uint32_t{data[at + 1]} << 8 | uint32_t{data[at + 2]} << 16 |
+           uint32_t{data[at + 3]} << 24;
   };
   // The "movi" list holds the video chunks ("00dc") one after another.
   const auto walk = [&](auto&& self, size_t offset, size_t end) -> void {
@@ -68,10 +69,9 @@ BENCHMARK(BM_DecodeClip311);
 struct Reference {
   static constexpr int kWidth = 320, kHeight = 240, kLumaStride = 352, kLumaRows = 272;
   std::vector<uint8_t> storage = std::vector<uint8_t>(kLumaStride * kLumaRows * 3 / 2, 128);
-  nubra::c311::PlaneSet planes{storage.data() + 16 * kLumaStride + 16,
-                               storage.data() + kLumaStride * kLumaRows + 8 * (kLumaStride / 2) + 8,
-                               storage.data() + kLumaStride * kLumaRows * 5 / 4 + 8 * (kLumaStride / 2) + 8,
-                               kLumaStride, kLumaStride / 2};
+  nubra::c311::PlaneSet planes{
+      storage.data() + 16 * kLumaStride + 16, storage.data() + kLumaStride* kLumaRows + 8 * (kLumaStride / 2) + 8,
+      storage.data() + kLumaStride* kLumaRows * 5 / 4 + 8 * (kLumaStride / 2) + 8, kLumaStride, kLumaStride / 2};
 };
 
 void BM_BorderLazyPerPicture(benchmark::State& state) {

@@ -20,8 +20,7 @@ struct BlockPlace {
 };
 
 BlockPlace placeOf(PictureState& state, int blockIndex) {
-  if (blockIndex < 4)
-    return {&state.luma, 2 * state.mbX + (blockIndex & 1), 2 * state.mbY + (blockIndex >> 1), true};
+  if (blockIndex < 4) return {&state.luma, 2 * state.mbX + (blockIndex & 1), 2 * state.mbY + (blockIndex >> 1), true};
   return {&state.chroma[blockIndex - 4], state.mbX, state.mbY, false};
 }
 
@@ -30,8 +29,12 @@ int32_t dcAt(const PredictionPlane& plane, int bx, int by) {
   return static_cast<int16_t>(plane.dc[static_cast<std::size_t>(plane.index(bx, by))]);
 }
 
-int32_t* acTopAt(PredictionPlane& plane, int bx, int by) { return &plane.acTop[static_cast<std::size_t>(plane.index(bx, by)) * 7]; }
-int32_t* acLeftAt(PredictionPlane& plane, int bx, int by) { return &plane.acLeft[static_cast<std::size_t>(plane.index(bx, by)) * 7]; }
+int32_t* acTopAt(PredictionPlane& plane, int bx, int by) {
+  return &plane.acTop[static_cast<std::size_t>(plane.index(bx, by)) * 7];
+}
+int32_t* acLeftAt(PredictionPlane& plane, int bx, int by) {
+  return &plane.acLeft[static_cast<std::size_t>(plane.index(bx, by)) * 7];
+}
 
 void resetBlock(PredictionPlane& plane, int bx, int by, int32_t dc, bool left, bool top) {
   plane.dc[static_cast<std::size_t>(plane.index(bx, by))] = dc;
@@ -121,9 +124,9 @@ void blockIntra311(PictureState& state, StreamBits& bits, const PlaneSet& pictur
 
   if (coded) {
     const auto& scans = tables::scans();
-    const tables::Scan& scan = !state.acPredFlag                   ? scans.zigzag
-                               : state.predictionDirection == 1    ? scans.alternateHorizontal
-                                                                   : scans.alternateVertical;
+    const tables::Scan& scan = !state.acPredFlag                ? scans.zigzag
+                               : state.predictionDirection == 1 ? scans.alternateHorizontal
+                                                                : scans.alternateVertical;
     const CoefTree& tree = luminance ? *state.lumaIntraCoef : *state.chromaIntraCoef;
     int index = 0;
     for (;;) {

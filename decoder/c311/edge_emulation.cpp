@@ -30,13 +30,15 @@ void padLeftSegment(const PlaneGeometry& p, int segment) {
 
 void padRightSegment(const PlaneGeometry& p, int segment) {
   const int first = segment * p.border, end = std::min(first + p.border, p.height);
-  for (int y = first; y < end; ++y) std::memset(at(p, p.width, y), *at(p, p.width - 1, y), static_cast<std::size_t>(p.border));
+  for (int y = first; y < end; ++y)
+    std::memset(at(p, p.width, y), *at(p, p.width - 1, y), static_cast<std::size_t>(p.border));
 }
 
 void padTopSegment(const PlaneGeometry& p, int segment) {
   const int first = segment * p.border, end = std::min(first + p.border, p.width);
   if (end <= first) return;
-  for (int y = -p.border; y < 0; ++y) std::memcpy(at(p, first, y), at(p, first, 0), static_cast<std::size_t>(end - first));
+  for (int y = -p.border; y < 0; ++y)
+    std::memcpy(at(p, first, y), at(p, first, 0), static_cast<std::size_t>(end - first));
 }
 
 void padBottomSegment(const PlaneGeometry& p, int segment) {
@@ -84,8 +86,8 @@ void clearEdgeFlags(EdgeFlags& flags) {
   std::fill(std::begin(flags.corners), std::end(flags.corners), uint8_t{0});
 }
 
-void emulateEdges(EdgeFlags& flags, const PlaneSet& reference, int width, int height, int lumaX, int lumaY,
-                  int chromaX, int chromaY) {
+void emulateEdges(EdgeFlags& flags, const PlaneSet& reference, int width, int height, int lumaX, int lumaY, int chromaX,
+                  int chromaY) {
   if (width < 1 || height < 1) return;
   const int chromaWidth = std::max(width / 2, 1), chromaHeight = std::max(height / 2, 1);
   const Span lx = readSpan(lumaX, 16), ly = readSpan(lumaY, 16);

@@ -16,7 +16,7 @@ void clearEdgeFlags(EdgeFlags& flags);
 // Fills the border of `reference` (a picture of width x height) that 16x16 luminance prediction at half-sample
 // position (lumaX, lumaY) and 8x8 chrominance prediction at (chromaX, chromaY) read. The area read spans from
 // X >> 1 up to, not including, ((X + 2) >> 1) + block size, in each direction.
-void emulateEdges(EdgeFlags& flags, const PlaneSet& reference, int width, int height, int lumaX, int lumaY,
-                  int chromaX, int chromaY);
+void emulateEdges(EdgeFlags& flags, const PlaneSet& reference, int width, int height, int lumaX, int lumaY, int chromaX,
+                  int chromaY);
 
 }  // namespace nubra::c311

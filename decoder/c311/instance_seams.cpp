@@ -83,7 +83,8 @@ void decodePicture311(DecoderInstance& instance) {
   c.mbX = c.mbY = c.mbNumber = 0;
   // The whole quantiser map, border included, holds the picture's quantiser.
   if (c.quantiserMap.base != nullptr) {
-    const std::size_t entries = static_cast<std::size_t>(c.quantiserMap.stride) * static_cast<std::size_t>(c.quantiserMap.rows);
+    const std::size_t entries =
+        static_cast<std::size_t>(c.quantiserMap.stride) * static_cast<std::size_t>(c.quantiserMap.rows);
     if (entries > 0 && c.quantiserMap.base[0] != state.quantiser)
       std::memset(c.quantiserMap.base, state.quantiser, entries);
   }

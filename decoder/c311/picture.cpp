@@ -103,9 +103,8 @@ void decodePicture(PictureState& state, StreamBits& bits, const PictureTargets& 
           for (int b = 0; b < 6; ++b) {
             if (((pattern >> (5 - b)) & 1) == 0) continue;
             blockInter311(state, bits, kernels.block, block);
-            uint8_t* destination =
-                b < 4 ? lumaAt(cur, 16 * column + 8 * (b & 1), 16 * row + 8 * (b >> 1))
-                      : (b == 4 ? cur.u : cur.v) + 8 * row * cur.chromaStride + 8 * column;
+            uint8_t* destination = b < 4 ? lumaAt(cur, 16 * column + 8 * (b & 1), 16 * row + 8 * (b >> 1))
+                                         : (b == 4 ? cur.u : cur.v) + 8 * row * cur.chromaStride + 8 * column;
             kernels.block.addBlockClip(block, destination, b < 4 ? cur.lumaStride : cur.chromaStride);
           }
         }

@@ -39,8 +39,10 @@ void setupPictureState(PictureState& state, int width, int height) {
   state.cbpMap.assign(mapSize, 0);
   state.mbTypeMap.assign(mapSize, kMbUnavailable);
   for (int y = 0; y < state.mbHeight; ++y)
-    for (int x = 0; x < state.mbWidth; ++x) state.mbTypeMap[static_cast<std::size_t>(state.mapIndex(x, y))] = kMbSkipped;
-  state.vectors.assign(static_cast<std::size_t>(state.mbWidth) * static_cast<std::size_t>(state.mbHeight), Vector311{0, 0});
+    for (int x = 0; x < state.mbWidth; ++x)
+      state.mbTypeMap[static_cast<std::size_t>(state.mapIndex(x, y))] = kMbSkipped;
+  state.vectors.assign(static_cast<std::size_t>(state.mbWidth) * static_cast<std::size_t>(state.mbHeight),
+                       Vector311{0, 0});
   setupPlane(state.luma, 2 * state.mbWidth, 2 * state.mbHeight);
   setupPlane(state.chroma[0], state.mbWidth, state.mbHeight);
   setupPlane(state.chroma[1], state.mbWidth, state.mbHeight);

@@ -76,7 +76,7 @@ struct PictureState {
   int32_t blockDcScaler = 8;
 
   // Bordered macroblock maps: (x, y) at (y + 1) * (mbWidth + 1) + x + 1.
-  std::vector<int16_t> cbpMap;    // final coded-block patterns of the last I-picture
+  std::vector<int16_t> cbpMap;     // final coded-block patterns of the last I-picture
   std::vector<int32_t> mbTypeMap;  // kMbSkipped, kMbInter, kMbIntra; kMbUnavailable in the border
   std::vector<Vector311> vectors;  // one per macroblock, mbWidth x mbHeight
   PredictionPlane luma;            // 2 mbWidth x 2 mbHeight blocks

@@ -142,7 +142,8 @@ class TreeBuilder {
 
 void writeEntries(std::ostream& out, const std::string& symbol, const std::vector<uint32_t>& entries) {
   out << "constexpr uint32_t " << symbol << "[" << entries.size() << "] = {";
-  for (size_t i = 0; i < entries.size(); ++i) out << (i % 8 == 0 ? "\n    " : " ") << "0x" << std::hex << entries[i] << std::dec << "u,";
+  for (size_t i = 0; i < entries.size(); ++i)
+    out << (i % 8 == 0 ? "\n    " : " ") << "0x" << std::hex << entries[i] << std::dec << "u,";
   out << "\n};\n\n";
 }
 
@@ -206,7 +207,8 @@ std::string coefLimits(std::ostream& out, const Table& table, const std::string&
   return symbol;
 }
 
-std::string coefTree(std::ostream& out, const Table& table, const std::string& limitsSymbol, const std::string& symbol) {
+std::string coefTree(std::ostream& out, const Table& table, const std::string& limitsSymbol,
+                     const std::string& symbol) {
   struct Record {
     int last, run, level, length;
   };
@@ -250,8 +252,8 @@ std::string coefTree(std::ostream& out, const Table& table, const std::string& l
   writeEntries(out, symbol + "Entries", entries);
   out << "constexpr CoefEventRecord " << symbol << "Events[" << records.size() << "] = {";
   for (size_t i = 0; i < records.size(); ++i)
-    out << (i % 4 == 0 ? "\n    " : " ") << "{" << records[i].last << ", " << records[i].run << ", "
-        << records[i].level << ", " << records[i].length << "},";
+    out << (i % 4 == 0 ? "\n    " : " ") << "{" << records[i].last << ", " << records[i].run << ", " << records[i].level
+        << ", " << records[i].length << "},";
   out << "\n};\n\n";
   return "{" + symbol + "Entries, " + std::to_string(entries.size()) + ", " + symbol + "Events, " +
          std::to_string(records.size()) + ", &" + limitsSymbol + "}";
@@ -270,7 +272,8 @@ std::string vectorTree(std::ostream& out, const Table& table, const std::string&
       record = {-128, 0, 0};
     } else if (row.size() == 3) {
       record = {toInt(table, row[1]), toInt(table, row[2]), 0};
-      if (record.x < -63 || record.x > 63 || record.y < -63 || record.y > 63) fail(table.name + ": vector out of range");
+      if (record.x < -63 || record.x > 63 || record.y < -63 || record.y > 63)
+        fail(table.name + ": vector out of range");
     } else {
       fail(table.name + ": bad row");
     }

@@ -17,9 +17,9 @@
 
 #include "decoder/c311/picture.h"
 #include "decoder/decoder_instance.h"
+#include "decoder/dsp/kernel_table.h"
 #include "decoder/nubra.h"
 #include "tests/decoder/c311/bordered_picture.h"
-#include "decoder/dsp/kernel_table.h"
 
 namespace nubra::c311 {
 namespace {
@@ -53,7 +53,8 @@ uint32_t le32(const std::vector<uint8_t>& data, size_t at) {
 }
 
 // The payloads of the "##dc"/"##db" chunks, in file order, walking RIFF and LIST containers.
-void collectVideoChunks(const std::vector<uint8_t>& data, size_t offset, size_t end, std::vector<std::vector<uint8_t>>& out) {
+void collectVideoChunks(const std::vector<uint8_t>& data, size_t offset, size_t end,
+                        std::vector<std::vector<uint8_t>>& out) {
   while (offset + 8 <= end) {
     const std::string id(data.begin() + static_cast<long>(offset), data.begin() + static_cast<long>(offset) + 4);
     const size_t size = le32(data, offset + 4);
@@ -121,7 +122,8 @@ TEST(Nubra311Clip, EveryFrameAgreesWithTheReferenceAtFiftyDecibels) {
     const dsp::DecoderKernelTable& kernels = dsp::decoderKernels(level);
     PictureState state;
     setupPictureState(state, kWidth, kHeight);
-    testing::BorderedPicture pictures[2] = {testing::BorderedPicture(kWidth, kHeight), testing::BorderedPicture(kWidth, kHeight)};
+    testing::BorderedPicture pictures[2] = {testing::BorderedPicture(kWidth, kHeight),
+                                            testing::BorderedPicture(kWidth, kHeight)};
     int current = 0;
     alignas(16) int16_t block[64];
     bitstream::BitReader reader{};
@@ -223,7 +225,8 @@ TEST(Nubra311Clip, DamagedChunksDecodeWithoutHarm) {
       EXPECT_EQ(nubra(handle, DEC_OPT_FRAME, &frame, nullptr), DEC_OK) << "round " << round << " picture " << n;
     }
   }
-  EXPECT_NE(::testing::internal::GetCapturedStdout().find("Warning: blockIntra_311: event index = "), std::string::npos);
+  EXPECT_NE(::testing::internal::GetCapturedStdout().find("Warning: blockIntra_311: event index = "),
+            std::string::npos);
   EXPECT_EQ(nubra(handle, DEC_OPT_RELEASE, nullptr, nullptr), DEC_OK);
 }
 

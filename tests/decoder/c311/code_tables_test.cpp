@@ -155,8 +155,8 @@ TEST(Nubra311CodeTables, CoefficientEventsWithEveryEscape) {
         uint32_t last, run, level;
         int32_t expected;
       };
-      for (const Fixed& f : {Fixed{1, 63, 0xff, -1}, Fixed{0, 0, 0x7f, 127}, Fixed{1, 17, 0x80, -128},
-                             Fixed{0, 5, 0, 0}}) {
+      for (const Fixed& f :
+           {Fixed{1, 63, 0xff, -1}, Fixed{0, 0, 0x7f, 127}, Fixed{1, 17, 0x80, -128}, Fixed{0, 5, 0, 0}}) {
         BitWriter writer;
         writer.put(escapes["fixed"]);
         writer.put(f.last, 1);
@@ -210,9 +210,9 @@ TEST(Nubra311CodeTables, FirstCodesOfTheTrees) {
     std::string code;
     uint32_t value;
   };
-  const Case cases[] = {{&kMbTypePTree, "01", 0}, {&kMbTypePTree, "110", 8}, {&kMbTypePTree, "111", 4},
-                        {&kMbTypePTree, "0001", 32}, {&kCbpITree, "110", 60}, {&kCbpITree, "0010", 12},
-                        {&kCbpITree, "0011", 20}, {&kCbpITree, "0101", 3}, {&kLumaDcTrees[0], "1", 0},
+  const Case cases[] = {{&kMbTypePTree, "01", 0},    {&kMbTypePTree, "110", 8},     {&kMbTypePTree, "111", 4},
+                        {&kMbTypePTree, "0001", 32}, {&kCbpITree, "110", 60},       {&kCbpITree, "0010", 12},
+                        {&kCbpITree, "0011", 20},    {&kCbpITree, "0101", 3},       {&kLumaDcTrees[0], "1", 0},
                         {&kLumaDcTrees[0], "01", 1}, {&kLumaDcTrees[0], "0001", 2}, {&kLumaDcTrees[0], "00001", 3}};
   for (const Case& c : cases) {
     BitWriter writer;

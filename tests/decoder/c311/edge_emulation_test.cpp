@@ -32,10 +32,13 @@ void randomise(BorderedPicture& picture, std::mt19937& random) {
 }
 
 void copyVisible(const BorderedPicture& from, BorderedPicture& to, int width, int height) {
-  for (int y = 0; y < height; ++y) std::memcpy(to.planes.y + y * to.lumaStride, from.planes.y + y * from.lumaStride, static_cast<size_t>(width));
+  for (int y = 0; y < height; ++y)
+    std::memcpy(to.planes.y + y * to.lumaStride, from.planes.y + y * from.lumaStride, static_cast<size_t>(width));
   for (int y = 0; y < height / 2; ++y) {
-    std::memcpy(to.planes.u + y * to.chromaStride, from.planes.u + y * from.chromaStride, static_cast<size_t>(width / 2));
-    std::memcpy(to.planes.v + y * to.chromaStride, from.planes.v + y * from.chromaStride, static_cast<size_t>(width / 2));
+    std::memcpy(to.planes.u + y * to.chromaStride, from.planes.u + y * from.chromaStride,
+                static_cast<size_t>(width / 2));
+    std::memcpy(to.planes.v + y * to.chromaStride, from.planes.v + y * from.chromaStride,
+                static_cast<size_t>(width / 2));
   }
 }
 

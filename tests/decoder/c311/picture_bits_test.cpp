@@ -105,11 +105,19 @@ TEST(Nubra311Rounding, TheToggleOfAnIPictureMakesPPicturesAlternate) {
     int codingType, roundingType, toggleAfter;
   };
   const Step steps[] = {
-      {iPicture(1), 0, 1, 1},  {pPicture(), 1, 0, 1}, {pPicture(), 1, 1, 1}, {pPicture(), 1, 0, 1},
-      {iPicture(0), 0, 1, 0},  {pPicture(), 1, 0, 0}, {pPicture(), 1, 0, 0},
-      {iPicture(1), 0, 1, 1},  {pPicture(), 1, 0, 1},
+      {iPicture(1), 0, 1, 1},
+      {pPicture(), 1, 0, 1},
+      {pPicture(), 1, 1, 1},
+      {pPicture(), 1, 0, 1},
+      {iPicture(0), 0, 1, 0},
+      {pPicture(), 1, 0, 0},
+      {pPicture(), 1, 0, 0},
+      {iPicture(1), 0, 1, 1},
+      {pPicture(), 1, 0, 1},
       // Fewer than 17 bits after the macroblocks: no trailing fields, the toggle is off.
-      {iPicture(-1), 0, 1, 0}, {pPicture(), 1, 0, 0}, {pPicture(), 1, 0, 0},
+      {iPicture(-1), 0, 1, 0},
+      {pPicture(), 1, 0, 0},
+      {pPicture(), 1, 0, 0},
   };
   int n = 0;
   for (const Step& step : steps) {
@@ -125,10 +133,22 @@ TEST(Nubra311Rounding, HeaderLimits) {
   PictureState state;
   setupPictureState(state, 16, 16);
   for (const auto& [bits, expectedResult, expectedQuantiser] :
-       {std::tuple{std::string("00" "00000" "10111" "000"), 0, 1},  // quantiser 0 stands as 1
-        std::tuple{std::string("00" "11111" "10111" "000"), 0, 31},
-        std::tuple{std::string("10" "00101"), 2, 31},   // coding type 2: refused, state kept
-        std::tuple{std::string("11" "00101"), 2, 31}}) {
+       {std::tuple{std::string("00"
+                               "00000"
+                               "10111"
+                               "000"),
+                   0, 1},  // quantiser 0 stands as 1
+        std::tuple{std::string("00"
+                               "11111"
+                               "10111"
+                               "000"),
+                   0, 31},
+        std::tuple{std::string("10"
+                               "00101"),
+                   2, 31},  // coding type 2: refused, state kept
+        std::tuple{std::string("11"
+                               "00101"),
+                   2, 31}}) {
     BitWriter w;
     w.put(bits);
     bitstream::BitReader reader{};
@@ -158,8 +178,8 @@ std::vector<uint8_t> intraPictureWithRun(int run) {
 }
 
 TEST(Nubra311Blocks, IntraEventIndexPast63WarnsAndEndsTheBlock) {
-  for (const auto& [run, warning] : {std::pair{62, std::string()},
-                                     std::pair{63, std::string("Warning: blockIntra_311: event index = 64\n")}}) {
+  for (const auto& [run, warning] :
+       {std::pair{62, std::string()}, std::pair{63, std::string("Warning: blockIntra_311: event index = 64\n")}}) {
     OneMacroblockDecoder decoder;
     ::testing::internal::CaptureStdout();
     decoder.decode(intraPictureWithRun(run));

@@ -47,8 +47,8 @@ TEST(Nubra311CbpPrediction, MapSuppliesNeighboursAndZeroOutsideThePicture) {
 }
 
 TEST(Nubra311VectorWrap, SumsBeyondSixtyThreeWrapBy64) {
-  const std::pair<int, int> cases[] = {{64, 0}, {-64, 0}, {63, 63}, {-63, -63}, {0, 0},
-                                       {95, 31}, {-95, -31}, {1, 1}, {-1, -1}, {100, 36}};
+  const std::pair<int, int> cases[] = {{64, 0},  {-64, 0},   {63, 63}, {-63, -63}, {0, 0},
+                                       {95, 31}, {-95, -31}, {1, 1},   {-1, -1},   {100, 36}};
   for (const auto& [sum, wrapped] : cases) EXPECT_EQ(wrapVectorComponent(sum), wrapped) << sum;
 }
 
@@ -98,8 +98,8 @@ TEST(Nubra311VectorWrap, SliceBoundaryRowsOnlyForSliceCode24) {
 }
 
 TEST(Nubra311VectorWrap, ChromaVectorsAndClampedPositions) {
-  const std::pair<int, int> chroma[] = {{0, 0}, {4, 2}, {-4, -2}, {1, 1}, {2, 1}, {3, 1},
-                                        {5, 3}, {6, 3}, {-1, -1}, {-2, -1}, {-3, -1}, {-6, -3}, {63, 31}, {-63, -31}};
+  const std::pair<int, int> chroma[] = {{0, 0}, {4, 2},   {-4, -2}, {1, 1},   {2, 1},   {3, 1},   {5, 3},
+                                        {6, 3}, {-1, -1}, {-2, -1}, {-3, -1}, {-6, -3}, {63, 31}, {-63, -31}};
   for (const auto& [v, c] : chroma) EXPECT_EQ(chromaVectorComponent(v), c) << v;
 
   // A 320 x 240 picture: the bottom-right macroblock with a vector 15 samples outside is clamped to the border.

@@ -44,8 +44,8 @@ TEST(Nubra311TreeWalk, ValueTreeFollowsLinksAndConsumesExactlyTheCode) {
     std::string code;
     uint32_t value;
   };
-  const Case cases[] = {{"1", 5},         {"01", 7},         {"001", 9},         {"000100", 11},
-                        {"000111", 14},   {"000000", 40},    {"000011", 42},     {"0000010", 20},
+  const Case cases[] = {{"1", 5},         {"01", 7},         {"001", 9},       {"000100", 11},
+                        {"000111", 14},   {"000000", 40},    {"000011", 42},   {"0000010", 20},
                         {"00000110", 21}, {"000001110", 30}, {"000001111", 31}};
   for (const Case& c : cases) {
     for (const char* tail : {"", "1111111111", "0000000000"}) {
@@ -123,16 +123,67 @@ TEST(Nubra311TreeWalk, CoefficientEventsAndEscapes) {
   const Case cases[] = {
       {"event, negative", "11", 1, {0, 0, -1}},
       {"event, positive", "010", 1, {1, 2, 3}},
-      {"level escape adds LMAX", "001" "1" "0", 1, {0, 0, 5}},
-      {"level escape, last 1, negative", "001" "01" "1", 1, {1, 2, -4}},
-      {"run escape in inter blocks adds RMAX + 1", "0001" "1" "0", 1, {0, 11, 1}},
-      {"run escape in intra blocks adds RMAX", "0001" "1" "0", 0, {0, 10, 1}},
-      {"run escape, last 1", "0001" "01" "1", 1, {1, 2 + 2 + 1, -3}},
-      {"fixed escape, level -1", "00001" "1" "111111" "11111111", 1, {1, 63, -1}},
-      {"fixed escape, level 127", "00001" "0" "000011" "01111111", 1, {0, 3, 127}},
-      {"fixed escape, level -128", "00001" "0" "000000" "10000000", 1, {0, 0, -128}},
-      {"escape inside an escape ends the block", "001" "001", 1, {1, kBlockEndRun, 0}},
-      {"unused code space ends the block", "00000" "0", 1, {1, kBlockEndRun, 1}},
+      {"level escape adds LMAX",
+       "001"
+       "1"
+       "0",
+       1,
+       {0, 0, 5}},
+      {"level escape, last 1, negative",
+       "001"
+       "01"
+       "1",
+       1,
+       {1, 2, -4}},
+      {"run escape in inter blocks adds RMAX + 1",
+       "0001"
+       "1"
+       "0",
+       1,
+       {0, 11, 1}},
+      {"run escape in intra blocks adds RMAX",
+       "0001"
+       "1"
+       "0",
+       0,
+       {0, 10, 1}},
+      {"run escape, last 1",
+       "0001"
+       "01"
+       "1",
+       1,
+       {1, 2 + 2 + 1, -3}},
+      {"fixed escape, level -1",
+       "00001"
+       "1"
+       "111111"
+       "11111111",
+       1,
+       {1, 63, -1}},
+      {"fixed escape, level 127",
+       "00001"
+       "0"
+       "000011"
+       "01111111",
+       1,
+       {0, 3, 127}},
+      {"fixed escape, level -128",
+       "00001"
+       "0"
+       "000000"
+       "10000000",
+       1,
+       {0, 0, -128}},
+      {"escape inside an escape ends the block",
+       "001"
+       "001",
+       1,
+       {1, kBlockEndRun, 0}},
+      {"unused code space ends the block",
+       "00000"
+       "0",
+       1,
+       {1, kBlockEndRun, 1}},
   };
   for (const Case& c : cases) {
     BitWriter writer;
@@ -158,8 +209,8 @@ TEST(Nubra311TreeWalk, VectorDifferencesAndTheEscape) {
   entries[64] = 3;
   entries[65] = 4;
   entries[66] = entries[67] = 5;
-  const std::vector<VectorRecord> records = {{0, 0, 1},  {kVectorEscapeX, 0, 2}, {7, 7, 6},
-                                             {3, -2, 2}, {-1, 0, 2},             {0, 5, 1}};
+  const std::vector<VectorRecord> records = {{0, 0, 1}, {kVectorEscapeX, 0, 2}, {7, 7, 6}, {3, -2, 2}, {-1, 0, 2},
+                                             {0, 5, 1}};
   const VectorTree tree{entries.data(), static_cast<uint32_t>(entries.size()), records.data(),
                         static_cast<uint32_t>(records.size())};
   struct Case {
@@ -168,12 +219,24 @@ TEST(Nubra311TreeWalk, VectorDifferencesAndTheEscape) {
     size_t consumed;
   };
   const Case cases[] = {{"1", 0, 0, 1},
-                        {"01" "000000" "111111", -32, 31, 14},
-                        {"01" "100000" "011111", 0, -1, 14},
+                        {"01"
+                         "000000"
+                         "111111",
+                         -32, 31, 14},
+                        {"01"
+                         "100000"
+                         "011111",
+                         0, -1, 14},
                         {"000100", 7, 7, 6},
-                        {"000000" "00", 3, -2, 8},
-                        {"000000" "01", -1, 0, 8},
-                        {"000000" "10", 0, 5, 7}};
+                        {"000000"
+                         "00",
+                         3, -2, 8},
+                        {"000000"
+                         "01",
+                         -1, 0, 8},
+                        {"000000"
+                         "10",
+                         0, 5, 7}};
   for (const Case& c : cases) {
     BitWriter writer;
     writer.put(c.bits);
