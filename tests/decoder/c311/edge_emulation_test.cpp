@@ -124,5 +124,31 @@ TEST(Nubra311EdgeEmulation, FillsEachSegmentOncePerPictureAndOnlyWhereRead) {
   EXPECT_EQ(reference.planes.y[-16 * reference.lumaStride - 16], 100);
 }
 
+// The flags are sized from the picture: the largest picture has a flag for each of its 128 segments per edge, and
+// the segments at its far right and bottom are filled like any other.
+TEST(Nubra311EdgeEmulation, LargestPictureHasAFlagForEverySegment) {
+  constexpr int kSide = 2048;
+  PictureState state;
+  setupPictureState(state, kSide, kSide);
+  EXPECT_EQ(state.edgeDone.top.size(), 128u);
+  EXPECT_EQ(state.edgeDone.bottom.size(), 128u);
+  EXPECT_EQ(state.edgeDone.left.size(), 128u);
+  EXPECT_EQ(state.edgeDone.right.size(), 128u);
+  BorderedPicture reference(kSide, kSide, 0);
+  const PlaneSet& p = reference.planes;
+  p.y[(kSide - 1) * p.lumaStride + kSide - 1] = 200;
+  p.u[(kSide / 2 - 1) * p.chromaStride + kSide / 2 - 1] = 90;
+  clearEdgeFlags(state.edgeDone);
+  const PredictionPositions at = predictionPositions({63, 63}, 127, 127, kSide, kSide);
+  emulateEdges(state.edgeDone, p, kSide, kSide, at.lumaX, at.lumaY, at.chromaX, at.chromaY);
+  EXPECT_EQ(state.edgeDone.right[127], 1);
+  EXPECT_EQ(state.edgeDone.bottom[127], 1);
+  EXPECT_EQ(state.edgeDone.corners[3], 1);
+  EXPECT_EQ(p.y[(kSide - 1) * p.lumaStride + kSide + 15], 200);
+  EXPECT_EQ(p.y[(kSide + 15) * p.lumaStride + kSide - 1], 200);
+  EXPECT_EQ(p.y[(kSide + 15) * p.lumaStride + kSide + 15], 200);
+  EXPECT_EQ(p.u[(kSide / 2 + 7) * p.chromaStride + kSide / 2 + 7], 90);
+}
+
 }  // namespace
 }  // namespace nubra::c311
