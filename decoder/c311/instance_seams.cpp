@@ -13,6 +13,7 @@
 #include "decoder/c311/instance_state.h"
 #include "decoder/c311/picture.h"
 #include "decoder/recon/layer_seams.h"
+#include "decoder/recon/motion_vectors.h"
 
 namespace nubra::recon {
 
@@ -48,16 +49,19 @@ struct MacroblockContext {
   const c311::PictureState* state;
 };
 
-// After each macroblock: the kind and quantiser go into the decoder's maps (post-processing reads them), then
-// the per-macroblock post-processing hook runs.
+// After each macroblock: its kind and vector go into the decoder's maps (post-processing and the statistics
+// read them), then the per-macroblock post-processing hook runs.
 void macroblockDone(void* context, int mbX, int mbY) {
   auto& ctx = *static_cast<MacroblockContext*>(context);
   DecoderCore& c = *ctx.instance->core;
   c.mbX = mbX;
   c.mbY = mbY;
   c.mbNumber = mbY * c.mbWidth + mbX;
-  if (c.mbTypeMap.base != nullptr && mbX < c.mapColumns && mbY < c.mapRows)
+  if (c.mbTypeMap.base != nullptr && mbX < c.mapColumns && mbY < c.mapRows) {
     c.mbTypeMap.at(mbX, mbY) = ctx.state->mbTypeMap[static_cast<std::size_t>(ctx.state->mapIndex(mbX, mbY))];
+    const c311::Vector311 v = ctx.state->vectors[static_cast<std::size_t>(mbY * ctx.state->mbWidth + mbX)];
+    for (int entry = 0; entry < 4; ++entry) vectorAt(c, c.motionVectors, mbX, mbY, entry) = {v.x, v.y};
+  }
   if (c.mbPostProcessHook != nullptr) c.mbPostProcessHook(*ctx.instance, mbX, mbY);
 }
 

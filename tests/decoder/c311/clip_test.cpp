@@ -175,6 +175,14 @@ TEST(Nubra311Clip, DecodesThroughTheEntry) {
     ASSERT_EQ(nubra(handle, DEC_OPT_FRAME, &frame, nullptr), DEC_OK) << "picture " << n;
     const DecoderCore& c = *instance->core;
     EXPECT_EQ(c.vopCodingType, chunks[n][0] >> 6) << "picture " << n;
+    // The macroblock kinds reach the decoder's map: all intra in I-pictures, some inter or skipped in P-pictures.
+    int intra = 0;
+    for (int y = 0; y < kHeight / 16; ++y)
+      for (int x = 0; x < kWidth / 16; ++x) intra += c.mbTypeMap.at(x, y) == 3 ? 1 : 0;
+    if (c.vopCodingType == 0)
+      EXPECT_EQ(intra, kWidth * kHeight / 256) << "picture " << n;
+    else
+      EXPECT_LT(intra, kWidth * kHeight / 256) << "picture " << n;
     const PicturePlanes& decoded = instance->forwardReference;
     const auto [y, u, v] = comparePicture({decoded.y, decoded.u, decoded.v, c.lumaStride, c.chromaStride}, n);
     EXPECT_GE(y, 50.0) << "picture " << n << " luminance";
