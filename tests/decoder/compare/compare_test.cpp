@@ -56,9 +56,11 @@ struct Capture {
     const DecoderCore& c = *self->core;
     const int w = c.width, h = c.height;
     Picture p;
-    p.index = c.shortVideoHeader ? self->decodedCount : event.seconds * c.vol.timeIncrementResolution + event.timeIncrement;
+    p.index =
+        c.shortVideoHeader ? self->decodedCount : event.seconds * c.vol.timeIncrementResolution + event.timeIncrement;
     ++self->decodedCount;
-    for (int y = 0; y < h; ++y) p.i420.insert(p.i420.end(), event.luma + y * c.lumaStride, event.luma + y * c.lumaStride + w);
+    for (int y = 0; y < h; ++y)
+      p.i420.insert(p.i420.end(), event.luma + y * c.lumaStride, event.luma + y * c.lumaStride + w);
     for (const uint8_t* plane : {event.u, event.v})
       for (int y = 0; y < h / 2; ++y)
         p.i420.insert(p.i420.end(), plane + y * c.chromaStride, plane + y * c.chromaStride + w / 2);
