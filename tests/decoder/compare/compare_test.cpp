@@ -113,15 +113,14 @@ TEST_P(NubraCompare, MatchesTheReference) {
   }
 }
 
-// altscan_cif (an interlaced VOL) and xvid_gmc_cif (global motion) join once interlaced prediction and the GMC
-// kernels decode them to the reference.
 INSTANTIATE_TEST_SUITE_P(Clips, NubraCompare,
-                         ::testing::Values("intra_qcif", "ip_cif", "mv4_aic_cif", "mpegquant_cif", "oddsize",
-                                           "shorthdr_qcif", "datapart_cif", "resync_cif", "ipb_cif"));
+                         ::testing::Values("intra_qcif", "ip_cif", "mv4_aic_cif", "mpegquant_cif", "altscan_cif",
+                                           "oddsize", "shorthdr_qcif", "xvid_gmc_cif", "datapart_cif", "resync_cif",
+                                           "ipb_cif"));
 
 // The vector members reproduce the portable ones: every level decodes the same pictures.
 TEST(NubraCompareLevels, EveryLevelGivesTheSamePictures) {
-  for (const char* clip : {"ip_cif", "shorthdr_qcif"}) {
+  for (const char* clip : {"ip_cif", "shorthdr_qcif", "altscan_cif", "xvid_gmc_cif", "mv4_aic_cif"}) {
     const auto portable = decodeClip(clip, dsp::KernelLevel::Portable);
     for (dsp::KernelLevel level : {dsp::KernelLevel::Mmx, dsp::KernelLevel::IntegerSse}) {
       const auto other = decodeClip(clip, level);
