@@ -7,6 +7,7 @@
 #include "decoder/bitstream/bit_reader.h"
 #include "decoder/dsp/kernel_table.h"
 #include "decoder/nubra.h"
+#include "decoder/recon/mc_p.h"
 
 #include <cstdint>
 
@@ -288,6 +289,11 @@ struct DecoderCore {
   int32_t* chromaAcLeftStores[2];
   int32_t* chromaAcTopStores[2];
 
+  // Motion compensation of the VOP (chosen per VOP by selectVopFunctions) and its quarter-pel scratch planes.
+  recon::McSettings mcSettings;
+  recon::McOperations mcOperations;
+  recon::QuarterPelScratch qpelScratch;
+
   // --- Debug switches (DEC_OPT_SETTINGS) ---
   int32_t residualEnabled;
   int32_t referenceEnabledP;
@@ -325,8 +331,9 @@ struct FrameEvent {
   int32_t vopCoded;
   int64_t seconds;        // seconds count of the VOP's time base
   int32_t timeIncrement;  // vop_time_increment
-  const uint8_t* luma;    // the picture decoded into or shown (visible origin of its luma plane); null for
-                          // VopParsed
+  const uint8_t* luma;    // the picture decoded into or shown (visible origins of its planes); null for
+  const uint8_t* u;       // VopParsed and ChunkRestart
+  const uint8_t* v;
 };
 using FrameTrace = void (*)(void* context, const FrameEvent& event);
 

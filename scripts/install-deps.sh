@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
-  libxml2-utils raptor2-utils xz-utils
+  libxml2-utils raptor2-utils xz-utils liblzma-dev
 )
 
 missing=()

@@ -29,7 +29,7 @@ void traceEvent(DecoderInstance& instance, FrameEvent::Kind kind, const PictureP
   if (!instance.trace) return;
   const DecoderCore& c = *instance.core;
   instance.trace(instance.traceContext,
-                 FrameEvent{kind, c.vopCodingType, c.vopCoded, c.vopSeconds, c.vopTimeIncrement, picture.y});
+                 FrameEvent{kind, c.vopCodingType, c.vopCoded, c.vopSeconds, c.vopTimeIncrement, picture.y, picture.u, picture.v});
 }
 
 void exchangeDeringFlags(DecoderCore& c) { std::swap(c.deringMaps.flagsCurrent, c.deringMaps.flagsPrevious); }
@@ -188,9 +188,7 @@ int decodeVop(DecoderInstance& instance, uint8_t* output, int stride, int render
     c.gobNumber = 0;
     while (c.mbNumber < c.mbCount) {
       const int before = c.mbNumber;
-      markPacketStart(c, c.mbNumber);
       decodeGobLayer(instance);
-      ++c.gobNumber;
       if (c.mbNumber <= before) break;
     }
   } else {

@@ -97,11 +97,13 @@ void initialiseMaps(DecoderCore& c) {
   std::memset(c.fieldRefMap, 0, size_t(c.mapColumns) * c.mapRows * 2);
   std::memset(c.motionVectors, 0, mbEntries * 6 * sizeof(MotionVector));
   std::memset(c.bottomFieldMotionVectors, 0, mbEntries * 6 * sizeof(MotionVector));
-  // Not available: the top row and the left and right border columns.
+  // Not available: the top row, the left border column, and every column right of the picture (the border, and
+  // for widths that are a multiple of 16 also the spare inner column, which would otherwise stand in as a skipped
+  // above-right neighbour of the last macroblock of a row).
   for (int x = 0; x < c.mbTypeMap.stride; ++x) c.mbTypeMap.base[x] = -2;
   for (int y = 0; y < c.mbTypeMap.rows; ++y) {
     c.mbTypeMap.base[y * c.mbTypeMap.stride] = -2;
-    c.mbTypeMap.base[y * c.mbTypeMap.stride + c.mapColumns + 1] = -2;
+    for (int x = c.mbWidth + 1; x < c.mbTypeMap.stride; ++x) c.mbTypeMap.base[y * c.mbTypeMap.stride + x] = -2;
   }
   // DC planes hold 1024 in the border, AC stores 0 (everything else starts at 0 too).
   auto initDc = [](MacroblockMap<int32_t>& plane) {

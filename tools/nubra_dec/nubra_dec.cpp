@@ -1,12 +1,14 @@
 // nubra_dec: the decoder's test and development harness.
 //
-//   nubra_dec [--headers] [--codec 500|311|1] [--mode 0|1] [--cpu portable|mmx|isse]
-//             [--format NAME --out PICTURES] [--pp LEVEL] FILE
+//   nubra_dec [--headers] [--yuv OUT.yuv | --framemd5 | --null] [--codec 500|311|1] [--mode 0|1]
+//             [--cpu portable|mmx|isse] [--format NAME --out PICTURES] [--pp LEVEL] FILE
 //
 // FILE is an AVI file (its first video stream) or a raw MPEG-4 / short-header elementary stream. Without
 // --codec, an AVI stream with the codec-311 FourCC "PEM3" is decoded as codec 311, anything else as 500. Every chunk is
 // handed to the decoder. --headers prints, per chunk, what a header-only call (DEC_OPT_FRAME) leaves in the
-// header fields, and the VOPs that a full decode call finds in the chunk with their types and times.
+// header fields, and the VOPs that a full decode call finds in the chunk with their types and times. --yuv writes
+// every picture the decoder shows, in the order shown, as raw I420; --framemd5 prints one MD5 per shown picture;
+// --null decodes every picture and writes nothing (for timing).
 // --format renders every chunk into a picture of that output format (i420, iyuv, yv12, yuy2, uyvy, rgb555,
 // rgb565, rgb24, rgb32, argb, abgr24, abgr32; the RGB formats top-down, the stride the picture width) and --out
 // appends each picture to the file PICTURES; --pp sets the post-processing level 0..100.
@@ -16,6 +18,7 @@
 #include "decoder/decoder_instance.h"
 #include "decoder/dsp/kernel_table.h"
 #include "decoder/nubra.h"
+#include "tools/nubra_dec/md5.h"
 #include "tools/nubra_dec/video_source.h"
 
 #include <cstdio>
@@ -28,6 +31,9 @@ namespace {
 
 struct Options {
   bool headers = false;
+  bool framemd5 = false;
+  bool null = false;
+  std::string yuv;
   int32_t codec = -1;  // -1: by the AVI stream's FourCC (codec 311 for "PEM3"), else 500
   int32_t mode = 0;
   std::string format;  // empty: nothing rendered
@@ -69,7 +75,8 @@ size_t pictureBytes(const FormatName& f, int width, int height) {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: nubra_dec [--headers] [--codec 500|311|1] [--mode 0|1] [--cpu portable|mmx|isse]\n"
+               "usage: nubra_dec [--headers] [--yuv OUT.yuv | --framemd5 | --null] [--codec 500|311|1] "
+               "[--mode 0|1] [--cpu portable|mmx|isse]\n"
                "                 [--format NAME --out PICTURES] [--pp LEVEL] FILE\n");
   return 2;
 }
@@ -80,6 +87,12 @@ bool parseArguments(int argc, char** argv, Options* options) {
     const bool hasValue = i + 1 < argc;
     if (arg == "--headers") {
       options->headers = true;
+    } else if (arg == "--framemd5") {
+      options->framemd5 = true;
+    } else if (arg == "--null") {
+      options->null = true;
+    } else if (arg == "--yuv" && hasValue) {
+      options->yuv = argv[++i];
     } else if (arg == "--codec" && hasValue) {
       const std::string value = argv[++i];
       if (value != "500" && value != "311" && value != "1") return false;
@@ -114,14 +127,36 @@ bool parseArguments(int argc, char** argv, Options* options) {
 
 const char kTypeLetters[] = "IPBS";
 
-// The VOPs a decode call went through, as "P@1+00012" (type, seconds, increment; lower case when not coded).
+// The VOPs a decode call went through, as "P@1+12" (type, seconds, increment; lower case when not coded), and
+// the pictures it showed.
 struct VopList {
   std::string text;
+  const nubra::DecoderCore* core = nullptr;
+  std::FILE* yuv = nullptr;
+  bool framemd5 = false;
+  long shown = 0;
 };
+
+// The visible W x H of a shown picture as I420.
+std::vector<uint8_t> shownPicture(const nubra::DecoderCore& c, const nubra::FrameEvent& event) {
+  std::vector<uint8_t> picture;
+  const int w = c.width, h = c.height;
+  for (int y = 0; y < h; ++y) picture.insert(picture.end(), event.luma + y * c.lumaStride, event.luma + y * c.lumaStride + w);
+  for (const uint8_t* plane : {event.u, event.v})
+    for (int y = 0; y < h / 2; ++y)
+      picture.insert(picture.end(), plane + y * c.chromaStride, plane + y * c.chromaStride + w / 2);
+  return picture;
+}
 
 void collectVop(void* context, const nubra::FrameEvent& event) {
   auto* list = static_cast<VopList*>(context);
   if (event.kind == nubra::FrameEvent::ChunkRestart) list->text.clear();  // the chunk is read again
+  if (event.kind == nubra::FrameEvent::PictureShown && event.luma && (list->yuv || list->framemd5)) {
+    const std::vector<uint8_t> picture = shownPicture(*list->core, event);
+    if (list->yuv) std::fwrite(picture.data(), 1, picture.size(), list->yuv);
+    if (list->framemd5) std::printf("picture %ld %s\n", list->shown, nubra::tools::md5Hex(picture.data(), picture.size()).c_str());
+    ++list->shown;
+  }
   if (event.kind != nubra::FrameEvent::VopParsed) return;
   char letter = kTypeLetters[event.codingType & 3];
   if (!event.vopCoded) letter = char(letter - 'A' + 'a');
@@ -204,6 +239,18 @@ int main(int argc, char** argv) {
   }
   VopList vops;
   auto* full = static_cast<nubra::DecoderInstance*>(fullInstance);
+  vops.core = full->core;
+  vops.framemd5 = options.framemd5;
+  if (!options.yuv.empty()) {
+    vops.yuv = std::fopen(options.yuv.c_str(), "wb");
+    if (!vops.yuv) {
+      std::fprintf(stderr, "nubra_dec: cannot write %s\n", options.yuv.c_str());
+      return 1;
+    }
+  }
+  // Pictures are shown only by calls that render; the output itself is taken from the shown planes.
+  const int render = (vops.yuv || options.framemd5 || options.null) ? 1 : 0;
+  uint8_t outputStandIn[16];
   full->trace = collectVop;
   full->traceContext = &vops;
 
@@ -213,8 +260,8 @@ int main(int argc, char** argv) {
     nubra::DecFrameParams frame{nullptr, chunk.data(), uint32_t(chunk.size()), 0, 0, 0};
     const int result = nubra::nubra(headerInstance, nubra::DEC_OPT_FRAME, &frame, nullptr);
     vops.text.clear();
-    nubra::DecFrameParams fullFrame{picture.empty() ? nullptr : picture.data(), chunk.data(),
-                                    uint32_t(chunk.size()), picture.empty() ? 0 : 1, 0, 0};
+    uint8_t* target = !picture.empty() ? picture.data() : render ? outputStandIn : nullptr;
+    nubra::DecFrameParams fullFrame{target, chunk.data(), uint32_t(chunk.size()), target ? 1 : 0, 0, 0};
     const int fullResult = nubra::nubra(fullInstance, nubra::DEC_OPT_FRAME_STATS, &fullFrame, nullptr);
     if (result != 0 || fullResult != 0) status = 1;
     if (pictures && fullResult == 0 && std::fwrite(picture.data(), 1, picture.size(), pictures) != picture.size()) {
@@ -229,5 +276,10 @@ int main(int argc, char** argv) {
   if (pictures && std::fclose(pictures) != 0) status = 1;
   nubra::nubra(headerInstance, nubra::DEC_OPT_RELEASE, nullptr, nullptr);
   nubra::nubra(fullInstance, nubra::DEC_OPT_RELEASE, nullptr, nullptr);
+  if (vops.yuv && std::fclose(vops.yuv) != 0) {
+    std::fprintf(stderr, "nubra_dec: cannot write %s\n", options.yuv.c_str());
+    std::remove(options.yuv.c_str());
+    return 1;
+  }
   return status;
 }

@@ -57,6 +57,7 @@ TEST(NubraBuffers, QcifFigures) {
   EXPECT_EQ(c.mbTypeMap.at(-1, 3), -2);
   EXPECT_EQ(c.mbTypeMap.at(5, -1), -2);
   EXPECT_EQ(c.mbTypeMap.at(c.mapColumns, 3), -2);
+  EXPECT_EQ(c.mbTypeMap.at(c.mbWidth, 3), -2);  // the spare column right of a width that is a multiple of 16
   EXPECT_EQ(c.notCodedMap[0], -1);
   EXPECT_EQ(c.lumaDcPlane.at(-1, 5), 1024);
   EXPECT_EQ(c.lumaDcPlane.at(5, -1), 1024);

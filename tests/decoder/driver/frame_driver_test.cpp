@@ -122,40 +122,40 @@ TEST(NubraFrameDriver, HeaderOnlyCallLeavesTheOutputAlone) {
   EXPECT_EQ(session.core().pictureCounter, 0);
 }
 
-// A stream whose VOL was lost: while no VOP has decoded cleanly, a VOP that leaves bits over is tried again
-// with the time-resolution guesses 2^15 down to 2^0; after the last one the default comes back and decoding goes
-// on (no shift by a negative count), and later chunks are not retried.
-TEST(NubraFrameDriver, StrippedVolWalksThroughTheGuesses) {
-  DecoderSession session;
-  session.core().width = 64;
-  session.core().height = 48;
+// A stream whose VOL was lost: with the default time resolution the first VOP does not fit its chunk, so the
+// chunk is read again with the guesses 2^15, 2^14, ... until one fits; from then on the resolution is settled
+// and later chunks are not read twice.
+TEST(NubraFrameDriver, StrippedVolGoesThroughTheGuesses) {
+  const auto source = test::loadClip("intra_qcif");
   struct Counter {
-    int parsed = 0, restarts = 0;
+    int restarts = 0, decoded = 0;
     static void onEvent(void* context, const FrameEvent& event) {
       auto* self = static_cast<Counter*>(context);
-      if (event.kind == FrameEvent::VopParsed) ++self->parsed;
       if (event.kind == FrameEvent::ChunkRestart) ++self->restarts;
+      if (event.kind == FrameEvent::VopDecoded) ++self->decoded;
     }
   } counter;
+  DecoderSession session;
+  DecOutputFormat format{40, 176, 144, 1, 12, decFourcc("USER")};
+  ASSERT_EQ(nubra(session.handle(), DEC_OPT_OUTPUT_FORMAT, &format, nullptr), 0);
   session.instance().trace = Counter::onEvent;
   session.instance().traceContext = &counter;
-  VopSpec i;
-  i.timeResolution = 30;
-  i.timeIncrement = 7;
-  i.intraDcVlcThr = 7;
-  i.quant = 31;
-  i.payload.assign(64, 0xFF);  // macroblock data that nothing here consumes; read as header bits it keeps the
-                               // VOP coded whatever the guess
-  BitWriter w;
-  test::writeVop(w, i);
-  EXPECT_EQ(session.call(DEC_OPT_FRAME_STATS, w.data()), 0);
-  EXPECT_EQ(counter.restarts, 16);
-  EXPECT_EQ(counter.parsed, 17);
-  EXPECT_EQ(session.core().vol.timeIncrementResolution, 15);
-  EXPECT_EQ(session.core().timeResolutionGuess, -2);
-  EXPECT_EQ(session.call(DEC_OPT_FRAME_STATS, w.data()), 0);
-  EXPECT_EQ(counter.restarts, 16);
-  EXPECT_EQ(session.core().pictureCounter, 2);
+  int restartsAfterFirst = -1;
+  for (size_t i = 0; i < source.chunks.size(); ++i) {
+    std::vector<uint8_t> chunk = source.chunks[i];
+    for (size_t k = 0; k + 4 <= chunk.size(); ++k) {
+      if (chunk[k] == 0 && chunk[k + 1] == 0 && chunk[k + 2] == 1 && chunk[k + 3] == 0xB6) {
+        chunk.erase(chunk.begin(), chunk.begin() + long(k));
+        break;
+      }
+    }
+    EXPECT_EQ(session.call(DEC_OPT_FRAME_STATS, chunk), 0) << i;
+    if (i == 0) restartsAfterFirst = counter.restarts;
+  }
+  EXPECT_GT(restartsAfterFirst, 0);
+  EXPECT_EQ(counter.restarts, restartsAfterFirst);
+  EXPECT_NE(session.core().vol.timeIncrementResolution, 15);
+  EXPECT_EQ(session.fields().headerStatus, 2);
 }
 
 // Mode 1 on a packed chunk: the B-VOP is held for the next call; RESET frees what was held, and nothing is left

@@ -2,9 +2,13 @@
 // with what the clips hold (B-VOPs, S-VOPs, packed P+B chunks).
 #include "tests/common/program_run.h"
 #include "tests/decoder/support/fixture_clips.h"
+#include "tools/nubra_dec/md5.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -98,6 +102,51 @@ TEST(NubraFrameDriver, ElementaryStreamSplit) {
   EXPECT_EQ(chunks[2].size(), 10u);
   const std::vector<uint8_t> h263 = {0, 0, 0x80, 0x02, 0xFF, 0, 0, 0x82, 0x06, 0xFF};
   EXPECT_EQ(tools::splitElementaryStream(h263).size(), 2u);
+}
+
+}  // namespace
+}  // namespace nubra
+
+namespace nubra {
+namespace {
+
+TEST(NubraFrameDriver, Md5OfKnownStrings) {
+  const std::string abc = "abc";
+  EXPECT_EQ(tools::md5Hex(reinterpret_cast<const uint8_t*>(abc.data()), abc.size()), "900150983cd24fb0d6963f7d28e17f72");
+  EXPECT_EQ(tools::md5Hex(nullptr, 0), "d41d8cd98f00b204e9800998ecf8427e");
+  const std::string long64(64, 'a');
+  EXPECT_EQ(tools::md5Hex(reinterpret_cast<const uint8_t*>(long64.data()), long64.size()),
+            "014842d480b571495a4a0363793f7367");
+}
+
+// --yuv writes every shown picture as I420, --framemd5 prints the MD5 of the same bytes, --null writes nothing;
+// every kernel level gives the same pictures.
+TEST(NubraFrameDriver, HarnessPictureOutput) {
+  const std::string tool = std::string(PEMU_TOOLS_DIR) + "/nubra_dec";
+  const std::string clip = test::clipPath("shorthdr_qcif");
+  const std::string yuv = ::testing::TempDir() + "/nubra_dec_shorthdr.yuv";
+  ASSERT_EQ(runProgram(tool, {"--yuv", yuv, clip}, ".").exitCode, 0);
+  std::ifstream in(yuv, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t frame = 176 * 144 * 3 / 2;
+  ASSERT_EQ(bytes.size(), 20 * frame);
+  const ProgramRun md5 = runProgram(tool, {"--framemd5", clip}, ".");
+  ASSERT_EQ(md5.exitCode, 0);
+  std::istringstream lines(md5.out);
+  std::string line;
+  size_t n = 0;
+  while (std::getline(lines, line)) {
+    EXPECT_EQ(line, "picture " + std::to_string(n) + " " + tools::md5Hex(bytes.data() + n * frame, frame));
+    ++n;
+  }
+  EXPECT_EQ(n, 20u);
+  for (const char* level : {"portable", "mmx", "isse"}) {
+    EXPECT_EQ(runProgram(tool, {"--framemd5", "--cpu", level, clip}, ".").out, md5.out) << level;
+  }
+  const ProgramRun null = runProgram(tool, {"--null", clip}, ".");
+  EXPECT_EQ(null.exitCode, 0);
+  EXPECT_TRUE(null.out.empty());
+  std::remove(yuv.c_str());
 }
 
 }  // namespace

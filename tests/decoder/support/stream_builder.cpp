@@ -218,7 +218,7 @@ void writeShortHeader(BitWriter& w, const ShortHeaderSpec& h) {
   }
   w.putBit(0);
   w.bytes(h.payload);
-  w.alignZero();
+  if (h.alignAfter) w.alignZero();
 }
 
 std::vector<uint8_t> volAndVop(const VolSpec& vol, const VopSpec& vop) {

@@ -73,6 +73,7 @@ struct ShortHeaderSpec {
   int quant = 8;
   std::vector<uint8_t> psupp;
   std::vector<uint8_t> payload;
+  bool alignAfter = true;  // zero bits up to the byte boundary after the payload
 };
 
 void writeVisualObjectSequence(BitWriter& w, int profile = 1);
