@@ -101,3 +101,25 @@ BENCHMARK(AddBlockClip)->Arg(0)->Arg(1);
 BENCHMARK(ClearBlock)->Arg(0)->Arg(1);
 
 }  // namespace
+
+namespace {
+
+// Nanoseconds per 16x16 half-pel block (diagonal, rounding) and per 8x8 block, portable and vector.
+template <int Size>
+void HalfPelDiagonal(benchmark::State& state) {
+  const auto& kernels = nubra::dsp::decoderKernels(levelOf(state)).halfpel;
+  const auto fn = Size == 16 ? kernels.block16x16[0][nubra::dsp::kHalfPelDiagonal] : kernels.block8x8[0][nubra::dsp::kHalfPelDiagonal];
+  constexpr int kStride = 64;
+  std::vector<std::uint8_t> src(kStride * (kBlocks / 4 + 17)), dst(kStride * (kBlocks / 4 + 17));
+  for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<std::uint8_t>(i * 13);
+  for (auto _ : state) {
+    for (int i = 0; i < kBlocks; ++i) fn(src.data() + (i % 32) + (i / 32) * kStride, dst.data() + (i / 32) * kStride, kStride, kStride);
+    benchmark::DoNotOptimize(dst.data());
+  }
+  setBlocksProcessed(state);
+}
+
+BENCHMARK(HalfPelDiagonal<16>)->Arg(0)->Arg(1);
+BENCHMARK(HalfPelDiagonal<8>)->Arg(0)->Arg(1);
+
+}  // namespace

@@ -28,8 +28,8 @@ void pointReader(DecoderInstance& instance, const uint8_t* buffer, uint32_t leng
 void traceEvent(DecoderInstance& instance, FrameEvent::Kind kind, const PicturePlanes& picture) {
   if (!instance.trace) return;
   const DecoderCore& c = *instance.core;
-  instance.trace(instance.traceContext,
-                 FrameEvent{kind, c.vopCodingType, c.vopCoded, c.vopSeconds, c.vopTimeIncrement, picture.y, picture.u, picture.v});
+  instance.trace(instance.traceContext, FrameEvent{kind, c.vopCodingType, c.vopCoded, c.vopSeconds, c.vopTimeIncrement,
+                                                   picture.y, picture.u, picture.v});
 }
 
 void exchangeDeringFlags(DecoderCore& c) { std::swap(c.deringMaps.flagsCurrent, c.deringMaps.flagsPrevious); }
@@ -149,7 +149,8 @@ int decodePartitioned(DecoderInstance& instance) {
   DecoderCore& c = *instance.core;
   BitReader& r = *instance.reader;
   auto decodePacket = [&]() {
-    const int ok = c.vopCodingType == kCodingI ? decodePartitionedPacketI(instance) : decodePartitionedPacketP(instance);
+    const int ok =
+        c.vopCodingType == kCodingI ? decodePartitionedPacketI(instance) : decodePartitionedPacketP(instance);
     if (ok) return;
     while (bitstream::bitsConsumed(r) < int64_t(c.chunkLength) * 8) {
       bitstream::skipBits(r, 1);
@@ -196,8 +197,9 @@ int decodeVop(DecoderInstance& instance, uint8_t* output, int stride, int render
     if (c.vol.dataPartitioned && type != kCodingB) {
       if (decodePartitioned(instance)) return 0;
     } else {
-      int (*decodeMacroblock)(DecoderInstance&) =
-          type == kCodingI ? decodeMacroblocksI : type == kCodingB ? decodeMacroblocksB : decodeMacroblocksP;
+      int (*decodeMacroblock)(DecoderInstance&) = type == kCodingI   ? decodeMacroblocksI
+                                                  : type == kCodingB ? decodeMacroblocksB
+                                                                     : decodeMacroblocksP;
       const bool pLoop = type == kCodingP || type == kCodingS;
       macroblockLoop(instance, decodeMacroblock, pLoop);
       while (!skipRest &&
@@ -281,8 +283,8 @@ void postPictureDeferred(DecoderInstance& instance, uint8_t* dest, int destStrid
   if (c.savedPicturePostProcessHook) c.savedPicturePostProcessHook(instance, dest, destStride);
 }
 
-int decodeFrameMpeg4(DecoderInstance& instance, const uint8_t* bitstream, uint32_t length, uint8_t* output,
-                     int stride, int render, FrameRequest request, int skipFlag) {
+int decodeFrameMpeg4(DecoderInstance& instance, const uint8_t* bitstream, uint32_t length, uint8_t* output, int stride,
+                     int render, FrameRequest request, int skipFlag) {
   DecoderCore& c = *instance.core;
   BitReader& r = *instance.reader;
   const bool headersOnly = request == FrameRequest::HeadersOnly;
@@ -329,7 +331,8 @@ restart:
 
   int width, height;
   pictureSizeForChunk(c, &width, &height);
-  if (!instance.buffersExist || (c.headerStatus == 0 && (instance.bufferWidth != width || instance.bufferHeight != height))) {
+  if (!instance.buffersExist ||
+      (c.headerStatus == 0 && (instance.bufferWidth != width || instance.bufferHeight != height))) {
     const int result = ensurePictureBuffers(instance, width, height);
     if (result != DEC_OK) return result;
   }
@@ -434,8 +437,8 @@ restart:
   }
 }
 
-int decodeFrame311(DecoderInstance& instance, const uint8_t* bitstream, uint32_t length, uint8_t* output,
-                   int stride, int render) {
+int decodeFrame311(DecoderInstance& instance, const uint8_t* bitstream, uint32_t length, uint8_t* output, int stride,
+                   int render) {
   DecoderCore& c = *instance.core;
   if (stride == 0) stride = c.width;
   c.outputPicture = output;

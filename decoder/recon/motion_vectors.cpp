@@ -87,12 +87,18 @@ int wrapVectorComponent(int value, int fcode) {
   return value;
 }
 
-MotionVector predictMotionVector(const DecoderCore& core, int column, int row, int block) {
-  MotionVector* vectors = core.motionVectors;
+namespace {
+
+// Median prediction over the candidates of a block, fetched by `candidate`. A candidate whose macroblock is
+// marked unavailable in mbTypeMap (outside the picture, or an earlier video packet) counts as zero; with two
+// unavailable the third is the predictor, with three the predictor is zero. The first row (blocks 0 and 1) and
+// short-header GOB rows predict from the left only.
+template <typename Fetch>
+MotionVector medianPrediction(const DecoderCore& core, int column, int row, int block, Fetch candidate) {
   if ((row == 0 && block <= 1) || (core.shortVideoHeader && core.gobHeaderRow > 0)) {
-    if (block == 1) return vectorAt(core, vectors, column, row, 0);
+    if (block == 1) return candidate(Candidate{0, 0, 0});
     if (column == 0 || core.mbTypeMap.at(column - 1, row) == -2) return {0, 0};
-    return vectorAt(core, vectors, column - 1, row, 1);
+    return candidate(Candidate{-1, 0, 1});
   }
   MotionVector candidates[3];
   int unavailable = 0, lastAvailable = 0;
@@ -103,13 +109,21 @@ MotionVector predictMotionVector(const DecoderCore& core, int column, int row, i
       candidates[k] = {0, 0};
       ++unavailable;
     } else {
-      candidates[k] = vectorAt(core, vectors, column + c.dx, row + c.dy, c.entry);
+      candidates[k] = candidate(c);
       lastAvailable = k;
     }
   }
   if (unavailable == 3) return {0, 0};
   if (unavailable == 2) return candidates[lastAvailable];
   return median(candidates[0], candidates[1], candidates[2]);
+}
+
+}  // namespace
+
+MotionVector predictMotionVector(const DecoderCore& core, int column, int row, int block) {
+  return medianPrediction(core, column, row, block, [&](const Candidate& c) {
+    return vectorAt(core, core.motionVectors, column + c.dx, row + c.dy, c.entry);
+  });
 }
 
 MotionVector predictMotionVectorInterlaced(const DecoderCore& core, int borderedColumn, int borderedRow, int block,
@@ -120,7 +134,7 @@ MotionVector predictMotionVectorInterlaced(const DecoderCore& core, int bordered
              aboveRight = fieldPredicted(1, -1);
   const bool anyField = current || left || above || aboveRight;
   MotionVector* vectors = field == 1 && anyField ? core.bottomFieldMotionVectors : core.motionVectors;
-  auto candidate = [&](const Candidate& c) -> MotionVector {
+  return medianPrediction(core, column, row, block, [&](const Candidate& c) -> MotionVector {
     const bool neighbourField = (c.dx == -1 && c.dy == 0 && left) || (c.dx == 0 && c.dy == -1 && above) ||
                                 (c.dx == 1 && c.dy == -1 && aboveRight);
     if (anyField && neighbourField) {
@@ -128,13 +142,7 @@ MotionVector predictMotionVectorInterlaced(const DecoderCore& core, int bordered
                           vectorAt(core, core.bottomFieldMotionVectors, column + c.dx, row + c.dy, c.entry));
     }
     return vectorAt(core, vectors, column + c.dx, row + c.dy, c.entry);
-  };
-  if (row == 0 && block <= 1) {
-    if (block == 1) return vectorAt(core, vectors, column, row, 0);
-    if (column == 0) return {0, 0};
-    return candidate(kCandidates[0][0]);
-  }
-  return median(candidate(kCandidates[block][0]), candidate(kCandidates[block][1]), candidate(kCandidates[block][2]));
+  });
 }
 
 int decodeMotionVector(BitReader& reader, DecoderCore& core, int column, int row, int block) {

@@ -34,7 +34,8 @@ int decodeFieldMotionVector(bitstream::BitReader& reader, DecoderCore& core, int
 // Median prediction from the left, above and above-right neighbours, with their availability in mbTypeMap.
 MotionVector predictMotionVector(const DecoderCore& core, int column, int row, int block);
 // The interlaced form: bordered column and row (macroblock (x, y) at (x + 1, y + 1)); field-predicted
-// neighbours contribute the average of their two field vectors; no availability test.
+// neighbours contribute the average of their two field vectors. Availability is that of the progressive form:
+// candidates outside the picture or in an earlier video packet are not used.
 MotionVector predictMotionVectorInterlaced(const DecoderCore& core, int borderedColumn, int borderedRow, int block,
                                            int field);
 

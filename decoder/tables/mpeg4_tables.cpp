@@ -38,6 +38,7 @@ void fillCode(std::array<Entry, N>& codes, int lookBits, std::string_view key, c
   if (length > lookBits) badTable(key);
   const std::uint32_t first = codeBits(key) << (lookBits - length);
   const std::uint32_t count = 1u << (lookBits - length);
+  if (first + count > N) badTable(key);
   for (std::uint32_t i = 0; i < count; ++i) {
     codes[first + i] = entry;
   }

@@ -128,10 +128,10 @@ TEST_F(NubraVopHeader, FieldsQuantiserAndMarkerLength) {
     int result, quantiser, markerLength;
   };
   const Case cases[] = {
-      {0, 4, 1, 1, 0, 4, 17},  {1, 31, 2, 1, 0, 31, 18}, {2, 8, 1, 3, 0, 8, 17},
-      {1, 0, 1, 1, 0, 1, 17},  // quantiser 0 is taken as 1
-      {1, 8, 0, 1, 2, 8, 0},   // f_code 0 is refused
-      {2, 8, 1, 0, 0, 8, 17},  // a backward f_code of 0 is not checked
+      {0, 4, 1, 1, 0, 4, 17}, {1, 31, 2, 1, 0, 31, 18},
+      {2, 8, 1, 3, 0, 8, 17}, {1, 0, 1, 1, 0, 1, 17},  // quantiser 0 is taken as 1
+      {1, 8, 0, 1, 2, 8, 0},                           // f_code 0 is refused
+      {2, 8, 1, 0, 0, 8, 17},                          // a backward f_code of 0 is not checked
   };
   for (const Case& c : cases) {
     VopSpec v = vopOf(c.type, 1, 25);
@@ -251,8 +251,8 @@ struct ShortHeaderCase {
 
 TEST(NubraShortHeader, SourceFormats) {
   const ShortHeaderCase cases[] = {
-      {0, 2, 0, 0, 0, 0},        {1, 0, 128, 96, 8, 6},     {2, 0, 176, 144, 11, 9}, {3, 0, 352, 288, 22, 18},
-      {4, 0, 704, 576, 88, 18},  {5, 0, 1408, 1152, 352, 18}, {6, 2, 0, 0, 0, 0},     {7, 2, 0, 0, 0, 0},
+      {0, 2, 0, 0, 0, 0},       {1, 0, 128, 96, 8, 6},       {2, 0, 176, 144, 11, 9}, {3, 0, 352, 288, 22, 18},
+      {4, 0, 704, 576, 88, 18}, {5, 0, 1408, 1152, 352, 18}, {6, 2, 0, 0, 0, 0},      {7, 2, 0, 0, 0, 0},
   };
   for (const ShortHeaderCase& c : cases) {
     DecoderSession session;

@@ -159,21 +159,44 @@ TEST_F(NubraMotionVectorPrediction, RangeChecks) {
   EXPECT_EQ(field(0, 0, -32, 55), 0);  // -(31 * 64 + 55 + 1) = -2040
 }
 
-TEST_F(NubraMotionVectorPrediction, InterlacedPredictorAveragesFieldNeighboursAndUsesEarlierPackets) {
+TEST_F(NubraMotionVectorPrediction, InterlacedPredictorAveragesFieldNeighbours) {
   core().vol.interlaced = 1;
   // Left neighbour field-predicted: its two field vectors (3, 4) and (6, 9) average to (5, 7) (odd kept odd).
   core().fieldPredictionMap.at(0, 1) = 1;
   mv(0, 1, 1) = {3, 4};
   vectorAt(core(), core().bottomFieldMotionVectors, 0, 1, 1) = {6, 9};
-  mv(1, 0, 2) = {5, 7};
+  mv(1, 0, 2) = {50, 50};
   mv(2, 0, 2) = {100, 100};
-  core().mbTypeMap.at(1, 0) = -2;  // an earlier packet: still a candidate here
-  const MotionVector p = predictMotionVectorInterlaced(core(), 2, 2, 0, 0);
-  EXPECT_EQ(p.x, 5);
-  EXPECT_EQ(p.y, 7);
+  MotionVector p = predictMotionVectorInterlaced(core(), 2, 2, 0, 0);
+  EXPECT_EQ(p.x, 50);  // median of (5, 7), (50, 50), (100, 100)
+  EXPECT_EQ(p.y, 50);
+  // The bottom field reads the bottom-field vectors of the neighbours that are not field-predicted.
+  vectorAt(core(), core().bottomFieldMotionVectors, 1, 0, 2) = {-8, -8};
+  vectorAt(core(), core().bottomFieldMotionVectors, 2, 0, 2) = {-9, -9};
+  p = predictMotionVectorInterlaced(core(), 2, 2, 0, 1);
+  EXPECT_EQ(p.x, -8);  // median of (5, 7), (-8, -8), (-9, -9)
   // Row 0, column 0, block 0: zero.
-  const MotionVector z = predictMotionVectorInterlaced(core(), 1, 1, 0, 0);
-  EXPECT_EQ(z.x, 0);
+  EXPECT_EQ(predictMotionVectorInterlaced(core(), 1, 1, 0, 0).x, 0);
+}
+
+TEST_F(NubraMotionVectorPrediction, EarlierPacketsAreUnavailableInInterlacedVopsToo) {
+  // Reference pictures of an interlaced clip with one packet per row decode right only when the row above, an
+  // earlier packet, takes no part in the prediction: its candidates count as zero like in progressive VOPs.
+  core().vol.interlaced = 1;
+  mv(0, 1, 1) = {6, 2};
+  mv(1, 0, 2) = {50, 50};
+  mv(2, 0, 2) = {100, 100};
+  core().mbTypeMap.at(1, 0) = -2;
+  core().mbTypeMap.at(2, 0) = -2;
+  MotionVector p = predictMotionVectorInterlaced(core(), 2, 2, 0, 0);
+  EXPECT_EQ(p.x, 6);  // two unavailable: the third is the predictor
+  EXPECT_EQ(p.y, 2);
+  core().mbTypeMap.at(2, 0) = 0;
+  p = predictMotionVectorInterlaced(core(), 2, 2, 0, 0);
+  EXPECT_EQ(p.x, 6);  // median of (6, 2), zero, (100, 100)
+  EXPECT_EQ(p.y, 2);
+  p = predictMotionVector(core(), 1, 1, 0);
+  EXPECT_EQ(p.x, 6);
 }
 
 TEST_F(NubraMotionVectorPrediction, ShortHeaderGobRowsPredictFromTheLeft) {

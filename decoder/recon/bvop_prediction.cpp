@@ -1,0 +1,188 @@
+#include "decoder/recon/bvop_prediction.h"
+
+#include <cstring>
+
+namespace nubra::recon {
+
+namespace {
+
+constexpr int kBuffer = BPredictionBuffers::kStride;
+
+std::int16_t cut16(std::int64_t v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v)); }
+
+int halfStep(int v) { return chromaFromHalfSample(v); }
+
+// Chroma component of a frame vector in the forward and backward modes.
+int frameChroma(int v, bool quarterSample) { return quarterSample ? halfStep(halfStep(v)) : halfStep(v); }
+
+// Chroma component of a field vector: quarter-sample components are halved (toward zero) first.
+int fieldChroma(int v, bool quarterSample) { return halfStep(quarterSample ? v / 2 : v); }
+
+Vector fieldChromaVector(Vector v, bool quarterSample) {
+  return {cut16(fieldChroma(v.x, quarterSample)), cut16(fieldChroma(v.y, quarterSample))};
+}
+
+// Where one direction of a prediction goes: the output picture (equal strides) or a buffer set.
+struct Target {
+  PlaneSet planes;
+  int stride;
+};
+
+Target outputTarget(const BPredictionContext& c) { return {c.pictures.output, c.pictures.lumaStride}; }
+Target forwardBuffers(const BPredictionContext& c) {
+  return {{c.buffers->forwardY, c.buffers->forwardU, c.buffers->forwardV}, kBuffer};
+}
+Target backwardBuffers(const BPredictionContext& c) {
+  return {{c.buffers->backwardY, c.buffers->backwardU, c.buffers->backwardV}, kBuffer};
+}
+
+// One direction of the forward, backward and interpolated modes.
+void predictOneDirection(const BPredictionContext& c, const PlaneSet& ref, const Target& to, Vector frame,
+                         Vector top, Vector bottom, int topSelect, int bottomSelect, bool field) {
+  const McSettings& s = *c.settings;
+  const int x = 16 * c.mbX, y = 16 * c.mbY;
+  const int lumaStride = c.pictures.lumaStride, chromaStride = lumaStride / 2;
+  const int toChroma = to.stride == lumaStride ? chromaStride : to.stride;
+  if (field) {
+    predictFieldLuma(s, c.ops, ref.y, lumaStride, to.planes.y, to.stride, topSelect, bottomSelect, top, bottom, x, y);
+    predictFieldChroma(s, c.ops, ref, chromaStride, to.planes, toChroma, topSelect, bottomSelect,
+                       fieldChromaVector(top, s.quarterSample), fieldChromaVector(bottom, s.quarterSample), x / 2,
+                       y / 2);
+    return;
+  }
+  c.ops.luma16(s, ref.y, to.planes.y, lumaStride, to.stride, x, y, frame.x, frame.y, 0, 0);
+  const int cx = frameChroma(frame.x, s.quarterSample), cy = frameChroma(frame.y, s.quarterSample);
+  c.ops.chroma8(s, ref.u, to.planes.u, chromaStride, toChroma, x / 2, y / 2, cx, cy, 1, 0);
+  c.ops.chroma8(s, ref.v, to.planes.v, chromaStride, toChroma, x / 2, y / 2, cx, cy, 1, 0);
+}
+
+void averageOrGrey(const BPredictionContext& c) {
+  if (c.settings->referenceEnabled) {
+    averageMacroblock(c);
+  } else {
+    fillMacroblockGrey(c);
+  }
+}
+
+std::int16_t scaled(int trb, int trd, int v) { return trd == 0 ? 0 : cut16(std::int64_t{trb} * v / trd); }
+
+}  // namespace
+
+int fieldDistanceAdjust(int field, int select, int topFieldFirst) {
+  if (select == field) return 0;
+  return field == topFieldFirst ? 1 : -1;
+}
+
+void directVectors(Vector colocated, Vector delta, int trb, int trd, Vector& forward, Vector& backward) {
+  auto one = [&](std::int16_t col, std::int16_t mvd, std::int16_t& f, std::int16_t& b) {
+    f = cut16(scaled(trb, trd, col) + mvd);
+    b = mvd == 0 ? scaled(trb - trd, trd, col) : cut16(f - col);
+  };
+  one(colocated.x, delta.x, forward.x, backward.x);
+  one(colocated.y, delta.y, forward.y, backward.y);
+}
+
+void predictForward(const BPredictionContext& c, const BMacroblockMotion& m) {
+  predictOneDirection(c, c.pictures.forward, outputTarget(c), m.forward, m.forwardTop, m.forwardBottom,
+                      m.forwardTopSelect, m.forwardBottomSelect, m.fieldPrediction);
+}
+
+void predictBackward(const BPredictionContext& c, const BMacroblockMotion& m) {
+  predictOneDirection(c, c.pictures.backward, outputTarget(c), m.backward, m.backwardTop, m.backwardBottom,
+                      m.backwardTopSelect, m.backwardBottomSelect, m.fieldPrediction);
+}
+
+void predictInterpolated(const BPredictionContext& c, const BMacroblockMotion& m) {
+  predictOneDirection(c, c.pictures.forward, forwardBuffers(c), m.forward, m.forwardTop, m.forwardBottom,
+                      m.forwardTopSelect, m.forwardBottomSelect, m.fieldPrediction);
+  predictOneDirection(c, c.pictures.backward, backwardBuffers(c), m.backward, m.backwardTop, m.backwardBottom,
+                      m.backwardTopSelect, m.backwardBottomSelect, m.fieldPrediction);
+  averageOrGrey(c);
+}
+
+void predictDirect(const BPredictionContext& c, const BMacroblockMotion& m, const DirectModeInput& d) {
+  const McSettings& s = *c.settings;
+  const int x = 16 * c.mbX, y = 16 * c.mbY;
+  const int lumaStride = c.pictures.lumaStride, chromaStride = lumaStride / 2;
+  const Target fwd = forwardBuffers(c), bwd = backwardBuffers(c);
+  if (m.fieldPrediction) {
+    const int adjustTop = fieldDistanceAdjust(0, m.forwardTopSelect, d.topFieldFirst);
+    const int adjustBottom = fieldDistanceAdjust(1, m.forwardBottomSelect, d.topFieldFirst);
+    Vector ft, fb, bt, bb;
+    directVectors(d.colocatedTop, m.forward, d.trbField + adjustTop, d.trdField + adjustTop, ft, bt);
+    directVectors(d.colocatedBottom, m.forward, d.trbField + adjustBottom, d.trdField + adjustBottom, fb, bb);
+    predictFieldLuma(s, c.ops, c.pictures.forward.y, lumaStride, fwd.planes.y, kBuffer, m.forwardTopSelect,
+                     m.forwardBottomSelect, ft, fb, x, y);
+    predictFieldLuma(s, c.ops, c.pictures.backward.y, lumaStride, bwd.planes.y, kBuffer, m.backwardTopSelect,
+                     m.backwardBottomSelect, bt, bb, x, y);
+    predictFieldChroma(s, c.ops, c.pictures.backward, chromaStride, bwd.planes, kBuffer, m.backwardTopSelect,
+                       m.backwardBottomSelect, fieldChromaVector(bt, s.quarterSample),
+                       fieldChromaVector(bb, s.quarterSample), x / 2, y / 2);
+    predictFieldChroma(s, c.ops, c.pictures.forward, chromaStride, fwd.planes, kBuffer, m.forwardTopSelect,
+                       m.forwardBottomSelect, fieldChromaVector(ft, s.quarterSample),
+                       fieldChromaVector(fb, s.quarterSample), x / 2, y / 2);
+    averageOrGrey(c);
+    return;
+  }
+  int sumFx = 0, sumFy = 0, sumBx = 0, sumBy = 0;
+  for (int b = 0; b < 4; ++b) {
+    Vector f, bv;
+    directVectors(d.colocated[b], m.forward, d.trb, d.trd, f, bv);
+    const int bx = 8 * (b & 1), by = 8 * (b >> 1);
+    c.ops.luma8(s, c.pictures.forward.y, fwd.planes.y + by * kBuffer + bx, lumaStride, kBuffer, x + bx, y + by, f.x,
+                f.y, 0, 0);
+    c.ops.luma8(s, c.pictures.backward.y, bwd.planes.y + by * kBuffer + bx, lumaStride, kBuffer, x + bx, y + by, bv.x,
+                bv.y, 0, 0);
+    sumFx += f.x;
+    sumFy += f.y;
+    sumBx += bv.x;
+    sumBy += bv.y;
+  }
+  auto chroma = [&](int sum) {
+    const int v = chromaFromSum(sum);
+    return s.quarterSample ? halfStep(v) : v;
+  };
+  const int fcx = chroma(sumFx), fcy = chroma(sumFy), bcx = chroma(sumBx), bcy = chroma(sumBy);
+  c.ops.chroma8(s, c.pictures.forward.u, fwd.planes.u, chromaStride, kBuffer, x / 2, y / 2, fcx, fcy, 1, 0);
+  c.ops.chroma8(s, c.pictures.forward.v, fwd.planes.v, chromaStride, kBuffer, x / 2, y / 2, fcx, fcy, 1, 0);
+  c.ops.chroma8(s, c.pictures.backward.u, bwd.planes.u, chromaStride, kBuffer, x / 2, y / 2, bcx, bcy, 1, 0);
+  c.ops.chroma8(s, c.pictures.backward.v, bwd.planes.v, chromaStride, kBuffer, x / 2, y / 2, bcx, bcy, 1, 0);
+  averageOrGrey(c);
+}
+
+void averageMacroblock(const BPredictionContext& c) {
+  const int lumaStride = c.pictures.lumaStride, chromaStride = lumaStride / 2;
+  const BPredictionBuffers& b = *c.buffers;
+  auto average = [](const std::uint8_t* f, const std::uint8_t* bk, std::uint8_t* out, int outStride, int size) {
+    for (int row = 0; row < size; ++row) {
+      for (int col = 0; col < size; ++col) {
+        out[row * outStride + col] = static_cast<std::uint8_t>((f[row * kBuffer + col] + bk[row * kBuffer + col] + 1) >> 1);
+      }
+    }
+  };
+  average(b.forwardY, b.backwardY, c.pictures.output.y + 16 * c.mbY * lumaStride + 16 * c.mbX, lumaStride, 16);
+  average(b.forwardU, b.backwardU, c.pictures.output.u + 8 * c.mbY * chromaStride + 8 * c.mbX, chromaStride, 8);
+  average(b.forwardV, b.backwardV, c.pictures.output.v + 8 * c.mbY * chromaStride + 8 * c.mbX, chromaStride, 8);
+}
+
+void fillMacroblockGrey(const BPredictionContext& c) {
+  const int lumaStride = c.pictures.lumaStride, chromaStride = lumaStride / 2;
+  auto grey = [](std::uint8_t* out, int stride, int size) {
+    for (int row = 0; row < size; ++row) std::memset(out + row * stride, 128, static_cast<std::size_t>(size));
+  };
+  grey(c.pictures.output.y + 16 * c.mbY * lumaStride + 16 * c.mbX, lumaStride, 16);
+  grey(c.pictures.output.u + 8 * c.mbY * chromaStride + 8 * c.mbX, chromaStride, 8);
+  grey(c.pictures.output.v + 8 * c.mbY * chromaStride + 8 * c.mbX, chromaStride, 8);
+}
+
+void predictMacroblockB(const BPredictionContext& c, int type, const BMacroblockMotion& m, const DirectModeInput& d) {
+  switch (type) {
+    case 0: predictDirect(c, m, d); break;
+    case 1: predictInterpolated(c, m); break;
+    case 2: predictBackward(c, m); break;
+    case 3: predictForward(c, m); break;
+    default: break;  // no prediction: the output keeps what it held
+  }
+}
+
+}  // namespace nubra::recon

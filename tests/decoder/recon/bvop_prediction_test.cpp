@@ -1,0 +1,189 @@
+// B-VOP prediction modes: direct-mode vector scaling (with a zero distance), field distance adjustment, the
+// rounding of the average, grey fill with reference use off, types beyond 3, and buffer bounds for any vector.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <random>
+
+#include "decoder/dsp/kernel_table.h"
+#include "decoder/recon/bvop_prediction.h"
+#include "test_picture.h"
+
+namespace nubra::recon {
+namespace {
+
+using test::TestPicture;
+
+TEST(BVopPredict, DirectModeVectors) {
+  struct Case {
+    Vector colocated, delta;
+    int trb, trd;
+    Vector forward, backward;
+  };
+  const Case cases[] = {
+      {{5, -5}, {0, 0}, 1, 2, {2, -2}, {-2, 2}},
+      {{5, -5}, {1, 0}, 1, 2, {3, -2}, {-2, 2}},
+      {{7, 3}, {0, -1}, 2, 3, {4, 1}, {-2, -2}},
+      {{5, -5}, {0, 0}, 1, 0, {0, 0}, {0, 0}},    // a zero distance takes the scaled terms as 0
+      {{5, -5}, {2, 0}, 1, 0, {2, 0}, {-3, 0}},   // MVB = MVF - MVcol where MVD is not 0
+  };
+  for (const Case& c : cases) {
+    Vector f{}, b{};
+    directVectors(c.colocated, c.delta, c.trb, c.trd, f, b);
+    EXPECT_EQ(f.x, c.forward.x) << c.trb << "/" << c.trd;
+    EXPECT_EQ(f.y, c.forward.y);
+    EXPECT_EQ(b.x, c.backward.x);
+    EXPECT_EQ(b.y, c.backward.y);
+  }
+}
+
+TEST(BVopPredict, FieldDistanceAdjust) {
+  EXPECT_EQ(fieldDistanceAdjust(1, 0, 1), 1);
+  EXPECT_EQ(fieldDistanceAdjust(1, 0, 0), -1);
+  EXPECT_EQ(fieldDistanceAdjust(0, 0, 0), 0);
+  EXPECT_EQ(fieldDistanceAdjust(0, 0, 1), 0);
+  EXPECT_EQ(fieldDistanceAdjust(0, 1, 0), 1);
+  EXPECT_EQ(fieldDistanceAdjust(1, 1, 1), 0);
+}
+
+class BVopPrediction : public ::testing::TestWithParam<dsp::KernelLevel> {
+ protected:
+  BVopPrediction() : forward(2, 2), backward(2, 2), output(2, 2) {
+    settings.kernels = &dsp::decoderKernels(GetParam());
+    settings.scratch = scratch.get();
+    settings.mcWidth = 32;
+    settings.mcHeight = 32;
+  }
+
+  BPredictionContext context(int mbX, int mbY) {
+    return {&settings, selectMcOperations(settings), {forward.planes, backward.planes, output.planes, forward.lumaStride},
+            buffers.get(), mbX, mbY};
+  }
+
+  TestPicture forward, backward, output;
+  McSettings settings;
+  std::unique_ptr<QuarterPelScratch> scratch = std::make_unique<QuarterPelScratch>();
+  std::unique_ptr<BPredictionBuffers> buffers = std::make_unique<BPredictionBuffers>();
+};
+
+TEST_P(BVopPrediction, InterpolatedAverageRoundsUp) {
+  forward.fill([](int, int, int) { return 10; });
+  backward.fill([](int, int, int) { return 11; });
+  BMacroblockMotion motion;
+  motion.forward = {3, -1};
+  motion.backward = {-7, 2};
+  predictMacroblockB(context(1, 0), 1, motion, {});
+  for (int p = 0; p < 3; ++p) {
+    const int size = p ? 8 : 16;
+    for (int y = 0; y < size; ++y) {
+      for (int x = 0; x < size; ++x) ASSERT_EQ(output.at(p, size + x, y), 11) << "plane " << p;
+    }
+  }
+  EXPECT_EQ(output.at(0, 0, 0), 0);
+}
+
+TEST_P(BVopPrediction, ForwardAndBackwardPredictStraightIntoTheOutput) {
+  forward.fillRandom(1);
+  backward.fillRandom(2);
+  BMacroblockMotion motion;
+  motion.forward = {2, 4};     // one sample right, two down
+  motion.backward = {-4, 0};   // two samples left
+  predictMacroblockB(context(1, 1), 3, motion, {});
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) ASSERT_EQ(output.at(0, 16 + x, 16 + y), forward.at(0, 17 + x, 18 + y));
+  }
+  predictMacroblockB(context(0, 1), 2, motion, {});
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) ASSERT_EQ(output.at(0, x, 16 + y), backward.at(0, x - 2, 16 + y));
+  }
+  for (int y = 0; y < 8; ++y) {  // chroma (-4 >> 1) | 0 = -2: one chroma sample left
+    for (int x = 0; x < 8; ++x) ASSERT_EQ(output.at(1, x, 8 + y), backward.at(1, x - 1, 8 + y));
+  }
+}
+
+TEST_P(BVopPrediction, DirectModeAveragesTheScaledPredictions) {
+  forward.fillRandom(3);
+  backward.fillRandom(4);
+  DirectModeInput direct;
+  for (auto& v : direct.colocated) v = {4, 0};
+  direct.trb = 1;
+  direct.trd = 2;
+  // MVF = (2, 0): one sample right in the forward reference; MVB = (-2, 0): one sample left in the backward one.
+  predictMacroblockB(context(1, 1), 0, BMacroblockMotion{}, direct);
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      const int expected = (forward.at(0, 17 + x, 16 + y) + backward.at(0, 15 + x, 16 + y) + 1) >> 1;
+      ASSERT_EQ(output.at(0, 16 + x, 16 + y), expected);
+    }
+  }
+  // A zero distance predicts with MVF = MVD and MVB = 0, without a fault.
+  direct.trd = 0;
+  predictMacroblockB(context(0, 0), 0, BMacroblockMotion{}, direct);
+  EXPECT_EQ(output.at(0, 0, 0), (forward.at(0, 0, 0) + backward.at(0, 0, 0) + 1) >> 1);
+}
+
+TEST_P(BVopPrediction, ReferenceUseOffGivesGreyAndTypesBeyondThreeNothing) {
+  forward.fillRandom(5);
+  backward.fillRandom(6);
+  settings.referenceEnabled = 0;
+  for (int type = 0; type < 4; ++type) {
+    output.fill([](int, int, int) { return 0; });
+    predictMacroblockB(context(1, 0), type, BMacroblockMotion{}, DirectModeInput{});
+    EXPECT_EQ(output.at(0, 16, 0), 128) << type;
+    EXPECT_EQ(output.at(0, 31, 15), 128) << type;
+    EXPECT_EQ(output.at(2, 15, 7), 128) << type;
+  }
+  settings.referenceEnabled = 1;
+  output.fill([](int, int, int) { return 9; });
+  predictMacroblockB(context(0, 0), 4, BMacroblockMotion{}, DirectModeInput{});
+  EXPECT_EQ(output.at(0, 0, 0), 9);
+}
+
+TEST_P(BVopPrediction, AnyVectorInAnyModeStaysInsideTheBuffers) {
+  forward.fillRandom(7);
+  backward.fillRandom(8);
+  std::mt19937 rng(9);
+  std::uniform_int_distribution<int> component(-32768, 32767), distance(-3, 6), bit(0, 1);
+  auto pick = [&] { return Vector{static_cast<std::int16_t>(component(rng)), static_cast<std::int16_t>(component(rng))}; };
+  for (int quarter = 0; quarter < 2; ++quarter) {
+    settings.quarterSample = quarter;
+    for (int i = 0; i < 1500; ++i) {
+      BMacroblockMotion m;
+      m.fieldPrediction = bit(rng);
+      m.forward = pick();
+      m.backward = pick();
+      m.forwardTop = pick();
+      m.forwardBottom = pick();
+      m.backwardTop = pick();
+      m.backwardBottom = pick();
+      m.forwardTopSelect = bit(rng);
+      m.forwardBottomSelect = bit(rng);
+      m.backwardTopSelect = bit(rng);
+      m.backwardBottomSelect = bit(rng);
+      DirectModeInput d;
+      for (auto& v : d.colocated) v = pick();
+      d.colocatedTop = pick();
+      d.colocatedBottom = pick();
+      d.trb = distance(rng);
+      d.trd = distance(rng);
+      d.trbField = distance(rng);
+      d.trdField = distance(rng);
+      d.topFieldFirst = bit(rng);
+      predictMacroblockB(context(i % 2, (i / 2) % 2), i % 4, m, d);
+    }
+  }
+  SUCCEED();
+}
+
+INSTANTIATE_TEST_SUITE_P(, BVopPrediction,
+                         ::testing::Values(dsp::KernelLevel::Portable, dsp::KernelLevel::Mmx,
+                                           dsp::KernelLevel::IntegerSse),
+                         [](const ::testing::TestParamInfo<dsp::KernelLevel>& info) {
+                           return info.param == dsp::KernelLevel::Portable ? std::string("Portable")
+                                  : info.param == dsp::KernelLevel::Mmx    ? std::string("Mmx")
+                                                                           : std::string("IntegerSse");
+                         });
+
+}  // namespace
+}  // namespace nubra::recon
