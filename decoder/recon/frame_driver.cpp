@@ -124,7 +124,7 @@ void macroblockLoop(DecoderInstance& instance, int (*decodeMacroblock)(DecoderIn
     const int64_t before = bitstream::bitsConsumed(r);
     const int advanced = decodeMacroblock(instance);
     // A decoder that neither advanced nor consumed anything would be asked the same question forever.
-    if (!advanced && bitstream::bitsConsumed(r) == before) break;
+    if (!advanced && bitstream::bitsConsumed(r) == before) return;
     if (pLoop) {
       if (bitstream::atVopEnd(r)) break;
     } else if (bitstream::peekAfterStuffing(r, 23, false) == 0) {
@@ -144,24 +144,46 @@ bool enterPacket(DecoderCore& c) {
   return true;
 }
 
-// Data-partitioned VOPs: packets decoded whole; a failed packet skips to the next resync marker.
+// Skips a damaged packet: advances bit by bit to the next resync marker, a start code or the end of the chunk.
+void skipToNextResyncMarker(DecoderCore& c, BitReader& r) {
+  while (bitstream::bitsConsumed(r) < int64_t(c.chunkLength) * 8) {
+    bitstream::skipBits(r, 1);
+    if (bitstream::resyncMarkerFollows(r, c.vol.resyncMarkerDisable != 0, c.resyncMarkerLength) != 0) break;
+  }
+}
+
+// After a packet: when it ended neither at the VOP's end nor at the next packet's marker, it was damaged, and
+// decoding goes on at the next marker. Without resync markers there is nothing to go on at.
+void leaveDamagedPacket(DecoderCore& c, BitReader& r) {
+  if (c.vol.resyncMarkerDisable || c.mbNumber >= c.mbCount) return;
+  if (bitstream::resyncMarkerFollows(r, false, c.resyncMarkerLength) == 0) skipToNextResyncMarker(c, r);
+}
+
+// Data-partitioned VOPs: packets decoded whole; a failed packet, or a header naming a macroblock outside the VOP,
+// skips to the next resync marker.
 int decodePartitioned(DecoderInstance& instance) {
   DecoderCore& c = *instance.core;
   BitReader& r = *instance.reader;
   auto decodePacket = [&]() {
     const int ok =
         c.vopCodingType == kCodingI ? decodePartitionedPacketI(instance) : decodePartitionedPacketP(instance);
-    if (ok) return;
-    while (bitstream::bitsConsumed(r) < int64_t(c.chunkLength) * 8) {
-      bitstream::skipBits(r, 1);
-      if (bitstream::resyncMarkerFollows(r, c.vol.resyncMarkerDisable != 0, c.resyncMarkerLength) == 1) break;
+    if (!ok) {
+      if (bitstream::resyncMarkerFollows(r, c.vol.resyncMarkerDisable != 0, c.resyncMarkerLength) != 1) {
+        skipToNextResyncMarker(c, r);
+      }
+      c.packetError = 1;
+      return;
     }
-    c.packetError = 1;
+    leaveDamagedPacket(c, r);
   };
   decodePacket();
   while (bitstream::resyncMarkerFollows(r, c.vol.resyncMarkerDisable != 0, c.resyncMarkerLength) == 1) {
     if (bitstream::parseVideoPacketHeader(r, c) != 0) return 1;  // a contradicting header ends the VOP at once
-    if (c.packetFirstMacroblock < 0 || c.packetFirstMacroblock >= c.mbCount) break;
+    if (c.packetFirstMacroblock < 0 || c.packetFirstMacroblock >= c.mbCount) {
+      skipToNextResyncMarker(c, r);
+      c.packetError = 1;
+      continue;
+    }
     if (c.packetError || c.packetFirstMacroblock != c.mbNumber) setPosition(c, c.packetFirstMacroblock);
     c.packetError = 0;
     ++c.packetNumber;
@@ -193,7 +215,6 @@ int decodeVop(DecoderInstance& instance, uint8_t* output, int stride, int render
       if (c.mbNumber <= before) break;
     }
   } else {
-    bool skipRest = false;
     if (c.vol.dataPartitioned && type != kCodingB) {
       if (decodePartitioned(instance)) return 0;
     } else {
@@ -201,15 +222,18 @@ int decodeVop(DecoderInstance& instance, uint8_t* output, int stride, int render
                                                   : type == kCodingB ? decodeMacroblocksB
                                                                      : decodeMacroblocksP;
       const bool pLoop = type == kCodingP || type == kCodingS;
+      // A damaged packet (a macroblock that fails, or a header naming a macroblock outside the VOP) is left
+      // behind at the next resync marker; the packets after it still decode.
       macroblockLoop(instance, decodeMacroblock, pLoop);
-      while (!skipRest &&
-             bitstream::resyncMarkerFollows(r, c.vol.resyncMarkerDisable != 0, c.resyncMarkerLength) == 1) {
+      leaveDamagedPacket(c, r);
+      while (bitstream::resyncMarkerFollows(r, c.vol.resyncMarkerDisable != 0, c.resyncMarkerLength) == 1) {
         bitstream::parseVideoPacketHeader(r, c);
         if (!enterPacket(c)) {
-          skipRest = true;
-          break;
+          skipToNextResyncMarker(c, r);
+          continue;
         }
         macroblockLoop(instance, decodeMacroblock, pLoop);
+        leaveDamagedPacket(c, r);
       }
     }
     if (type == kCodingB) {
@@ -264,6 +288,11 @@ bool shortHeaderFollows(const BitReader& r) {
 // After the packed VOP search: is another VOP start code ahead? Steps one bit at a time while 32 bits remain.
 bool findNextVop(DecoderInstance& instance, bool firstStepOnly) {
   BitReader& r = *instance.reader;
+  // The short search still steps over the stuffing that ends the VOP: a B-VOP packed behind an I-VOP starts
+  // there, and would otherwise never be decoded.
+  if (firstStepOnly && bitstream::bitsLeft(r) >= 40 && bitstream::peekBits(r, 32) != kVopStartCode) {
+    bitstream::skipStuffing(r);
+  }
   while (bitstream::bitsLeft(r) >= 32) {
     if (bitstream::peekBits(r, 32) == kVopStartCode) return true;
     if (firstStepOnly) return false;
@@ -390,7 +419,9 @@ restart:
 
     int renderThis = render;
     const bool packed = c.encoderVersion >= 500 && c.packedLatch;
-    if (packed && c.vopCoded && (type == kCodingP || type == kCodingS) && c.mode == 0) renderThis = 0;
+    // Packed chunks in mode 0: a reference VOP (an I-VOP too, which may carry a B-VOP behind it) is shown after
+    // the B-VOP that follows it in the chunk, or at the end of the chunk when none does.
+    if (packed && c.vopCoded && type != kCodingB && c.mode == 0) renderThis = 0;
     if (packed && c.mode != 0 && !c.afterReset && type != kCodingB && c.pictureCounter > 0) {
       outputDisplayPicture(instance, output, stride, render);
       renderThis = 0;
@@ -399,6 +430,8 @@ restart:
       if (c.shortVideoHeader && !c.lastShortHeaderIntra) return DEC_OK;
       c.skipUntilIntra = 0;
     }
+    // Data partitioning of interlaced VOPs leaves the field syntax undefined: such VOPs are refused, not guessed.
+    if (c.vopCoded && c.vol.dataPartitioned && c.vol.interlaced && type != kCodingB) return DEC_BAD_FORMAT;
     if (c.vopCoded) {
       if (decodeVop(instance, output, stride, renderThis) < 0) {
         exchangeDeringFlags(c);
@@ -419,7 +452,7 @@ restart:
         c.packedChunk = 1;
         continue;
       }
-      if (c.vopCoded && (type == kCodingP || type == kCodingS) && c.mode == 0) {
+      if (c.vopCoded && type != kCodingB && c.mode == 0) {
         outputDisplayPicture(instance, output, stride, render);
       }
     }

@@ -56,7 +56,7 @@ TEST(NubraFrameDriver, HarnessHeadersOverTheCorpus) {
       {"mv4_aic_cif", 20, 2, 18, 0, 0, 0},     {"oddsize", 20, 2, 9, 9, 0, 0},
       {"qpel_cif", 30, 3, 13, 14, 0, 0},       {"resync_cif", 20, 2, 18, 0, 0, 0},
       {"shorthdr_qcif", 20, 2, 18, 0, 0, 0},   {"xvid_gmc_cif", 30, 3, 26, 0, 1, 0},
-      {"xvid_qpel_b_cif", 30, 3, 7, 16, 0, 7},
+      {"xvid_qpel_b_cif", 30, 3, 7, 18, 0, 9},
   };
   for (const ClipVops& e : clips) {
     SCOPED_TRACE(e.clip);
