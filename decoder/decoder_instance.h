@@ -7,6 +7,7 @@
 #include "decoder/bitstream/bit_reader.h"
 #include "decoder/dsp/kernel_table.h"
 #include "decoder/nubra.h"
+#include "decoder/recon/bvop_prediction.h"
 #include "decoder/recon/mc_p.h"
 
 #include <cstdint>
@@ -167,6 +168,16 @@ struct DeringMaps {
   int32_t chromaBlocksX, chromaBlocksY;
 };
 
+// The per-macroblock values of one data-partitioned video packet, by the macroblock's place in the packet.
+struct PartitionArrays {
+  static constexpr int kMacroblocks = 2560;
+  int32_t notCoded[kMacroblocks];
+  int32_t mcbpc[kMacroblocks], mbType[kMacroblocks], cbpc[kMacroblocks];
+  int32_t mcsel[kMacroblocks];
+  int32_t acPred[kMacroblocks], cbpy[kMacroblocks], cbp[kMacroblocks], dquant[kMacroblocks];
+  int16_t dc[kMacroblocks][6];
+};
+
 struct DecoderCore {
   // --- Set-up (entry) ---
   int32_t mode;        // DecInitParams::mode
@@ -270,6 +281,14 @@ struct DecoderCore {
   int32_t gobNumber, gobFrameId, gobQuantiser, gobHeaderRow, gobHeaderAbsent;
   PicturePlanes decodePicture;
   PicturePlanes outputPlanes;
+  // B-VOP macroblocks: the header fields, the last forward and backward vectors of the row (frame or top field,
+  // and bottom field), the backward field references, and the two prediction buffers of interpolated and direct
+  // macroblocks.
+  int32_t modb, bMbType, cbpb, dbquant;
+  MotionVector forwardPredictor, forwardBottomPredictor, backwardPredictor, backwardBottomPredictor;
+  int32_t backwardTopFieldRef, backwardBottomFieldRef;
+  recon::BPredictionBuffers bPredictionBuffers;
+  PartitionArrays partitions;
   int32_t blockDcScaler;
   int32_t predictionDirection;
   int32_t scaledAcPredictionUsed;

@@ -1,5 +1,7 @@
 #include "decoder/bitstream/vop_header.h"
 
+#include <algorithm>
+
 #include "decoder/bitstream/sprite.h"
 
 namespace nubra::bitstream {
@@ -139,7 +141,11 @@ int parseVopHeader(BitReader& r, DecoderCore& core) {
     if (core.vopFcodeForward == 0) return DEC_BAD_FORMAT;
   }
   if (type == 2) core.vopFcodeBackward = read(r, 3);
-  core.resyncMarkerLength = type == 0 ? 17 : 16 + core.vopFcodeForward;
+  // A B-VOP's marker must not be mistaken for the start of a vector of either direction: it is longer than both
+  // f_codes make a vector code, and never shorter than 18 bits.
+  core.resyncMarkerLength = type == 0   ? 17
+                            : type == 2 ? std::max(18, 16 + std::max(core.vopFcodeForward, core.vopFcodeBackward))
+                                        : 16 + core.vopFcodeForward;
   if (type == 3) {
     if (core.vol.spriteWarpingPoints > 3) return DEC_BAD_FORMAT;
     if (core.vol.spriteWarpingPoints == 2) setupWarpTwoPoints(core);

@@ -115,8 +115,9 @@ int outputDisplayPicture(DecoderInstance& instance, uint8_t* output, int stride,
   return 1;
 }
 
-// The macroblock loop of one packet of an I-, P-, S- or B-VOP, from the core's position to the VOP's end.
-void macroblockLoop(DecoderInstance& instance, int (*decodeMacroblock)(DecoderInstance&), bool pLoop) {
+// The macroblock loop of one packet of an I-, P-, S- or B-VOP, from the core's position to the VOP's end. true
+// when a macroblock failed to decode.
+bool macroblockLoop(DecoderInstance& instance, int (*decodeMacroblock)(DecoderInstance&), bool pLoop) {
   DecoderCore& c = *instance.core;
   BitReader& r = *instance.reader;
   const bool resyncDisabled = c.vol.resyncMarkerDisable != 0;
@@ -124,7 +125,7 @@ void macroblockLoop(DecoderInstance& instance, int (*decodeMacroblock)(DecoderIn
     const int64_t before = bitstream::bitsConsumed(r);
     const int advanced = decodeMacroblock(instance);
     // A decoder that neither advanced nor consumed anything would be asked the same question forever.
-    if (!advanced && bitstream::bitsConsumed(r) == before) break;
+    if (!advanced && bitstream::bitsConsumed(r) == before) return true;
     if (pLoop) {
       if (bitstream::atVopEnd(r)) break;
     } else if (bitstream::peekAfterStuffing(r, 23, false) == 0) {
@@ -132,6 +133,7 @@ void macroblockLoop(DecoderInstance& instance, int (*decodeMacroblock)(DecoderIn
     }
     if (!resyncDisabled && bitstream::resyncMarkerFollows(r, false, c.resyncMarkerLength) == 1) break;
   }
+  return false;
 }
 
 // Moves the position to the first macroblock of the video packet whose header was just parsed. false when the
@@ -144,23 +146,33 @@ bool enterPacket(DecoderCore& c) {
   return true;
 }
 
-// Data-partitioned VOPs: packets decoded whole; a failed packet skips to the next resync marker.
+// Skips a damaged packet: advances bit by bit to the next resync marker or the end of the chunk.
+void skipToNextResyncMarker(DecoderCore& c, BitReader& r) {
+  while (bitstream::bitsConsumed(r) < int64_t(c.chunkLength) * 8) {
+    bitstream::skipBits(r, 1);
+    if (bitstream::resyncMarkerFollows(r, c.vol.resyncMarkerDisable != 0, c.resyncMarkerLength) == 1) break;
+  }
+}
+
+// Data-partitioned VOPs: packets decoded whole; a failed packet, or a header naming a macroblock outside the VOP,
+// skips to the next resync marker.
 int decodePartitioned(DecoderInstance& instance) {
   DecoderCore& c = *instance.core;
   BitReader& r = *instance.reader;
   auto decodePacket = [&]() {
     const int ok = c.vopCodingType == kCodingI ? decodePartitionedPacketI(instance) : decodePartitionedPacketP(instance);
     if (ok) return;
-    while (bitstream::bitsConsumed(r) < int64_t(c.chunkLength) * 8) {
-      bitstream::skipBits(r, 1);
-      if (bitstream::resyncMarkerFollows(r, c.vol.resyncMarkerDisable != 0, c.resyncMarkerLength) == 1) break;
-    }
+    skipToNextResyncMarker(c, r);
     c.packetError = 1;
   };
   decodePacket();
   while (bitstream::resyncMarkerFollows(r, c.vol.resyncMarkerDisable != 0, c.resyncMarkerLength) == 1) {
     if (bitstream::parseVideoPacketHeader(r, c) != 0) return 1;  // a contradicting header ends the VOP at once
-    if (c.packetFirstMacroblock < 0 || c.packetFirstMacroblock >= c.mbCount) break;
+    if (c.packetFirstMacroblock < 0 || c.packetFirstMacroblock >= c.mbCount) {
+      skipToNextResyncMarker(c, r);
+      c.packetError = 1;
+      continue;
+    }
     if (c.packetError || c.packetFirstMacroblock != c.mbNumber) setPosition(c, c.packetFirstMacroblock);
     c.packetError = 0;
     ++c.packetNumber;
@@ -192,22 +204,23 @@ int decodeVop(DecoderInstance& instance, uint8_t* output, int stride, int render
       if (c.mbNumber <= before) break;
     }
   } else {
-    bool skipRest = false;
     if (c.vol.dataPartitioned && type != kCodingB) {
       if (decodePartitioned(instance)) return 0;
     } else {
       int (*decodeMacroblock)(DecoderInstance&) =
           type == kCodingI ? decodeMacroblocksI : type == kCodingB ? decodeMacroblocksB : decodeMacroblocksP;
       const bool pLoop = type == kCodingP || type == kCodingS;
-      macroblockLoop(instance, decodeMacroblock, pLoop);
-      while (!skipRest &&
-             bitstream::resyncMarkerFollows(r, c.vol.resyncMarkerDisable != 0, c.resyncMarkerLength) == 1) {
+      // A damaged packet (a macroblock that fails, or a header naming a macroblock outside the VOP) is left
+      // behind at the next resync marker; the packets after it still decode.
+      const bool resync = c.vol.resyncMarkerDisable == 0;
+      if (macroblockLoop(instance, decodeMacroblock, pLoop) && resync) skipToNextResyncMarker(c, r);
+      while (bitstream::resyncMarkerFollows(r, c.vol.resyncMarkerDisable != 0, c.resyncMarkerLength) == 1) {
         bitstream::parseVideoPacketHeader(r, c);
         if (!enterPacket(c)) {
-          skipRest = true;
-          break;
+          skipToNextResyncMarker(c, r);
+          continue;
         }
-        macroblockLoop(instance, decodeMacroblock, pLoop);
+        if (macroblockLoop(instance, decodeMacroblock, pLoop) && resync) skipToNextResyncMarker(c, r);
       }
     }
     if (type == kCodingB) {
@@ -396,6 +409,8 @@ restart:
       if (c.shortVideoHeader && !c.lastShortHeaderIntra) return DEC_OK;
       c.skipUntilIntra = 0;
     }
+    // Data partitioning of interlaced VOPs leaves the field syntax undefined: such VOPs are refused, not guessed.
+    if (c.vopCoded && c.vol.dataPartitioned && c.vol.interlaced && type != kCodingB) return DEC_BAD_FORMAT;
     if (c.vopCoded) {
       if (decodeVop(instance, output, stride, renderThis) < 0) {
         exchangeDeringFlags(c);

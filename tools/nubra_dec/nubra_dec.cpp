@@ -1,14 +1,17 @@
 // nubra_dec: the decoder's test and development harness.
 //
-//   nubra_dec [--headers] [--yuv OUT.yuv | --framemd5 | --null] [--codec 500|311|1] [--mode 0|1]
-//             [--cpu portable|mmx|isse] FILE
+//   nubra_dec [--headers] [--yuv OUT.yuv | --framemd5 | --null | --format NAME --out PICTURES] [--pp LEVEL]
+//             [--codec 500|311|1] [--mode 0|1] [--cpu portable|mmx|isse] FILE
 //
 // FILE is an AVI file (its first video stream) or a raw MPEG-4 / short-header elementary stream. Without
 // --codec, an AVI stream with the codec-311 FourCC "PEM3" is decoded as codec 311, anything else as 500. Every chunk is
 // handed to the decoder. --headers prints, per chunk, what a header-only call (DEC_OPT_FRAME) leaves in the
 // header fields, and the VOPs that a full decode call finds in the chunk with their types and times. --yuv writes
-// every picture the decoder shows, in the order shown, as raw I420; --framemd5 prints one MD5 per shown picture;
-// --null decodes every picture and writes nothing (for timing).
+// every picture the decoder shows, in the order shown, as raw I420 taken from the decoder's picture output;
+// --framemd5 prints one MD5 per shown picture; --null decodes and renders every picture and writes nothing (for
+// timing). --format renders every chunk into a picture of that output format (i420, iyuv, yv12, yuy2, uyvy,
+// rgb555, rgb565, rgb24, rgb32, argb, abgr24, abgr32; the RGB formats top-down, the stride the picture width) and
+// --out appends each picture to the file PICTURES; --pp sets the post-processing level 0..100.
 //
 // Exit status: 0 done, 1 the file cannot be read or a chunk fails, 2 wrong usage.
 
@@ -33,13 +36,47 @@ struct Options {
   std::string yuv;
   int32_t codec = -1;  // -1: by the AVI stream's FourCC (codec 311 for "PEM3"), else 500
   int32_t mode = 0;
+  std::string format;  // empty: nothing rendered
+  std::string out;
+  int32_t ppLevel = -1;  // -1: not set
   std::string file;
 };
 
+// The output formats --format names: compression, bit count, and whether the height is given negative
+// (top-down rows for the RGB formats).
+struct FormatName {
+  const char* name;
+  uint32_t compression;
+  uint16_t bitCount;
+  bool topDown;
+};
+
+const FormatName kFormats[] = {
+    {"i420", nubra::decFourcc("I420"), 12, false},   {"iyuv", nubra::decFourcc("IYUV"), 12, false},
+    {"yv12", nubra::decFourcc("YV12"), 12, false},   {"yuy2", nubra::decFourcc("YUY2"), 16, false},
+    {"uyvy", nubra::decFourcc("UYVY"), 16, false},   {"rgb555", nubra::kCompressionRgb, 16, true},
+    {"rgb565", nubra::kCompressionBitFields, 16, true}, {"rgb24", nubra::kCompressionRgb, 24, true},
+    {"rgb32", nubra::kCompressionRgb, 32, true},     {"argb", nubra::decFourcc("ARGB"), 32, true},
+    {"abgr24", nubra::decFourcc("ABGR"), 24, true},  {"abgr32", nubra::decFourcc("ABGR"), 32, true},
+};
+
+const FormatName* findFormat(const std::string& name) {
+  for (const FormatName& f : kFormats)
+    if (name == f.name) return &f;
+  return nullptr;
+}
+
+// Bytes of one output picture of width × height in a format, the stride being the width.
+size_t pictureBytes(const FormatName& f, int width, int height) {
+  if (f.bitCount == 12) return size_t(width) * height + 2 * size_t(width / 2) * (height / 2);
+  const size_t pitch = f.bitCount == 24 ? (size_t(3) * width + 3) & ~size_t(3) : size_t(f.bitCount / 8) * width;
+  return pitch * height;
+}
+
 int usage() {
   std::fprintf(stderr,
-               "usage: nubra_dec [--headers] [--yuv OUT.yuv | --framemd5 | --null] [--codec 500|311|1] "
-               "[--mode 0|1] [--cpu portable|mmx|isse] FILE\n");
+               "usage: nubra_dec [--headers] [--yuv OUT.yuv | --framemd5 | --null | --format NAME --out PICTURES]\n"
+               "                 [--pp LEVEL] [--codec 500|311|1] [--mode 0|1] [--cpu portable|mmx|isse] FILE\n");
   return 2;
 }
 
@@ -67,43 +104,47 @@ bool parseArguments(int argc, char** argv, Options* options) {
       nubra::dsp::KernelLevel level;
       if (!nubra::dsp::parseKernelLevel(argv[++i], &level)) return false;
       nubra::dsp::forceKernelLevel(level);
+    } else if (arg == "--format" && hasValue) {
+      options->format = argv[++i];
+      if (!findFormat(options->format)) return false;
+    } else if (arg == "--out" && hasValue) {
+      options->out = argv[++i];
+    } else if (arg == "--pp" && hasValue) {
+      char* end = nullptr;
+      const long level = std::strtol(argv[++i], &end, 10);
+      if (*end != '\0' || level < 0 || level > 100) return false;
+      options->ppLevel = int32_t(level);
     } else if (!arg.empty() && arg[0] != '-' && options->file.empty()) {
       options->file = arg;
     } else {
       return false;
     }
   }
+  if (options->format.empty() != options->out.empty()) return false;  // --format and --out go together
+  const int shownOutputs = int(!options->yuv.empty()) + int(options->framemd5) + int(options->null) +
+                           int(!options->format.empty());
+  if (shownOutputs > 1) return false;  // one picture output per run
   return !options->file.empty();
 }
 
 const char kTypeLetters[] = "IPBS";
 
 // The VOPs a decode call went through, as "P@1+12" (type, seconds, increment; lower case when not coded), and
-// the pictures it showed.
+// the pictures it showed. A picture is shown once the decoder's output has written it into the caller's I420
+// buffer, so the buffer holds it when the event arrives (a call may show more than one).
 struct VopList {
   std::string text;
-  const nubra::DecoderCore* core = nullptr;
+  const std::vector<uint8_t>* output = nullptr;
   std::FILE* yuv = nullptr;
   bool framemd5 = false;
   long shown = 0;
 };
 
-// The visible W x H of a shown picture as I420.
-std::vector<uint8_t> shownPicture(const nubra::DecoderCore& c, const nubra::FrameEvent& event) {
-  std::vector<uint8_t> picture;
-  const int w = c.width, h = c.height;
-  for (int y = 0; y < h; ++y) picture.insert(picture.end(), event.luma + y * c.lumaStride, event.luma + y * c.lumaStride + w);
-  for (const uint8_t* plane : {event.u, event.v})
-    for (int y = 0; y < h / 2; ++y)
-      picture.insert(picture.end(), plane + y * c.chromaStride, plane + y * c.chromaStride + w / 2);
-  return picture;
-}
-
 void collectVop(void* context, const nubra::FrameEvent& event) {
   auto* list = static_cast<VopList*>(context);
   if (event.kind == nubra::FrameEvent::ChunkRestart) list->text.clear();  // the chunk is read again
-  if (event.kind == nubra::FrameEvent::PictureShown && event.luma && (list->yuv || list->framemd5)) {
-    const std::vector<uint8_t> picture = shownPicture(*list->core, event);
+  if (event.kind == nubra::FrameEvent::PictureShown && (list->yuv || list->framemd5)) {
+    const std::vector<uint8_t>& picture = *list->output;
     if (list->yuv) std::fwrite(picture.data(), 1, picture.size(), list->yuv);
     if (list->framemd5) std::printf("picture %ld %s\n", list->shown, nubra::tools::md5Hex(picture.data(), picture.size()).c_str());
     ++list->shown;
@@ -154,9 +195,47 @@ int main(int argc, char** argv) {
     nubra::nubra(headerInstance, nubra::DEC_OPT_OUTPUT_FORMAT, &format, nullptr);
     nubra::nubra(fullInstance, nubra::DEC_OPT_OUTPUT_FORMAT, &format, nullptr);
   }
+  if (options.ppLevel >= 0) {
+    nubra::DecParameterRequest request{nubra::kParamPostProcessingLevel};
+    nubra::DecParameterValue value{{options.ppLevel, 0, 0}};
+    nubra::nubra(fullInstance, nubra::DEC_OPT_PARAMETER, &request, &value);
+  }
+  // --yuv, --framemd5 and --null take the shown pictures from the decoder's I420 output.
+  const bool shownAsI420 = !options.yuv.empty() || options.framemd5 || options.null;
+  const FormatName* format = shownAsI420 ? findFormat("i420")
+                             : options.format.empty() ? nullptr
+                                                      : findFormat(options.format);
+  std::vector<uint8_t> picture;
+  std::FILE* pictures = nullptr;
+  if (format) {
+    int width = source.width, height = source.height;
+    if (width <= 0 && !source.chunks.empty()) {
+      // A raw stream: the first chunk's VOL gives the size.
+      void* probe = nullptr;
+      if (nubra::nubra(&probe, nubra::DEC_OPT_INIT, &params, nullptr) == 0) {
+        nubra::DecFrameParams first{nullptr, source.chunks[0].data(), uint32_t(source.chunks[0].size()), 0, 0, 0};
+        nubra::nubra(probe, nubra::DEC_OPT_FRAME, &first, nullptr);
+        const nubra::DecoderCore& core = *static_cast<nubra::DecoderInstance*>(probe)->core;
+        if (core.headerStatus == 0) width = core.vol.width, height = core.vol.height;
+        nubra::nubra(probe, nubra::DEC_OPT_RELEASE, nullptr, nullptr);
+      }
+    }
+    nubra::DecOutputFormat record{40, width, format->topDown ? -height : height, 1, format->bitCount,
+                                  format->compression};
+    if (width <= 0 || height <= 0 || nubra::nubra(fullInstance, nubra::DEC_OPT_OUTPUT_FORMAT, &record, nullptr) != 0) {
+      std::fprintf(stderr, "nubra_dec: cannot select the output format for %dx%d\n", width, height);
+      return 1;
+    }
+    picture.assign(pictureBytes(*format, width, height), 0);
+    if (!options.out.empty()) pictures = std::fopen(options.out.c_str(), "wb");
+    if (!options.out.empty() && !pictures) {
+      std::fprintf(stderr, "nubra_dec: cannot write %s\n", options.out.c_str());
+      return 1;
+    }
+  }
   VopList vops;
   auto* full = static_cast<nubra::DecoderInstance*>(fullInstance);
-  vops.core = full->core;
+  vops.output = &picture;
   vops.framemd5 = options.framemd5;
   if (!options.yuv.empty()) {
     vops.yuv = std::fopen(options.yuv.c_str(), "wb");
@@ -165,9 +244,6 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  // Pictures are shown only by calls that render; the output itself is taken from the shown planes.
-  const int render = (vops.yuv || options.framemd5 || options.null) ? 1 : 0;
-  uint8_t outputStandIn[16];
   full->trace = collectVop;
   full->traceContext = &vops;
 
@@ -177,16 +253,20 @@ int main(int argc, char** argv) {
     nubra::DecFrameParams frame{nullptr, chunk.data(), uint32_t(chunk.size()), 0, 0, 0};
     const int result = nubra::nubra(headerInstance, nubra::DEC_OPT_FRAME, &frame, nullptr);
     vops.text.clear();
-    nubra::DecFrameParams fullFrame{render ? outputStandIn : nullptr, chunk.data(), uint32_t(chunk.size()), render, 0,
-                                    0};
+    nubra::DecFrameParams fullFrame{picture.empty() ? nullptr : picture.data(), chunk.data(),
+                                    uint32_t(chunk.size()), picture.empty() ? 0 : 1, 0, 0};
     const int fullResult = nubra::nubra(fullInstance, nubra::DEC_OPT_FRAME_STATS, &fullFrame, nullptr);
     if (result != 0 || fullResult != 0) status = 1;
+    if (pictures && fullResult == 0 && std::fwrite(picture.data(), 1, picture.size(), pictures) != picture.size()) {
+      status = 1;
+    }
     if (options.headers) {
       nubra::DecHeaderFields fields;
       nubra::nubraHeaderFields(headerInstance, &fields);
       printHeaders(i, chunk.size(), result != 0 ? result : fullResult, fields, vops.text);
     }
   }
+  if (pictures && std::fclose(pictures) != 0) status = 1;
   nubra::nubra(headerInstance, nubra::DEC_OPT_RELEASE, nullptr, nullptr);
   nubra::nubra(fullInstance, nubra::DEC_OPT_RELEASE, nullptr, nullptr);
   if (vops.yuv && std::fclose(vops.yuv) != 0) {

@@ -1,4 +1,4 @@
-// Decodes corpus clips and compares every decoded I-, P- and S-picture with the reference frames that an
+// Decodes corpus clips and compares every decoded I-, P-, B- and S-picture with the reference frames that an
 // independent decoder made from the same stream (tests/data/video/NAME.yuv.xz, I420 in display order): 50 dB or
 // better on every frame. Every kernel level gives the same pictures.
 #include "decoder/dsp/kernel_table.h"
@@ -52,7 +52,7 @@ struct Capture {
   std::vector<Picture> pictures;
   static void onEvent(void* context, const FrameEvent& event) {
     auto* self = static_cast<Capture*>(context);
-    if (event.kind != FrameEvent::VopDecoded || event.codingType == 2) return;
+    if (event.kind != FrameEvent::VopDecoded) return;
     const DecoderCore& c = *self->core;
     const int w = c.width, h = c.height;
     Picture p;
@@ -99,6 +99,10 @@ TEST_P(NubraCompare, MatchesTheReference) {
   ASSERT_FALSE(reference.empty());
   const auto pictures = decodeClip(clip, dsp::KernelLevel::Portable);
   ASSERT_FALSE(pictures.empty());
+  // Every reference frame is decoded once.
+  std::map<int64_t, int> decodedAt;
+  for (const Picture& p : pictures) ++decodedAt[p.index];
+  EXPECT_EQ(decodedAt.size() * pictures[0].i420.size(), reference.size()) << clip;
   for (const Picture& p : pictures) {
     const size_t frameSize = p.i420.size();
     ASSERT_LE(size_t(p.index + 1) * frameSize, reference.size()) << "frame " << p.index;
@@ -111,7 +115,7 @@ TEST_P(NubraCompare, MatchesTheReference) {
 // kernels decode them to the reference.
 INSTANTIATE_TEST_SUITE_P(Clips, NubraCompare,
                          ::testing::Values("intra_qcif", "ip_cif", "mv4_aic_cif", "mpegquant_cif", "oddsize",
-                                           "shorthdr_qcif"));
+                                           "shorthdr_qcif", "datapart_cif", "resync_cif", "ipb_cif"));
 
 // The vector members reproduce the portable ones: every level decodes the same pictures.
 TEST(NubraCompareLevels, EveryLevelGivesTheSamePictures) {

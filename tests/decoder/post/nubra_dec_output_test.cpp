@@ -1,0 +1,39 @@
+// nubra_dec --format/--pp: every output format the decoder offers comes out of the harness, one picture per chunk.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
+
+#include "tests/common/program_run.h"
+#include "tests/decoder/support/fixture_clips.h"
+
+namespace {
+
+TEST(PictureOutput, HarnessWritesEveryOutputFormat) {
+  const std::string tool = std::string(PEMU_TOOLS_DIR) + "/nubra_dec";
+  const std::string clip = nubra::test::clipPath("intra_qcif");
+  const auto source = nubra::test::loadClip("intra_qcif");
+  const auto out = std::filesystem::temp_directory_path() / ("nubra_dec_format_" + std::to_string(::getpid()));
+  // 176 × 144: planar 1.5 bytes per pixel, packed 2, 3 (rows padded to 4 bytes) or 4.
+  const std::vector<std::pair<std::string, size_t>> formats{
+      {"i420", 38016},   {"iyuv", 38016},  {"yv12", 38016},   {"yuy2", 50688},   {"uyvy", 50688},  {"rgb555", 50688},
+      {"rgb565", 50688}, {"rgb24", 76032}, {"abgr24", 76032}, {"rgb32", 101376}, {"argb", 101376}, {"abgr32", 101376}};
+  for (const auto& [name, bytes] : formats) {
+    for (const char* pp : {"0", "60"}) {
+      const auto run = runProgram(tool, {"--format", name, "--out", out.string(), "--pp", pp, clip}, ".");
+      EXPECT_EQ(run.exitCode, 0) << name << ": " << run.err;
+      EXPECT_EQ(std::filesystem::file_size(out), bytes * source.chunks.size()) << name;
+    }
+  }
+  std::filesystem::remove(out);
+  EXPECT_EQ(runProgram(tool, {"--format", "yvyu", "--out", out.string(), clip}, ".").exitCode, 2);
+  EXPECT_EQ(runProgram(tool, {"--format", "yuy2", clip}, ".").exitCode, 2);  // no file to write to
+  EXPECT_EQ(runProgram(tool, {"--pp", "101", clip}, ".").exitCode, 2);
+}
+
+}  // namespace

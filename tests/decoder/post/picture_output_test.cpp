@@ -1,0 +1,385 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "decoder/decoder_instance.h"
+#include "decoder/dsp/colour.h"
+#include "decoder/dsp/kernel_table.h"
+#include "decoder/nubra.h"
+#include "decoder/post/picture_output.h"
+#include "decoder/post/post_state.h"
+#include "decoder/recon/frame_driver.h"
+#include "decoder/recon/layer_seams.h"
+#include "decoder/recon/picture_buffers.h"
+
+namespace {
+
+using nubra::DecoderCore;
+using nubra::DecoderInstance;
+using nubra::dsp::KernelLevel;
+
+constexpr uint8_t kGuard = 0x5A;
+constexpr int kGuardBytes = 256;
+
+struct FormatCase {
+  const char* name;
+  uint32_t compression;
+  uint16_t bits;
+  int bytesPerPixel;  // 0 planar (12 bits per pixel)
+};
+
+const FormatCase kI420{"I420", nubra::decFourcc("I420"), 12, 0};
+const FormatCase kYv12{"YV12", nubra::decFourcc("YV12"), 12, 0};
+const FormatCase kYuy2{"YUY2", nubra::decFourcc("YUY2"), 16, 2};
+const FormatCase kUyvy{"UYVY", nubra::decFourcc("UYVY"), 16, 2};
+const FormatCase kRgb24{"RGB24", nubra::kCompressionRgb, 24, 3};
+const FormatCase kRgb32{"RGB32", nubra::kCompressionRgb, 32, 4};
+const FormatCase kAbgr24{"ABGR24", nubra::decFourcc("ABGR"), 24, 3};
+const FormatCase kRgb555{"RGB555", nubra::kCompressionRgb, 16, 2};
+
+// One decoder instance with buffers for a picture, a decoded picture filled with test content, and a
+// destination with a guard band; hooks run the way the frame driver runs them.
+class Harness {
+ public:
+  Harness(int width, int height, const FormatCase& format, bool topDown = false,
+          KernelLevel level = KernelLevel::IntegerSse)
+      : width_(width), height_(height), format_(format) {
+    nubra::dsp::forceKernelLevel(level);
+    EXPECT_EQ(nubra::nubra(&handle_, nubra::DEC_OPT_INIT, nullptr, nullptr), 0);
+    nubra::dsp::clearForcedKernelLevel();
+    nubra::DecOutputFormat f{40, width, topDown ? -height : height, 1, format.bits, format.compression};
+    EXPECT_EQ(nubra::nubra(handle_, nubra::DEC_OPT_OUTPUT_FORMAT, &f, nullptr), 0);
+    EXPECT_EQ(nubra::recon::ensurePictureBuffers(instance(), width, height), 0);
+    DecoderCore& c = core();
+    c.displayPicture = c.targetPicture = &instance().backwardReference;
+    c.outputPlanes = instance().backwardReference;
+    c.render = 1;
+    c.vopCodingType = 1;
+    nubra::post::seedOutputDither(instance(), 7);
+    std::mt19937 rng(static_cast<uint32_t>(width * 31 + height));
+    auto& pic = instance().backwardReference;
+    for (int r = 0; r < c.lumaHeight - 16; ++r)
+      for (int x = 0; x < c.lumaStride - 16; ++x)
+        pic.y[r * c.lumaStride + x] = static_cast<uint8_t>(((x / 8 + r / 8) % 2 ? 60 : 170) + rng() % 12);
+    for (int r = 0; r < c.chromaHeight - 8; ++r)
+      for (int x = 0; x < c.chromaStride - 8; ++x) {
+        pic.u[r * c.chromaStride + x] = static_cast<uint8_t>(90 + (x * 3 + r) % 80);
+        pic.v[r * c.chromaStride + x] = static_cast<uint8_t>(200 - (x + r * 5) % 90);
+      }
+    for (int y = 0; y < c.mbHeight; ++y)
+      for (int x = 0; x < c.mbWidth; ++x) c.quantiserMap.at(x, y) = static_cast<int8_t>(4 + (x + 2 * y) % 20);
+  }
+  ~Harness() { nubra::nubra(handle_, nubra::DEC_OPT_RELEASE, nullptr, nullptr); }
+
+  DecoderInstance& instance() { return *static_cast<DecoderInstance*>(handle_); }
+  DecoderCore& core() { return *instance().core; }
+  void* handle() { return handle_; }
+
+  int destStride() const { return width_ + 4; }
+  size_t destBytes() const {
+    if (format_.bytesPerPixel == 0) return static_cast<size_t>(destStride() * height_ * 3 / 2);
+    return static_cast<size_t>(nubra::dsp::rowPitch(nubra::dsp::OutputFormat::Rgb24, destStride())) * height_ * 2;
+  }
+
+  // Decodes one "picture": the hooks over every macroblock in raster order, then the picture hook.
+  std::vector<uint8_t> run(bool frameMode, std::vector<uint8_t> dest = {}) {
+    DecoderCore& c = core();
+    if (dest.empty()) dest.assign(destBytes() + 2 * kGuardBytes, kGuard);
+    c.yuvOutputFormat = frameMode ? 1 : 0;
+    c.outputPicture = dest.data() + kGuardBytes;
+    c.outputStride = destStride();
+    nubra::recon::advanceLogoFade(instance());
+    nubra::recon::selectPostProcessing(instance());
+    for (int y = 0; y < c.mbHeight; ++y)
+      for (int x = 0; x < c.mbWidth; ++x) c.mbPostProcessHook(instance(), x, y);
+    c.picturePostProcessHook(instance(), c.outputPicture, c.outputStride);
+    ++c.pictureCounter;
+    return dest;
+  }
+
+  std::vector<uint8_t> referenceBytes() {
+    const DecoderCore& c = core();
+    const auto& pic = instance().backwardReference;
+    // Whole planes, borders included.
+    const uint8_t* y = pic.y - 16 * c.lumaStride - 16;
+    const uint8_t* u = pic.u - 8 * c.chromaStride - 8;
+    const uint8_t* v = pic.v - 8 * c.chromaStride - 8;
+    std::vector<uint8_t> bytes(y, y + c.lumaStride * c.lumaHeight);
+    bytes.insert(bytes.end(), u, u + c.chromaStride * c.chromaHeight);
+    bytes.insert(bytes.end(), v, v + c.chromaStride * c.chromaHeight);
+    return bytes;
+  }
+
+ private:
+  void* handle_ = nullptr;
+  int width_, height_;
+  FormatCase format_;
+};
+
+bool guardIntact(const std::vector<uint8_t>& dest, size_t usedBytes) {
+  for (size_t i = 0; i < kGuardBytes; ++i)
+    if (dest[i] != kGuard) return false;
+  for (size_t i = kGuardBytes + usedBytes; i < dest.size(); ++i)
+    if (dest[i] != kGuard) return false;
+  return true;
+}
+
+size_t usedBytes(const FormatCase& f, int stride, int height) {
+  using nubra::dsp::OutputFormat;
+  if (f.bytesPerPixel == 0) return static_cast<size_t>(stride * height + 2 * (stride / 2) * (height / 2));
+  const OutputFormat like = f.bytesPerPixel == 4   ? OutputFormat::Rgb32
+                            : f.bytesPerPixel == 3 ? OutputFormat::Rgb24
+                                                   : OutputFormat::Yuy2;
+  return static_cast<size_t>(nubra::dsp::rowPitch(like, stride)) * height;
+}
+
+TEST(PictureOutput, SliceOutputEqualsFrameOutputForEveryFormatMaskAndSize) {
+  const std::array<std::pair<int, int>, 3> sizes{{{64, 48}, {360, 40}, {50, 34}}};
+  for (const auto& [w, h] : sizes) {
+    for (const FormatCase& f : {kI420, kYv12, kYuy2, kUyvy, kRgb24, kRgb32, kAbgr24}) {
+      for (bool topDown : {false, true}) {
+        for (uint32_t mask : {0u, 1u, 3u, 4u, 15u}) {
+          for (bool decorate : {false, true}) {
+            SCOPED_TRACE(std::string(f.name) + " " + std::to_string(w) + "x" + std::to_string(h) + " mask " +
+                         std::to_string(mask) + (topDown ? " top-down" : "") + (decorate ? " logo+noise" : ""));
+            std::vector<uint8_t> outputs[2];
+            for (bool frame : {false, true}) {
+              Harness hx(w, h, f, topDown);
+              hx.core().postProcessingMask = mask;
+              if (decorate) {
+                hx.core().logoEnable = 1;
+                hx.core().pictureCounter = 200;  // alpha 150 from the first picture on
+                hx.core().logoFade = 149;
+                nubra::DecParameterRequest noise{nubra::kParamNoiseFilter};
+                nubra::DecParameterValue strength{{3, 0, 0}};
+                ASSERT_EQ(nubra::nubra(hx.handle(), nubra::DEC_OPT_PARAMETER, &noise, &strength), 0);
+              }
+              outputs[frame] = hx.run(frame);
+              EXPECT_TRUE(guardIntact(outputs[frame], usedBytes(f, hx.destStride(), h)));
+              EXPECT_FALSE(guardIntact(outputs[frame], 0));  // the picture was written
+            }
+            EXPECT_TRUE(outputs[0] == outputs[1]);
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(PictureOutput, EveryKernelLevelWritesTheSameBytes) {
+  for (const FormatCase& f : {kYuy2, kRgb24, kRgb555}) {
+    for (uint32_t mask : {0u, 15u}) {
+      std::vector<uint8_t> reference;
+      for (KernelLevel level : {KernelLevel::Portable, KernelLevel::Mmx}) {
+        Harness hx(360, 40, f, false, level);
+        hx.core().postProcessingMask = mask;
+        hx.core().logoEnable = 1;
+        const auto out = hx.run(true);
+        if (reference.empty()) {
+          reference = out;
+        } else {
+          EXPECT_TRUE(out == reference) << f.name << " mask " << mask;
+        }
+      }
+    }
+  }
+}
+
+TEST(PictureOutput, PlanarOutputPutsThePlanesInFormatOrder) {
+  for (const FormatCase& f : {kI420, kYv12}) {
+    Harness hx(32, 32, f);
+    const DecoderCore& c = hx.core();
+    const auto out = hx.run(true);
+    const uint8_t* d = out.data() + kGuardBytes;
+    const int stride = hx.destStride();
+    const auto& pic = hx.instance().backwardReference;
+    EXPECT_EQ(d[stride * 3 + 5], pic.y[c.lumaStride * 3 + 5]);
+    const uint8_t* first = d + stride * 32;
+    const uint8_t* second = first + (stride / 2) * 16;
+    const bool yv12 = f.compression == kYv12.compression;
+    EXPECT_EQ(first[(stride / 2) * 2 + 3], (yv12 ? pic.v : pic.u)[c.chromaStride * 2 + 3]) << f.name;
+    EXPECT_EQ(second[(stride / 2) * 2 + 3], (yv12 ? pic.u : pic.v)[c.chromaStride * 2 + 3]) << f.name;
+  }
+}
+
+TEST(PictureOutput, NothingIsWrittenWithoutAFormatOrWithoutRender) {
+  for (bool frame : {false, true}) {
+    Harness user(48, 32, kRgb24);
+    nubra::DecOutputFormat f{40, 48, 32, 1, 0, nubra::decFourcc("USER")};
+    ASSERT_EQ(nubra::nubra(user.handle(), nubra::DEC_OPT_OUTPUT_FORMAT, &f, nullptr), 0);
+    const auto out = user.run(frame);
+    EXPECT_TRUE(guardIntact(out, 0));
+
+    Harness quiet(48, 32, kRgb24);
+    quiet.core().render = 0;
+    quiet.core().logoEnable = 1;
+    EXPECT_TRUE(guardIntact(quiet.run(frame), 0));
+  }
+}
+
+TEST(PictureOutput, ReferencePicturesStayIdenticalWithTheLogoOnAndOff) {
+  for (uint32_t mask : {0u, 3u, 63u}) {
+    for (bool frame : {false, true}) {
+      Harness off(720, 480, kYuy2), on(720, 480, kYuy2);
+      on.core().logoEnable = 1;
+      off.core().postProcessingMask = on.core().postProcessingMask = mask;
+      const auto before = on.referenceBytes();
+      std::vector<uint8_t> withLogo, without;
+      for (int picture = 0; picture < 30; ++picture) {
+        withLogo = on.run(frame);
+        without = off.run(frame);
+      }
+      EXPECT_EQ(on.referenceBytes(), before);
+      EXPECT_EQ(off.referenceBytes(), before);
+      // After 30 pictures alpha is 4: the output differs from the plain one inside the logo only (624, 432; YUY2 is
+      // top-down).
+      const int stride = on.destStride();
+      size_t differing = 0;
+      for (size_t i = 0; i < withLogo.size(); ++i) {
+        if (withLogo[i] == without[i]) continue;
+        ++differing;
+        const auto offset = static_cast<long>(i) - kGuardBytes;
+        const long row = offset / (2 * stride), column = (offset % (2 * stride)) / 2;
+        EXPECT_TRUE(column >= 624 && column < 704 && row >= 432 && row < 464) << "row " << row << " column " << column;
+        if (differing > 5) break;
+      }
+      EXPECT_GT(differing, 0u) << "mask " << mask;
+    }
+  }
+}
+
+// A recording stand-in for the macroblock output, to see when each macroblock leaves.
+std::vector<std::pair<int, int>>* recorded;
+void recordOutput(DecoderInstance&, const nubra::PicturePlanes&, uint8_t*, int, int mbx, int mby) {
+  recorded->emplace_back(mbx, mby);
+}
+
+TEST(PictureOutput, DeblockedMacroblocksLeaveOnceNoLaterEdgeChangesThem) {
+  for (uint32_t mask : {1u, 3u}) {
+    Harness hx(48, 32, kRgb32);
+    DecoderCore& c = hx.core();
+    c.postProcessingMask = mask;
+    c.yuvOutputFormat = 0;
+    std::vector<uint8_t> dest(hx.destBytes() + 2 * kGuardBytes);
+    c.outputPicture = dest.data() + kGuardBytes;
+    c.outputStride = hx.destStride();
+    nubra::recon::selectPostProcessing(hx.instance());
+    c.macroblockOutput = &recordOutput;
+    std::vector<std::pair<int, int>> order;
+    recorded = &order;
+    std::vector<std::vector<std::pair<int, int>>> afterEach;
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x) {
+        c.mbPostProcessHook(hx.instance(), x, y);
+        afterEach.push_back(order);
+      }
+    c.picturePostProcessHook(hx.instance(), c.outputPicture, c.outputStride);
+    using V = std::vector<std::pair<int, int>>;
+    if (mask == 1) {
+      EXPECT_EQ(afterEach[1], (V{{0, 0}}));
+      EXPECT_EQ(afterEach[2], (V{{0, 0}, {1, 0}, {2, 0}}));  // the last of a row leaves with its neighbour
+      EXPECT_EQ(order, (V{{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}}));
+    } else {
+      EXPECT_EQ(afterEach[2], V{});
+      EXPECT_EQ(afterEach[3], (V{{0, 0}}));
+      EXPECT_EQ(order, (V{{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}}));  // the bottom row by the picture hook
+    }
+  }
+}
+
+TEST(PictureOutput, NotCodedMacroblocksAreSkippedOnlyWhileTheBufferHoldsThem) {
+  Harness hx(32, 32, kRgb32);
+  DecoderCore& c = hx.core();
+  auto dest = hx.run(false);
+  c.sameOutput = 1;
+  c.vopCodingType = 1;
+  auto mark = [&](std::vector<uint8_t>& d) { std::fill(d.begin() + kGuardBytes, d.end() - kGuardBytes, 0); };
+  auto notCodedLeftAlone = [&](std::vector<uint8_t> d) {
+    mark(d);
+    d = hx.run(false, d);
+    return d[kGuardBytes] == 0 && d[kGuardBytes + 16 * 4 * hx.destStride() - 1] == 0;  // mb (0, 1) bottom-up
+  };
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x) c.mbTypeMap.at(x, y) = -1;
+  hx.run(false, dest);  // same format and adjustment as the picture before
+  EXPECT_TRUE(notCodedLeftAlone(dest));
+  nubra::DecParameterRequest brightness{nubra::kParamBrightness};
+  nubra::DecParameterValue value{{10, 0, 0}};
+  ASSERT_EQ(nubra::nubra(hx.handle(), nubra::DEC_OPT_PARAMETER, &brightness, &value), 0);
+  EXPECT_FALSE(notCodedLeftAlone(dest));  // the adjustment changed: everything is written again
+  EXPECT_TRUE(notCodedLeftAlone(dest));
+  c.logoEnable = 1;  // with the logo, every macroblock passes through the post-processing picture
+  EXPECT_FALSE(notCodedLeftAlone(dest));
+  c.logoEnable = 0;
+  EXPECT_FALSE(notCodedLeftAlone(dest));  // the logo went away: written once more
+  EXPECT_TRUE(notCodedLeftAlone(dest));
+  c.vopCodingType = 2;
+  hx.run(false, dest);
+  c.vopCodingType = 1;
+  EXPECT_FALSE(notCodedLeftAlone(dest));  // after a B-VOP the buffer may hold another picture
+  c.sameOutput = 0;
+  EXPECT_FALSE(notCodedLeftAlone(dest));
+}
+
+TEST(PictureOutput, AnOlderReferenceIsOutputAfterTheVop) {
+  // The frame driver defers every hook of a reordered picture until after the VOP.
+  for (uint32_t mask : {0u, 3u, 48u}) {
+    Harness hx(48, 32, kRgb24);
+    DecoderCore& c = hx.core();
+    c.postProcessingMask = mask;
+    const auto direct = hx.run(false);
+    std::vector<uint8_t> dest(direct.size(), kGuard);
+    c.outputPicture = dest.data() + kGuardBytes;
+    nubra::recon::selectPostProcessing(hx.instance());
+    c.mbPostProcessHook = nullptr;
+    c.picturePostProcessHook = &nubra::recon::postPictureDeferred;
+    c.picturePostProcessHook(hx.instance(), c.outputPicture, hx.destStride());
+    EXPECT_EQ(dest, direct) << "mask " << mask;
+  }
+}
+
+TEST(PictureOutput, ConvertOptionUsesTheSelectedFormat) {
+  // A caller's I420 picture of 34 × 18 into RGB32 (bottom-up) and into YV12.
+  constexpr int w = 34, h = 18;
+  std::vector<uint8_t> source(w * h + 2 * (w / 2) * (h / 2));
+  std::mt19937 rng(2);
+  for (auto& s : source) s = static_cast<uint8_t>(rng());
+  const uint8_t* y = source.data();
+  const uint8_t* u = y + w * h;
+  const uint8_t* v = u + (w / 2) * (h / 2);
+  {
+    Harness hx(w, h, kRgb32);
+    std::vector<uint8_t> dest(4 * w * h + kGuardBytes, kGuard);
+    nubra::DecConvertParams params{};
+    params.enable = 1;
+    params.source = source.data();
+    params.destination = dest.data();
+    ASSERT_EQ(nubra::nubra(hx.handle(), nubra::DEC_OPT_CONVERT, &params, nullptr), 0);
+    std::vector<uint8_t> expected(4 * w * h + kGuardBytes, kGuard);
+    nubra::dsp::decoderKernels(KernelLevel::Portable)
+        .colour.of(nubra::dsp::OutputFormat::Rgb32)
+        .portable(y, w, u, v, w / 2, expected.data(), w, -h, w, nubra::dsp::ColorAdjust{});
+    EXPECT_EQ(dest, expected);
+  }
+  {
+    Harness hx(w, h, kYv12);
+    std::vector<uint8_t> dest(source.size() + kGuardBytes, kGuard);
+    nubra::DecConvertParams params{};
+    params.enable = 1;
+    params.source = source.data();
+    params.destination = dest.data();
+    ASSERT_EQ(nubra::nubra(hx.handle(), nubra::DEC_OPT_CONVERT, &params, nullptr), 0);
+    EXPECT_TRUE(std::equal(y, y + w * h, dest.begin()));
+    EXPECT_TRUE(std::equal(v, v + (w / 2) * (h / 2), dest.begin() + w * h));  // V first
+    EXPECT_TRUE(std::equal(u, u + (w / 2) * (h / 2), dest.begin() + w * h + (w / 2) * (h / 2)));
+    EXPECT_EQ(dest[source.size()], kGuard);
+  }
+}
+
+}  // namespace
