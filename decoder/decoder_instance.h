@@ -95,7 +95,7 @@ struct VolFields {
   int32_t firstHalfBitRate, latterHalfBitRate;
   int32_t firstHalfVbvBufferSize, latterHalfVbvBufferSize;
   int32_t firstHalfVbvOccupancy, latterHalfVbvOccupancy;
-  int32_t shape;                 // video_object_layer_shape: 0 rectangular
+  int32_t shape;                    // video_object_layer_shape: 0 rectangular
   int32_t timeIncrementResolution;  // vop_time_increment_resolution
   int32_t fixedVopRate;
   int32_t fixedVopTimeIncrement;
@@ -180,8 +180,8 @@ struct PartitionArrays {
 
 struct DecoderCore {
   // --- Set-up (entry) ---
-  int32_t mode;        // DecInitParams::mode
-  int32_t logoEnable;  // DecInitParams::logoEnable
+  int32_t mode;                    // DecInitParams::mode
+  int32_t logoEnable;              // DecInitParams::logoEnable
   int32_t quarterPelChromaCompat;  // codec version 1: quarter-pel vectors are halved before the chroma vector
   dsp::KernelLevel kernelLevel;
   const dsp::DecoderKernelTable* kernels;
@@ -202,9 +202,9 @@ struct DecoderCore {
   int32_t profileAndLevel;
 
   // --- Picture size and buffers ---
-  int32_t width, height;          // picture size the buffers are made for
+  int32_t width, height;  // picture size the buffers are made for
   int32_t mbWidth, mbHeight, mbCount;
-  int32_t mbNumberBits;           // ceilLog2(mbCount): width of macroblock_number
+  int32_t mbNumberBits;  // ceilLog2(mbCount): width of macroblock_number
   int32_t lumaStride, chromaStride;
   int32_t lumaHeight, chromaHeight;  // padded heights
   int32_t mcWidth, mcHeight;         // the area motion vectors are clamped against
@@ -222,7 +222,7 @@ struct DecoderCore {
   int32_t vopTimeIncrement;
   int64_t newerReferenceTime, olderReferenceTime;
   int32_t trd, trb, trbField, trdField;
-  int32_t fieldTimeUnit;  // -1 until the first interlaced B-VOP with a positive TRB
+  int32_t fieldTimeUnit;        // -1 until the first interlaced B-VOP with a positive TRB
   int32_t timeResolutionGuess;  // guessing counter of vop_time_increment_resolution
   int32_t vopRoundingType;
   int32_t intraDcVlcThr;
@@ -239,7 +239,7 @@ struct DecoderCore {
   int32_t mbsPerGob, gobCount;
 
   // --- Sprite and GMC ---
-  int16_t trajectory[3][2];  // (du, dv) per warping point, half-sample units
+  int16_t trajectory[3][2];        // (du, dv) per warping point, half-sample units
   int32_t effectiveWarpingPoints;  // after dropping trailing (0, 0) points
   GmcLumaParams gmcLuma;
   GmcChromaParams gmcChroma;
@@ -253,17 +253,17 @@ struct DecoderCore {
   uint8_t* outputPicture;  // of this call
   int32_t outputStride;
   int32_t render;
-  uint8_t* renderTarget;   // output of the last call that rendered, or null
+  uint8_t* renderTarget;  // output of the last call that rendered, or null
   int32_t sameOutput;
-  int32_t vopIndex;        // index of the VOP within the chunk
+  int32_t vopIndex;  // index of the VOP within the chunk
   int32_t holdPending;
   HoldSlot hold[2];
   int32_t firstBSeen;
   int32_t delayedOutput;
   int32_t afterReset;
   int32_t skipUntilIntra;
-  int32_t lastVopType;   // coding type of the last VOP the loop handled
-  int32_t packedChunk;   // this chunk held a second VOP (packed P+B)
+  int32_t lastVopType;  // coding type of the last VOP the loop handled
+  int32_t packedChunk;  // this chunk held a second VOP (packed P+B)
   int32_t lastShortHeaderIntra;
   PicturePlanes* targetPicture;   // where the VOP is decoded (points at an instance record)
   PicturePlanes* displayPicture;  // what is output after it
@@ -296,10 +296,10 @@ struct DecoderCore {
   int32_t* notCodedMap;  // mbWidth x mbHeight-sized (no border), stride mapColumns
   MacroblockMap<int8_t> quantiserMap;
   MacroblockMap<int32_t> fieldPredictionMap;
-  uint8_t* fieldRefMap;  // two bytes per macroblock, no border, stride 2 * mapColumns
-  MotionVector* motionVectors;            // six per macroblock, bordered like mbTypeMap
+  uint8_t* fieldRefMap;                    // two bytes per macroblock, no border, stride 2 * mapColumns
+  MotionVector* motionVectors;             // six per macroblock, bordered like mbTypeMap
   MotionVector* bottomFieldMotionVectors;  // six per macroblock, bordered like mbTypeMap
-  int32_t mapColumns, mapRows;            // floor(W / 16) + 1, floor(H / 16) + 1: the inner size of the maps
+  int32_t mapColumns, mapRows;             // floor(W / 16) + 1, floor(H / 16) + 1: the inner size of the maps
   // DC planes (int32 per block) and AC stores (seven int32 per block), bordered by one block top and left.
   MacroblockMap<int32_t> lumaDcPlane;
   MacroblockMap<int32_t> chromaDcPlanes[2];

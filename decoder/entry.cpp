@@ -142,16 +142,14 @@ int optionParameter(DecoderInstance& instance, const DecParameterRequest* reques
       if (read) {
         value->values[0] = adjust.contrast / 2 - 128;
       } else {
-        setColorAdjust(adjust, adjust.brightness, clampInt(value->values[0], -128, 127) * 2 + 256,
-                       adjust.saturation);
+        setColorAdjust(adjust, adjust.brightness, clampInt(value->values[0], -128, 127) * 2 + 256, adjust.saturation);
       }
       return DEC_OK;
     case kParamSaturation:
       if (read) {
         value->values[0] = adjust.saturation / 2 - 128;
       } else {
-        setColorAdjust(adjust, adjust.brightness, adjust.contrast,
-                       clampInt(value->values[0], -128, 127) * 2 + 256);
+        setColorAdjust(adjust, adjust.brightness, adjust.contrast, clampInt(value->values[0], -128, 127) * 2 + 256);
       }
       return DEC_OK;
     case kParamNoiseFilter:
@@ -186,8 +184,8 @@ int optionParameter(DecoderInstance& instance, const DecParameterRequest* reques
 
 int optionSettings(DecoderInstance& instance, intptr_t code, void* p2) {
   DecoderCore& c = *instance.core;
-  int32_t* fields[] = {&c.residualEnabled, &c.referenceEnabledP, &c.referenceEnabledB, &c.highlightMacroblocks,
-                       &c.markPictures,    &c.hookWord};
+  int32_t* fields[] = {&c.residualEnabled,      &c.referenceEnabledP, &c.referenceEnabledB,
+                       &c.highlightMacroblocks, &c.markPictures,      &c.hookWord};
   if (code < 0 || code > 10) return DEC_OK;
   int32_t* field = fields[code / 2];
   if (code % 2 == 0) {
@@ -228,8 +226,7 @@ int optionFrame(DecoderInstance& instance, int option, DecFrameParams* params, v
   int result;
   auto* output = static_cast<uint8_t*>(params->outputPicture);
   if (c.encoderVersion == 311) {
-    result = recon::decodeFrame311(instance, params->bitstream, params->length, output, params->stride,
-                                   params->render);
+    result = recon::decodeFrame311(instance, params->bitstream, params->length, output, params->stride, params->render);
   } else {
     const recon::FrameRequest request = option == DEC_OPT_FRAME_STATS  ? recon::FrameRequest::Full
                                         : option == DEC_OPT_FRAME_INFO ? recon::FrameRequest::HeadersOnly
@@ -299,25 +296,11 @@ int nubraHeaderFields(const void* handle, DecHeaderFields* out) {
   if (!handle || !out) return DEC_BAD_ARGUMENT;
   const DecoderCore& c = *static_cast<const DecoderInstance*>(handle)->core;
   const VolFields& v = c.vol;
-  *out = {c.headerStatus,
-          c.vopCodingType,
-          c.vopCoded,
-          v.interlaced,
-          c.topFieldFirst,
-          v.obmcDisable,
-          v.spriteEnable,
-          v.complexity.inter4vBlocks,
-          v.quarterSample,
-          v.sadctDisable,
-          v.dataPartitioned,
-          v.reversibleVlc,
-          v.scalability,
-          v.aspectRatioInfo,
-          v.parWidth,
-          v.parHeight,
-          c.encoderVersion,
-          c.encoderBuild,
-          v.quantType};
+  *out = {c.headerStatus,   c.vopCodingType,   c.vopCoded,        v.interlaced,
+          c.topFieldFirst,  v.obmcDisable,     v.spriteEnable,    v.complexity.inter4vBlocks,
+          v.quarterSample,  v.sadctDisable,    v.dataPartitioned, v.reversibleVlc,
+          v.scalability,    v.aspectRatioInfo, v.parWidth,        v.parHeight,
+          c.encoderVersion, c.encoderBuild,    v.quantType};
   return DEC_OK;
 }
 

@@ -96,7 +96,7 @@ inline constexpr uint32_t kCompressionBitFields = 3;
 // The stream-header values a caller may read after any decode call (see nubraHeaderFields). Valid only while
 // headerStatus is 0 (a VOL was accepted).
 struct DecHeaderFields {
-  int32_t headerStatus;  // 0 after an accepted VOL; 2 before any VOL; otherwise the VOL rejection code
+  int32_t headerStatus;   // 0 after an accepted VOL; 2 before any VOL; otherwise the VOL rejection code
   int32_t vopCodingType;  // of the last VOP: 0 I, 1 P, 2 B, 3 S
   int32_t vopCoded;
   int32_t interlaced;

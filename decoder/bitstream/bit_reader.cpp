@@ -70,7 +70,7 @@ int64_t peekAfterStuffing(const BitReader& r, int count, bool noCheck) {
 int atVopEnd(const BitReader& r) {
   const int toBoundary = (8 - (r.bitPosition & 7)) & 7;
   const uint32_t next24 = peekAfter(r, toBoundary, 24);
-  if (next24 > 1) return 0;                        // neither 00 00 00 nor 00 00 01
+  if (next24 > 1) return 0;                         // neither 00 00 00 nor 00 00 01
   if (toBoundary == 0) return next24 == 1 ? 1 : 0;  // empty stuffing counts only before a start code
   return isValidStuffing(r, toBoundary);
 }

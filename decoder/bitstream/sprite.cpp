@@ -153,8 +153,7 @@ WarpParams64 reduceWarpParameters(WarpParams64 p) {
     p.round /= 2;
     --p.shift;
   }
-  while (p.chromaShift > 1 && even(p.ca) && even(p.cb) && even(p.cc) && even(p.cd) && even(p.addX) &&
-         even(p.addY)) {
+  while (p.chromaShift > 1 && even(p.ca) && even(p.cb) && even(p.cc) && even(p.cd) && even(p.addX) && even(p.addY)) {
     p.ca /= 2, p.cb /= 2, p.cc /= 2, p.cd /= 2;
     p.addX /= 2, p.addY /= 2;
     --p.chromaShift;
@@ -167,10 +166,10 @@ namespace {
 void storeWarp(DecoderCore& core, int points) {
   const WarpParams64 p = reduceWarpParameters(warpParameters(core, points));
   // Coefficients beyond 16 bits keep their low 16 bits (very large trajectories only).
-  core.gmcLuma = {int32_t(p.offsetX), int32_t(p.offsetY), int16_t(p.a),      int16_t(p.b), int16_t(p.c),
-                  int16_t(p.d),       int32_t(p.round),   int32_t(p.round),  p.shift};
-  core.gmcChroma = {int32_t(p.addX), int32_t(p.addY), int16_t(p.ca), int16_t(p.cb), int16_t(p.cc), int16_t(p.cd),
-                    p.chromaShift};
+  core.gmcLuma = {int32_t(p.offsetX), int32_t(p.offsetY), int16_t(p.a),     int16_t(p.b), int16_t(p.c),
+                  int16_t(p.d),       int32_t(p.round),   int32_t(p.round), p.shift};
+  core.gmcChroma = {int32_t(p.addX), int32_t(p.addY), int16_t(p.ca), int16_t(p.cb),
+                    int16_t(p.cc),   int16_t(p.cd),   p.chromaShift};
 }
 
 }  // namespace

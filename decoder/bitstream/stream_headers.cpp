@@ -105,7 +105,8 @@ void parseComplexityEstimationHeader(BitReader& r, DecoderCore& core) {
   if (e.estimationMethod != 0 && e.estimationMethod != 1) return;
   e.shapeDisable = read(r, 1);
   if (!e.shapeDisable) {
-    for (int32_t* f : {&e.opaque, &e.transparent, &e.intraCae, &e.interCae, &e.noUpdate, &e.upsampling}) *f = read(r, 1);
+    for (int32_t* f : {&e.opaque, &e.transparent, &e.intraCae, &e.interCae, &e.noUpdate, &e.upsampling})
+      *f = read(r, 1);
   }
   e.textureSet1Disable = read(r, 1);
   if (!e.textureSet1Disable) {

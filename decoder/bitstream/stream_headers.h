@@ -8,8 +8,8 @@
 namespace nubra::bitstream {
 
 // Results of parseVolHeader besides 0 (parsed) and the rejection codes 2 and 4.
-inline constexpr int kVolAbsent = -1;          // no VOL start code here
-inline constexpr int kVolOtherStartCode = 1;   // a 00 00 01 Bx start code stands where the VOL was expected
+inline constexpr int kVolAbsent = -1;         // no VOL start code here
+inline constexpr int kVolOtherStartCode = 1;  // a 00 00 01 Bx start code stands where the VOL was expected
 
 // Visual object sequence header and the user data right after it. Always 1.
 int parseVisualObjectSequence(BitReader& r, DecoderCore& core, bool headersOnly);

@@ -177,8 +177,8 @@ int parseShortVideoHeader(BitReader& r, DecoderCore& core) {
   struct Format {
     int width, height, mbsPerGob, gobs;
   };
-  static const Format kFormats[6] = {
-      {0, 0, 0, 0}, {128, 96, 8, 6}, {176, 144, 11, 9}, {352, 288, 22, 18}, {704, 576, 88, 18}, {1408, 1152, 352, 18}};
+  static const Format kFormats[6] = {{0, 0, 0, 0},       {128, 96, 8, 6},    {176, 144, 11, 9},
+                                     {352, 288, 22, 18}, {704, 576, 88, 18}, {1408, 1152, 352, 18}};
   if (core.sourceFormat < 1 || core.sourceFormat > 5) return DEC_BAD_FORMAT;
   const Format& f = kFormats[core.sourceFormat];
   core.pictureCodingType = read(r, 1);

@@ -28,8 +28,8 @@ void pointReader(DecoderInstance& instance, const uint8_t* buffer, uint32_t leng
 void traceEvent(DecoderInstance& instance, FrameEvent::Kind kind, const PicturePlanes& picture) {
   if (!instance.trace) return;
   const DecoderCore& c = *instance.core;
-  instance.trace(instance.traceContext,
-                 FrameEvent{kind, c.vopCodingType, c.vopCoded, c.vopSeconds, c.vopTimeIncrement, picture.y, picture.u, picture.v});
+  instance.trace(instance.traceContext, FrameEvent{kind, c.vopCodingType, c.vopCoded, c.vopSeconds, c.vopTimeIncrement,
+                                                   picture.y, picture.u, picture.v});
 }
 
 void exchangeDeringFlags(DecoderCore& c) { std::swap(c.deringMaps.flagsCurrent, c.deringMaps.flagsPrevious); }
@@ -115,9 +115,8 @@ int outputDisplayPicture(DecoderInstance& instance, uint8_t* output, int stride,
   return 1;
 }
 
-// The macroblock loop of one packet of an I-, P-, S- or B-VOP, from the core's position to the VOP's end. true
-// when a macroblock failed to decode.
-bool macroblockLoop(DecoderInstance& instance, int (*decodeMacroblock)(DecoderInstance&), bool pLoop) {
+// The macroblock loop of one packet of an I-, P-, S- or B-VOP, from the core's position to the VOP's end.
+void macroblockLoop(DecoderInstance& instance, int (*decodeMacroblock)(DecoderInstance&), bool pLoop) {
   DecoderCore& c = *instance.core;
   BitReader& r = *instance.reader;
   const bool resyncDisabled = c.vol.resyncMarkerDisable != 0;
@@ -125,7 +124,7 @@ bool macroblockLoop(DecoderInstance& instance, int (*decodeMacroblock)(DecoderIn
     const int64_t before = bitstream::bitsConsumed(r);
     const int advanced = decodeMacroblock(instance);
     // A decoder that neither advanced nor consumed anything would be asked the same question forever.
-    if (!advanced && bitstream::bitsConsumed(r) == before) return true;
+    if (!advanced && bitstream::bitsConsumed(r) == before) return;
     if (pLoop) {
       if (bitstream::atVopEnd(r)) break;
     } else if (bitstream::peekAfterStuffing(r, 23, false) == 0) {
@@ -133,7 +132,6 @@ bool macroblockLoop(DecoderInstance& instance, int (*decodeMacroblock)(DecoderIn
     }
     if (!resyncDisabled && bitstream::resyncMarkerFollows(r, false, c.resyncMarkerLength) == 1) break;
   }
-  return false;
 }
 
 // Moves the position to the first macroblock of the video packet whose header was just parsed. false when the
@@ -146,12 +144,19 @@ bool enterPacket(DecoderCore& c) {
   return true;
 }
 
-// Skips a damaged packet: advances bit by bit to the next resync marker or the end of the chunk.
+// Skips a damaged packet: advances bit by bit to the next resync marker, a start code or the end of the chunk.
 void skipToNextResyncMarker(DecoderCore& c, BitReader& r) {
   while (bitstream::bitsConsumed(r) < int64_t(c.chunkLength) * 8) {
     bitstream::skipBits(r, 1);
-    if (bitstream::resyncMarkerFollows(r, c.vol.resyncMarkerDisable != 0, c.resyncMarkerLength) == 1) break;
+    if (bitstream::resyncMarkerFollows(r, c.vol.resyncMarkerDisable != 0, c.resyncMarkerLength) != 0) break;
   }
+}
+
+// After a packet: when it ended neither at the VOP's end nor at the next packet's marker, it was damaged, and
+// decoding goes on at the next marker. Without resync markers there is nothing to go on at.
+void leaveDamagedPacket(DecoderCore& c, BitReader& r) {
+  if (c.vol.resyncMarkerDisable || c.mbNumber >= c.mbCount) return;
+  if (bitstream::resyncMarkerFollows(r, false, c.resyncMarkerLength) == 0) skipToNextResyncMarker(c, r);
 }
 
 // Data-partitioned VOPs: packets decoded whole; a failed packet, or a header naming a macroblock outside the VOP,
@@ -160,10 +165,16 @@ int decodePartitioned(DecoderInstance& instance) {
   DecoderCore& c = *instance.core;
   BitReader& r = *instance.reader;
   auto decodePacket = [&]() {
-    const int ok = c.vopCodingType == kCodingI ? decodePartitionedPacketI(instance) : decodePartitionedPacketP(instance);
-    if (ok) return;
-    skipToNextResyncMarker(c, r);
-    c.packetError = 1;
+    const int ok =
+        c.vopCodingType == kCodingI ? decodePartitionedPacketI(instance) : decodePartitionedPacketP(instance);
+    if (!ok) {
+      if (bitstream::resyncMarkerFollows(r, c.vol.resyncMarkerDisable != 0, c.resyncMarkerLength) != 1) {
+        skipToNextResyncMarker(c, r);
+      }
+      c.packetError = 1;
+      return;
+    }
+    leaveDamagedPacket(c, r);
   };
   decodePacket();
   while (bitstream::resyncMarkerFollows(r, c.vol.resyncMarkerDisable != 0, c.resyncMarkerLength) == 1) {
@@ -207,20 +218,22 @@ int decodeVop(DecoderInstance& instance, uint8_t* output, int stride, int render
     if (c.vol.dataPartitioned && type != kCodingB) {
       if (decodePartitioned(instance)) return 0;
     } else {
-      int (*decodeMacroblock)(DecoderInstance&) =
-          type == kCodingI ? decodeMacroblocksI : type == kCodingB ? decodeMacroblocksB : decodeMacroblocksP;
+      int (*decodeMacroblock)(DecoderInstance&) = type == kCodingI   ? decodeMacroblocksI
+                                                  : type == kCodingB ? decodeMacroblocksB
+                                                                     : decodeMacroblocksP;
       const bool pLoop = type == kCodingP || type == kCodingS;
       // A damaged packet (a macroblock that fails, or a header naming a macroblock outside the VOP) is left
       // behind at the next resync marker; the packets after it still decode.
-      const bool resync = c.vol.resyncMarkerDisable == 0;
-      if (macroblockLoop(instance, decodeMacroblock, pLoop) && resync) skipToNextResyncMarker(c, r);
+      macroblockLoop(instance, decodeMacroblock, pLoop);
+      leaveDamagedPacket(c, r);
       while (bitstream::resyncMarkerFollows(r, c.vol.resyncMarkerDisable != 0, c.resyncMarkerLength) == 1) {
         bitstream::parseVideoPacketHeader(r, c);
         if (!enterPacket(c)) {
           skipToNextResyncMarker(c, r);
           continue;
         }
-        if (macroblockLoop(instance, decodeMacroblock, pLoop) && resync) skipToNextResyncMarker(c, r);
+        macroblockLoop(instance, decodeMacroblock, pLoop);
+        leaveDamagedPacket(c, r);
       }
     }
     if (type == kCodingB) {
@@ -275,6 +288,11 @@ bool shortHeaderFollows(const BitReader& r) {
 // After the packed VOP search: is another VOP start code ahead? Steps one bit at a time while 32 bits remain.
 bool findNextVop(DecoderInstance& instance, bool firstStepOnly) {
   BitReader& r = *instance.reader;
+  // The short search still steps over the stuffing that ends the VOP: a B-VOP packed behind an I-VOP starts
+  // there, and would otherwise never be decoded.
+  if (firstStepOnly && bitstream::bitsLeft(r) >= 40 && bitstream::peekBits(r, 32) != kVopStartCode) {
+    bitstream::skipStuffing(r);
+  }
   while (bitstream::bitsLeft(r) >= 32) {
     if (bitstream::peekBits(r, 32) == kVopStartCode) return true;
     if (firstStepOnly) return false;
@@ -294,8 +312,8 @@ void postPictureDeferred(DecoderInstance& instance, uint8_t* dest, int destStrid
   if (c.savedPicturePostProcessHook) c.savedPicturePostProcessHook(instance, dest, destStride);
 }
 
-int decodeFrameMpeg4(DecoderInstance& instance, const uint8_t* bitstream, uint32_t length, uint8_t* output,
-                     int stride, int render, FrameRequest request, int skipFlag) {
+int decodeFrameMpeg4(DecoderInstance& instance, const uint8_t* bitstream, uint32_t length, uint8_t* output, int stride,
+                     int render, FrameRequest request, int skipFlag) {
   DecoderCore& c = *instance.core;
   BitReader& r = *instance.reader;
   const bool headersOnly = request == FrameRequest::HeadersOnly;
@@ -342,7 +360,8 @@ restart:
 
   int width, height;
   pictureSizeForChunk(c, &width, &height);
-  if (!instance.buffersExist || (c.headerStatus == 0 && (instance.bufferWidth != width || instance.bufferHeight != height))) {
+  if (!instance.buffersExist ||
+      (c.headerStatus == 0 && (instance.bufferWidth != width || instance.bufferHeight != height))) {
     const int result = ensurePictureBuffers(instance, width, height);
     if (result != DEC_OK) return result;
   }
@@ -400,7 +419,9 @@ restart:
 
     int renderThis = render;
     const bool packed = c.encoderVersion >= 500 && c.packedLatch;
-    if (packed && c.vopCoded && (type == kCodingP || type == kCodingS) && c.mode == 0) renderThis = 0;
+    // Packed chunks in mode 0: a reference VOP (an I-VOP too, which may carry a B-VOP behind it) is shown after
+    // the B-VOP that follows it in the chunk, or at the end of the chunk when none does.
+    if (packed && c.vopCoded && type != kCodingB && c.mode == 0) renderThis = 0;
     if (packed && c.mode != 0 && !c.afterReset && type != kCodingB && c.pictureCounter > 0) {
       outputDisplayPicture(instance, output, stride, render);
       renderThis = 0;
@@ -431,7 +452,7 @@ restart:
         c.packedChunk = 1;
         continue;
       }
-      if (c.vopCoded && (type == kCodingP || type == kCodingS) && c.mode == 0) {
+      if (c.vopCoded && type != kCodingB && c.mode == 0) {
         outputDisplayPicture(instance, output, stride, render);
       }
     }
@@ -449,8 +470,8 @@ restart:
   }
 }
 
-int decodeFrame311(DecoderInstance& instance, const uint8_t* bitstream, uint32_t length, uint8_t* output,
-                   int stride, int render) {
+int decodeFrame311(DecoderInstance& instance, const uint8_t* bitstream, uint32_t length, uint8_t* output, int stride,
+                   int render) {
   DecoderCore& c = *instance.core;
   if (stride == 0) stride = c.width;
   c.outputPicture = output;

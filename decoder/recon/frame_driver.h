@@ -13,12 +13,12 @@ enum class FrameRequest {
 };
 
 // MPEG-4 and short-header chunks: 0, 1 (out of memory), 2, or a VOL rejection code.
-int decodeFrameMpeg4(DecoderInstance& instance, const uint8_t* bitstream, uint32_t length, uint8_t* output,
-                     int stride, int render, FrameRequest request, int skipFlag);
+int decodeFrameMpeg4(DecoderInstance& instance, const uint8_t* bitstream, uint32_t length, uint8_t* output, int stride,
+                     int render, FrameRequest request, int skipFlag);
 
 // Codec-311 chunks (always decoded fully): 0, 1 or 2.
-int decodeFrame311(DecoderInstance& instance, const uint8_t* bitstream, uint32_t length, uint8_t* output,
-                   int stride, int render);
+int decodeFrame311(DecoderInstance& instance, const uint8_t* bitstream, uint32_t length, uint8_t* output, int stride,
+                   int render);
 
 // The picture hook used while the picture shown is not the one being decoded: runs the saved macroblock hook over
 // every macroblock in raster order, then the saved picture hook.

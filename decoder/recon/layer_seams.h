@@ -1,6 +1,5 @@
 // Where the frame driver hands over to the layers that decode macroblocks, form predictions, post-process and
-// write pictures. Each function here has a minimal default in recon/seams/<name>_default.cpp; the layer that
-// implements it removes that default file and defines the function in its own file, with the same signature.
+// write pictures. Each function is defined once, by the layer that implements it (recon/, post/, c311/).
 #pragma once
 
 #include "decoder/decoder_instance.h"
@@ -18,15 +17,15 @@ int decodeMacroblocksP(DecoderInstance& instance);
 int decodeGobLayer(DecoderInstance& instance);
 
 // --- B-VOP macroblocks ---
-// One macroblock of a B-VOP, as above. Default: 0.
+// One macroblock of a B-VOP: always decoded and the position advanced (1); nothing in it is reported.
 int decodeMacroblocksB(DecoderInstance& instance);
-// After the macroblock loops of a B-VOP: the macroblocks from mbNumber to the last that the loops did not reach.
-// Default: copies them from the forward reference.
+// After the macroblock loops of a B-VOP: the macroblocks from mbNumber to the last that the loops did not reach
+// are copied from the earlier reference (zero vector, forward prediction).
 void finishBVop(DecoderInstance& instance);
 
 // --- Data-partitioned packets (I and P/S VOPs) ---
 // Decodes the packet that starts at the core's position: 1 done, 0 failed (the driver then searches the next
-// resync marker). Default: 0.
+// resync marker).
 int decodePartitionedPacketI(DecoderInstance& instance);
 int decodePartitionedPacketP(DecoderInstance& instance);
 

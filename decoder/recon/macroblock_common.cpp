@@ -10,8 +10,7 @@ void advanceMacroblock(DecoderCore& core) {
   }
 }
 
-uint8_t* blockAddress(const DecoderCore& core, const PicturePlanes& picture, int b, int column, int row,
-                      int* stride) {
+uint8_t* blockAddress(const DecoderCore& core, const PicturePlanes& picture, int b, int column, int row, int* stride) {
   if (b < 4) {
     *stride = core.lumaStride;
     return picture.y + ptrdiff_t(16 * row + 8 * (b >> 1)) * core.lumaStride + 16 * column + 8 * (b & 1);
@@ -74,8 +73,7 @@ void motionCompensateMacroblock(DecoderInstance& instance) {
 
 void copyCurrentMacroblock(DecoderInstance& instance) {
   const DecoderCore& c = *instance.core;
-  copyMacroblock(c.mcSettings, planes(instance.forwardReference), planes(c.decodePicture), c.lumaStride, c.mbX,
-                 c.mbY);
+  copyMacroblock(c.mcSettings, planes(instance.forwardReference), planes(c.decodePicture), c.lumaStride, c.mbX, c.mbY);
 }
 
 }  // namespace nubra::recon

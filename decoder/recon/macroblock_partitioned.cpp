@@ -68,6 +68,12 @@ void finishMacroblock(DecoderInstance& instance, bool hookOnlyInSliceMode) {
   advanceMacroblock(c);
 }
 
+// A damaged first partition that runs on into the next packet ends where that packet's marker stands, so that
+// the next packet is not lost with it.
+bool nextPacketFollows(const DecoderCore& c, const bitstream::BitReader& r) {
+  return bitstream::resyncMarkerFollows(r, c.vol.resyncMarkerDisable != 0, c.resyncMarkerLength) == 1;
+}
+
 bool gmcVop(const DecoderCore& c) { return c.vopCodingType == 3 && c.vol.spriteEnable == 2; }
 
 void gmcVectors(DecoderInstance& instance) {
@@ -98,6 +104,7 @@ int decodePartitionedPacketI(DecoderInstance& instance) {
   const int limit = packetLimit(c);
   int count = 0;
   for (;;) {
+    if (nextPacketFollows(c, r)) return 0;
     const int mcbpc = decodeMcbpcI(r);
     if (mcbpc < 0 || bitstream::bitsLeft(r) < 0) return 0;
     if (mcbpc != kStuffingI) {
@@ -142,7 +149,7 @@ int decodePartitionedPacketP(DecoderInstance& instance) {
   const int startX = c.mbX, startY = c.mbY, startNumber = c.mbNumber;
   int count = 0;
   for (;;) {
-    if (c.mbY >= c.mbHeight || bitstream::bitsLeft(r) < 0) return 0;
+    if (c.mbY >= c.mbHeight || bitstream::bitsLeft(r) < 0 || nextPacketFollows(c, r)) return 0;
     const int notCoded = int32_t(bitstream::readBit(r));
     int mcbpc = 0;
     if (!notCoded) {

@@ -74,8 +74,7 @@ bool allocMaps(DecoderInstance& instance) {
   c.lumaAcLeftStore = allocArray<int32_t>(instance, size_t(lumaStride) * lumaRows * 7);
   c.lumaAcTopStore = allocArray<int32_t>(instance, size_t(lumaStride) * lumaRows * 7);
   for (int k = 0; k < 2; ++k) {
-    c.chromaDcPlanes[k] = {allocArray<int32_t>(instance, size_t(chromaStride) * chromaRows), chromaStride,
-                           chromaRows};
+    c.chromaDcPlanes[k] = {allocArray<int32_t>(instance, size_t(chromaStride) * chromaRows), chromaStride, chromaRows};
     c.chromaAcLeftStores[k] = allocArray<int32_t>(instance, size_t(chromaStride) * chromaRows * 7);
     c.chromaAcTopStores[k] = allocArray<int32_t>(instance, size_t(chromaStride) * chromaRows * 7);
   }

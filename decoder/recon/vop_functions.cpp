@@ -1,6 +1,9 @@
 // Per-VOP selection of the motion-compensation operations: rounding form, quarter or half sample, the clamping
-// area, and grey prediction when the debug switch of the VOP's type turns reference use off.
+// area, grey prediction when the debug switch of the VOP's type turns reference use off, and the GMC operations
+// that the VOP header chose by the warping points that remain.
+#include "decoder/recon/gmc.h"
 #include "decoder/recon/layer_seams.h"
+#include "decoder/recon/macroblock_common.h"
 
 namespace nubra::recon {
 
@@ -17,6 +20,28 @@ void selectVopFunctions(DecoderInstance& instance) {
   s.standardChromaRounding = c.quarterPelChromaCompat;
   s.referenceEnabled = c.vopCodingType == 2 ? c.referenceEnabledB : c.referenceEnabledP;
   c.mcOperations = selectMcOperations(s);
+  switch (c.skipPredictionKind) {
+    case SkipPrediction::GmcTranslational:
+      c.skipPredictionHook = predictGmcTranslational;
+      break;
+    case SkipPrediction::GmcAffine:
+      c.skipPredictionHook = predictGmcAffine;
+      break;
+    default:
+      c.skipPredictionHook = copyCurrentMacroblock;
+      break;
+  }
+  switch (c.gmcVectorRule) {
+    case GmcVectorRule::Centre:
+      c.gmcMotionHook = gmcVectorCentre;
+      break;
+    case GmcVectorRule::Average:
+      c.gmcMotionHook = gmcVectorAverage;
+      break;
+    default:
+      c.gmcMotionHook = gmcVectorZero;
+      break;
+  }
 }
 
 }  // namespace nubra::recon

@@ -146,15 +146,15 @@ void collectVop(void* context, const nubra::FrameEvent& event) {
   if (event.kind == nubra::FrameEvent::PictureShown && (list->yuv || list->framemd5)) {
     const std::vector<uint8_t>& picture = *list->output;
     if (list->yuv) std::fwrite(picture.data(), 1, picture.size(), list->yuv);
-    if (list->framemd5) std::printf("picture %ld %s\n", list->shown, nubra::tools::md5Hex(picture.data(), picture.size()).c_str());
+    if (list->framemd5)
+      std::printf("picture %ld %s\n", list->shown, nubra::tools::md5Hex(picture.data(), picture.size()).c_str());
     ++list->shown;
   }
   if (event.kind != nubra::FrameEvent::VopParsed) return;
   char letter = kTypeLetters[event.codingType & 3];
   if (!event.vopCoded) letter = char(letter - 'A' + 'a');
   char item[48];
-  std::snprintf(item, sizeof(item), " %c@%lld+%d", letter, static_cast<long long>(event.seconds),
-                event.timeIncrement);
+  std::snprintf(item, sizeof(item), " %c@%lld+%d", letter, static_cast<long long>(event.seconds), event.timeIncrement);
   list->text += item;
 }
 
@@ -163,10 +163,10 @@ void printHeaders(size_t index, size_t bytes, int result, const nubra::DecHeader
       "chunk %zu bytes %zu result %d status %d type %d coded %d interlaced %d tff %d obmc_disable %d sprite %d "
       "inter4v %d qpel %d sadct_disable %d datapart %d rvlc %d scalability %d aspect %d par %dx%d version %d "
       "build %d quant_type %d vops%s\n",
-      index, bytes, result, f.headerStatus, f.vopCodingType, f.vopCoded, f.interlaced, f.topFieldFirst,
-      f.obmcDisable, f.spriteEnable, f.inter4vBlocks, f.quarterSample, f.sadctDisable, f.dataPartitioned,
-      f.reversibleVlc, f.scalability, f.aspectRatioInfo, f.parWidth, f.parHeight, f.encoderVersion,
-      f.encoderBuild, f.quantType, vops.empty() ? " -" : vops.c_str());
+      index, bytes, result, f.headerStatus, f.vopCodingType, f.vopCoded, f.interlaced, f.topFieldFirst, f.obmcDisable,
+      f.spriteEnable, f.inter4vBlocks, f.quarterSample, f.sadctDisable, f.dataPartitioned, f.reversibleVlc,
+      f.scalability, f.aspectRatioInfo, f.parWidth, f.parHeight, f.encoderVersion, f.encoderBuild, f.quantType,
+      vops.empty() ? " -" : vops.c_str());
 }
 
 }  // namespace

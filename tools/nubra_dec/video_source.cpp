@@ -76,7 +76,8 @@ std::vector<Chunk> splitElementaryStream(const std::vector<uint8_t>& data) {
     const bool shortHeader = (data[i + 2] & 0xFC) == 0x80;
     const uint8_t code = data[i + 3];
     // Stream headers (VO, VOL, VOS, user data, GOV) after a picture open the next chunk.
-    const bool headerStart = startCode && (code <= 0x2F || code == 0xB0 || code == 0xB2 || code == 0xB3 || code == 0xB5);
+    const bool headerStart =
+        startCode && (code <= 0x2F || code == 0xB0 || code == 0xB2 || code == 0xB3 || code == 0xB5);
     if (!vop && !shortHeader && !(headerStart && pictureSeen)) continue;
     if (pictureSeen && i > start) {
       chunks.emplace_back(data.begin() + long(start), data.begin() + long(i));

@@ -148,8 +148,8 @@ TEST(NubraBitReader, SkipResyncMarker) {
 }
 
 TEST(NubraBitReader, CeilLog2) {
-  const std::pair<uint32_t, int> cases[] = {{0, 0}, {1, 0}, {2, 1}, {3, 2}, {4, 2}, {16, 4}, {17, 5}, {99, 7},
-                                            {30000, 15}, {32768, 15}, {65535, 16}, {0x80000001u, 32}};
+  const std::pair<uint32_t, int> cases[] = {{0, 0},  {1, 0},  {2, 1},      {3, 2},      {4, 2},      {16, 4},
+                                            {17, 5}, {99, 7}, {30000, 15}, {32768, 15}, {65535, 16}, {0x80000001u, 32}};
   for (auto [x, bits] : cases) EXPECT_EQ(ceilLog2(x), bits) << x;
   EXPECT_EQ(timeIncrementBits(1), 1);
   EXPECT_EQ(timeIncrementBits(0), 1);

@@ -41,8 +41,8 @@ TEST(NubraGmc, DmvLengthTable) {
     const char* prefix;
     int length;  // -1: invalid
   };
-  const Case cases[] = {{"00", 0},          {"010", 1},         {"011", 2},          {"100", 3},
-                        {"101", 4},         {"110", 5},         {"1110", 6},         {"11110", 7},
+  const Case cases[] = {{"00", 0},           {"010", 1},           {"011", 2},          {"100", 3},
+                        {"101", 4},          {"110", 5},           {"1110", 6},         {"11110", 7},
                         {"11111111110", 13}, {"111111111110", 14}, {"111111111111", -1}};
   DecoderSession session;
   DecoderCore& c = session.core();
@@ -144,7 +144,9 @@ TEST(NubraGmc, IdentityWarp) {
     }
 }
 
-int64_t warp(int64_t a, int64_t b, int64_t add, int shift, int64_t i, int64_t j) { return (a * i + b * j + add) >> shift; }
+int64_t warp(int64_t a, int64_t b, int64_t add, int shift, int64_t i, int64_t j) {
+  return (a * i + b * j + add) >> shift;
+}
 
 // For random trajectories, sizes and accuracies, the reduced parameters put every luma and chroma sample at the
 // same position as the unreduced ones (two- and three-point set-ups).
@@ -163,8 +165,10 @@ TEST(NubraGmc, ReducedParametersGiveTheSamePositions) {
       const bitstream::WarpParams64 reduced = bitstream::reduceWarpParameters(raw);
       for (int k = 0; k < 40; ++k) {
         const int64_t i = random() % uint32_t(c.width), j = random() % uint32_t(c.height);
-        ASSERT_EQ(warp(raw.a, raw.b, raw.round, raw.shift, i, j), warp(reduced.a, reduced.b, reduced.round, reduced.shift, i, j));
-        ASSERT_EQ(warp(raw.c, raw.d, raw.round, raw.shift, i, j), warp(reduced.c, reduced.d, reduced.round, reduced.shift, i, j));
+        ASSERT_EQ(warp(raw.a, raw.b, raw.round, raw.shift, i, j),
+                  warp(reduced.a, reduced.b, reduced.round, reduced.shift, i, j));
+        ASSERT_EQ(warp(raw.c, raw.d, raw.round, raw.shift, i, j),
+                  warp(reduced.c, reduced.d, reduced.round, reduced.shift, i, j));
         const int64_t ic = 4 * (i / 2) + 1, jc = 4 * (j / 2) + 1;
         ASSERT_EQ(warp(raw.ca, raw.cb, raw.addX, raw.chromaShift, ic, jc),
                   warp(reduced.ca, reduced.cb, reduced.addX, reduced.chromaShift, ic, jc));
@@ -197,10 +201,50 @@ TEST(NubraGmc, BrightnessChange) {
     const char* bits;
     int32_t value;
   };
-  const Case cases[] = {{"0" "0" "0000", -16}, {"0" "0" "1111", -1}, {"0" "1" "0000", 1}, {"0" "1" "1111", 16},
-                        {"10" "0" "00000", -48}, {"10" "1" "11111", 48}, {"110" "0" "000000", -112},
-                        {"110" "1" "000000", 49}, {"1110" "000000000", 113}, {"1110" "111111111", 624},
-                        {"1111" "0000000000", 625}, {"1111" "1111111111", 1648}};
+  const Case cases[] = {{"0"
+                         "0"
+                         "0000",
+                         -16},
+                        {"0"
+                         "0"
+                         "1111",
+                         -1},
+                        {"0"
+                         "1"
+                         "0000",
+                         1},
+                        {"0"
+                         "1"
+                         "1111",
+                         16},
+                        {"10"
+                         "0"
+                         "00000",
+                         -48},
+                        {"10"
+                         "1"
+                         "11111",
+                         48},
+                        {"110"
+                         "0"
+                         "000000",
+                         -112},
+                        {"110"
+                         "1"
+                         "000000",
+                         49},
+                        {"1110"
+                         "000000000",
+                         113},
+                        {"1110"
+                         "111111111",
+                         624},
+                        {"1111"
+                         "0000000000",
+                         625},
+                        {"1111"
+                         "1111111111",
+                         1648}};
   for (const Case& e : cases) {
     BitWriter w;
     for (const char* p = e.bits; *p; ++p) w.putBit(*p - '0');

@@ -1,6 +1,6 @@
 // Stream headers: the VOL of every clip, the rejection table, user data, matrices and the header-only road.
-#include "decoder/bitstream/quant_matrices.h"
 #include "decoder/bitstream/stream_headers.h"
+#include "decoder/bitstream/quant_matrices.h"
 #include "tests/decoder/support/decoder_session.h"
 #include "tests/decoder/support/fixture_clips.h"
 #include "tests/decoder/support/stream_builder.h"
@@ -95,17 +95,27 @@ TEST(NubraStreamHeaders, RejectionTable) {
       {"plain", VolSpec{}, 500, 0, 0},
       {"binary shape", volWith([](VolSpec& v) { v.shape = 1; }), 500, 4, kUnsupportedShapeOrStaticSprite},
       {"static sprite", volWith([](VolSpec& v) { v.spriteEnable = 1; }), 500, 4, kUnsupportedShapeOrStaticSprite},
-      {"not 8 bit", volWith([](VolSpec& v) { v.not8Bit = 1; v.quantPrecision = 4; v.bitsPerPixel = 10; }), 500, 4,
-       kUnsupportedNot8Bit},
-      {"newpred", volWith([](VolSpec& v) { v.isObjectLayerIdentifier = 1; v.verid = 2; v.newpredEnable = 1; }), 500,
-       4, kUnsupportedNewpred},
-      {"reduced resolution",
-       volWith([](VolSpec& v) { v.isObjectLayerIdentifier = 1; v.verid = 2; v.reducedResolution = 1; }), 500, 4,
-       kUnsupportedReducedResolution},
+      {"not 8 bit", volWith([](VolSpec& v) {
+         v.not8Bit = 1;
+         v.quantPrecision = 4;
+         v.bitsPerPixel = 10;
+       }),
+       500, 4, kUnsupportedNot8Bit},
+      {"newpred", volWith([](VolSpec& v) {
+         v.isObjectLayerIdentifier = 1;
+         v.verid = 2;
+         v.newpredEnable = 1;
+       }),
+       500, 4, kUnsupportedNewpred},
+      {"reduced resolution", volWith([](VolSpec& v) {
+         v.isObjectLayerIdentifier = 1;
+         v.verid = 2;
+         v.reducedResolution = 1;
+       }),
+       500, 4, kUnsupportedReducedResolution},
       {"scalability", volWith([](VolSpec& v) { v.scalability = 1; }), 500, 4, kUnsupportedScalability},
       {"scalability at 412", volWith([](VolSpec& v) { v.scalability = 1; }), 412, 0, 0},
-      {"three warping points",
-       volWith([](VolSpec& v) {
+      {"three warping points", volWith([](VolSpec& v) {
          v.isObjectLayerIdentifier = 1;
          v.verid = 2;
          v.spriteEnable = 2;
@@ -198,9 +208,9 @@ TEST(NubraStreamHeaders, UserDataTable) {
       {"Pemu 412", 412, 0, 0, 0},
       {"Pemu-5", -5, 0, 0, 0},
       {"Pemu", 0, 0, 0, 0},
-      {"Pemu501 beta", 501, 0, 0, 0},       // "b" found inside a word, no digits after it
+      {"Pemu501 beta", 501, 0, 0, 0},  // "b" found inside a word, no digits after it
       {"Pemu502m", 502, 0, 0, 1},
-      {"nothing here p", 77, 0, 0, 0},      // no brand word: nothing changes
+      {"nothing here p", 77, 0, 0, 0},  // no brand word: nothing changes
       {"Pemu600 mp b42", 600, 42, 1, 1},
   };
   for (const UserDataCase& c : cases) {

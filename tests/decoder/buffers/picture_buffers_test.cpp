@@ -1,7 +1,7 @@
 // Picture buffer figures, maps, re-creation on a new size, and border padding.
+#include "decoder/recon/picture_buffers.h"
 #include "decoder/decoder_instance.h"
 #include "decoder/instance.h"
-#include "decoder/recon/picture_buffers.h"
 #include "tests/decoder/support/counting_allocator.h"
 
 #include <gtest/gtest.h>
@@ -136,8 +136,9 @@ TEST(NubraPadding, BorderAndCornersReplicateEdges) {
     bool rounded;
     int paddedW, paddedH;
   };
-  for (const Case& c : {Case{180, 144, 16, true, 192, 144}, Case{180, 144, 16, false, 180, 144},
-                        Case{90, 72, 8, true, 96, 72}, Case{45, 30, 8, false, 45, 30}, Case{16, 16, 16, true, 16, 16}}) {
+  for (const Case& c :
+       {Case{180, 144, 16, true, 192, 144}, Case{180, 144, 16, false, 180, 144}, Case{90, 72, 8, true, 96, 72},
+        Case{45, 30, 8, false, 45, 30}, Case{16, 16, 16, true, 16, 16}}) {
     const int stride = (c.w + 15) / 16 * 16 + 2 * c.b + 16;
     const int rows = (c.h + 15) / 16 * 16 + 2 * c.b;
     std::vector<uint8_t> plane(size_t(stride) * rows, 0xEE);

@@ -56,9 +56,11 @@ struct Capture {
     const DecoderCore& c = *self->core;
     const int w = c.width, h = c.height;
     Picture p;
-    p.index = c.shortVideoHeader ? self->decodedCount : event.seconds * c.vol.timeIncrementResolution + event.timeIncrement;
+    p.index =
+        c.shortVideoHeader ? self->decodedCount : event.seconds * c.vol.timeIncrementResolution + event.timeIncrement;
     ++self->decodedCount;
-    for (int y = 0; y < h; ++y) p.i420.insert(p.i420.end(), event.luma + y * c.lumaStride, event.luma + y * c.lumaStride + w);
+    for (int y = 0; y < h; ++y)
+      p.i420.insert(p.i420.end(), event.luma + y * c.lumaStride, event.luma + y * c.lumaStride + w);
     for (const uint8_t* plane : {event.u, event.v})
       for (int y = 0; y < h / 2; ++y)
         p.i420.insert(p.i420.end(), plane + y * c.chromaStride, plane + y * c.chromaStride + w / 2);
@@ -111,15 +113,14 @@ TEST_P(NubraCompare, MatchesTheReference) {
   }
 }
 
-// altscan_cif (an interlaced VOL) and xvid_gmc_cif (global motion) join once interlaced prediction and the GMC
-// kernels decode them to the reference.
 INSTANTIATE_TEST_SUITE_P(Clips, NubraCompare,
-                         ::testing::Values("intra_qcif", "ip_cif", "mv4_aic_cif", "mpegquant_cif", "oddsize",
-                                           "shorthdr_qcif", "datapart_cif", "resync_cif", "ipb_cif"));
+                         ::testing::Values("intra_qcif", "ip_cif", "mv4_aic_cif", "mpegquant_cif", "altscan_cif",
+                                           "oddsize", "shorthdr_qcif", "xvid_gmc_cif", "datapart_cif", "resync_cif",
+                                           "ipb_cif"));
 
 // The vector members reproduce the portable ones: every level decodes the same pictures.
 TEST(NubraCompareLevels, EveryLevelGivesTheSamePictures) {
-  for (const char* clip : {"ip_cif", "shorthdr_qcif"}) {
+  for (const char* clip : {"ip_cif", "shorthdr_qcif", "altscan_cif", "xvid_gmc_cif", "mv4_aic_cif"}) {
     const auto portable = decodeClip(clip, dsp::KernelLevel::Portable);
     for (dsp::KernelLevel level : {dsp::KernelLevel::Mmx, dsp::KernelLevel::IntegerSse}) {
       const auto other = decodeClip(clip, level);

@@ -13,8 +13,8 @@ namespace {
 
 TEST(NubraFrameDriver, DamagedChunksAreRefusedOrDecoded) {
   std::mt19937 random(2024);
-  for (const char* clip : {"ipb_cif", "xvid_qpel_b_cif", "xvid_gmc_cif", "shorthdr_qcif", "interlaced_d1",
-                           "datapart_cif", "c311_qvga"}) {
+  for (const char* clip :
+       {"ipb_cif", "xvid_qpel_b_cif", "xvid_gmc_cif", "shorthdr_qcif", "interlaced_d1", "datapart_cif", "c311_qvga"}) {
     SCOPED_TRACE(clip);
     const auto source = test::loadClip(clip);
     for (int mode : {0, 1}) {
@@ -27,7 +27,8 @@ TEST(NubraFrameDriver, DamagedChunksAreRefusedOrDecoded) {
             chunk.resize(chunk.empty() ? 0 : random() % chunk.size());
             break;
           case 1:
-            for (int k = 0; k < 20 && !chunk.empty(); ++k) chunk[random() % chunk.size()] ^= uint8_t(1u << (random() % 8));
+            for (int k = 0; k < 20 && !chunk.empty(); ++k)
+              chunk[random() % chunk.size()] ^= uint8_t(1u << (random() % 8));
             break;
           case 2:
             for (auto& b : chunk) b = uint8_t(random());

@@ -29,7 +29,8 @@ struct DisplayRecorder {
 
   static void onEvent(void* context, const FrameEvent& event) {
     auto* self = static_cast<DisplayRecorder*>(context);
-    const std::string label = std::string(1, "IPBS"[event.codingType & 3]) + std::to_string(event.seconds * 100 + event.timeIncrement);
+    const std::string label =
+        std::string(1, "IPBS"[event.codingType & 3]) + std::to_string(event.seconds * 100 + event.timeIncrement);
     if (event.kind == FrameEvent::VopDecoded) {
       self->content[event.luma] = label;
       self->decoded.push_back(label);

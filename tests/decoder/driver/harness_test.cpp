@@ -49,14 +49,14 @@ std::map<char, int> countVops(const std::string& out, int* chunks, int* packed, 
 
 TEST(NubraFrameDriver, HarnessHeadersOverTheCorpus) {
   const ClipVops clips[] = {
-      {"altscan_cif", 20, 2, 18, 0, 0, 0},  {"c311_qvga", 30, 0, 0, 0, 0, 0},
-      {"datapart_cif", 20, 2, 18, 0, 0, 0}, {"interlaced_d1", 10, 1, 9, 0, 0, 0},
-      {"intra_qcif", 10, 10, 0, 0, 0, 0},   {"ip_cif", 30, 3, 27, 0, 0, 0},
-      {"ipb_cif", 30, 3, 8, 19, 0, 0},      {"mpegquant_cif", 20, 2, 18, 0, 0, 0},
-      {"mv4_aic_cif", 20, 2, 18, 0, 0, 0},  {"oddsize", 20, 2, 9, 9, 0, 0},
-      {"qpel_cif", 30, 3, 13, 14, 0, 0},    {"resync_cif", 20, 2, 18, 0, 0, 0},
-      {"shorthdr_qcif", 20, 2, 18, 0, 0, 0}, {"xvid_gmc_cif", 30, 3, 26, 0, 1, 0},
-      {"xvid_qpel_b_cif", 30, 3, 7, 16, 0, 7},
+      {"altscan_cif", 20, 2, 18, 0, 0, 0},     {"c311_qvga", 30, 0, 0, 0, 0, 0},
+      {"datapart_cif", 20, 2, 18, 0, 0, 0},    {"interlaced_d1", 10, 1, 9, 0, 0, 0},
+      {"intra_qcif", 10, 10, 0, 0, 0, 0},      {"ip_cif", 30, 3, 27, 0, 0, 0},
+      {"ipb_cif", 30, 3, 8, 19, 0, 0},         {"mpegquant_cif", 20, 2, 18, 0, 0, 0},
+      {"mv4_aic_cif", 20, 2, 18, 0, 0, 0},     {"oddsize", 20, 2, 9, 9, 0, 0},
+      {"qpel_cif", 30, 3, 13, 14, 0, 0},       {"resync_cif", 20, 2, 18, 0, 0, 0},
+      {"shorthdr_qcif", 20, 2, 18, 0, 0, 0},   {"xvid_gmc_cif", 30, 3, 26, 0, 1, 0},
+      {"xvid_qpel_b_cif", 30, 3, 7, 18, 0, 9},
   };
   for (const ClipVops& e : clips) {
     SCOPED_TRACE(e.clip);
@@ -93,8 +93,8 @@ namespace {
 
 // A raw elementary stream is cut before every picture, keeping the headers in front of the first one with it.
 TEST(NubraFrameDriver, ElementaryStreamSplit) {
-  const std::vector<uint8_t> stream = {0, 0, 1, 0xB0, 1,    0, 0, 1, 0x20, 9,    0, 0, 1, 0xB6, 0x10, 0x20,
-                                       0, 0, 1, 0xB6, 0x50, 0, 0, 1, 0xB3, 7,    0, 0, 1, 0xB6, 0x90};
+  const std::vector<uint8_t> stream = {0, 0, 1, 0xB0, 1,    0, 0, 1, 0x20, 9, 0, 0, 1, 0xB6, 0x10, 0x20,
+                                       0, 0, 1, 0xB6, 0x50, 0, 0, 1, 0xB3, 7, 0, 0, 1, 0xB6, 0x90};
   const auto chunks = tools::splitElementaryStream(stream);
   ASSERT_EQ(chunks.size(), 3u);
   EXPECT_EQ(chunks[0].size(), 16u);
@@ -112,7 +112,8 @@ namespace {
 
 TEST(NubraFrameDriver, Md5OfKnownStrings) {
   const std::string abc = "abc";
-  EXPECT_EQ(tools::md5Hex(reinterpret_cast<const uint8_t*>(abc.data()), abc.size()), "900150983cd24fb0d6963f7d28e17f72");
+  EXPECT_EQ(tools::md5Hex(reinterpret_cast<const uint8_t*>(abc.data()), abc.size()),
+            "900150983cd24fb0d6963f7d28e17f72");
   EXPECT_EQ(tools::md5Hex(nullptr, 0), "d41d8cd98f00b204e9800998ecf8427e");
   const std::string long64(64, 'a');
   EXPECT_EQ(tools::md5Hex(reinterpret_cast<const uint8_t*>(long64.data()), long64.size()),

@@ -59,16 +59,17 @@ TEST_F(NubraParams, ColourAdjustmentClamps) {
     int32_t stored;
     int32_t readBack;
   };
-  const Case cases[] = {{kParamBrightness, 200, 127, 127},   {kParamBrightness, -200, -127, -127},
-                        {kParamBrightness, 5, 5, 5},         {kParamContrast, -200, 0, -128},
-                        {kParamContrast, 200, 510, 127},     {kParamContrast, 0, 256, 0},
-                        {kParamSaturation, -128, 0, -128},   {kParamSaturation, 10, 276, 10}};
+  const Case cases[] = {{kParamBrightness, 200, 127, 127}, {kParamBrightness, -200, -127, -127},
+                        {kParamBrightness, 5, 5, 5},       {kParamContrast, -200, 0, -128},
+                        {kParamContrast, 200, 510, 127},   {kParamContrast, 0, 256, 0},
+                        {kParamSaturation, -128, 0, -128}, {kParamSaturation, 10, 276, 10}};
   for (const Case& c : cases) {
     ASSERT_EQ(set(c.id, c.value), 0);
     const ColorAdjust& a = core().colorAdjust;
     const int32_t stored = c.id == kParamBrightness ? a.brightness : c.id == kParamContrast ? a.contrast : a.saturation;
-    const int16_t lane =
-        c.id == kParamBrightness ? a.brightness4[3] : c.id == kParamContrast ? a.contrast4[3] : a.saturation4[3];
+    const int16_t lane = c.id == kParamBrightness ? a.brightness4[3]
+                         : c.id == kParamContrast ? a.contrast4[3]
+                                                  : a.saturation4[3];
     EXPECT_EQ(stored, c.stored) << c.id << " " << c.value;
     EXPECT_EQ(lane, int16_t(c.stored));
     int32_t read;

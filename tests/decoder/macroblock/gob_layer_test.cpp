@@ -36,10 +36,10 @@ TEST(NubraShortHeader, InvalidMcbpcEndsTheGobAndDecodingResumes) {
     w.put(0, 9);     // no P MCBPC starts with nine zeros
     w.put(0x55, 8);  // damaged data up to the GOB start code
     w.alignZero();
-    w.put(1, 17);    // GOB start code
-    w.put(1, 5);     // gob_number
-    w.put(0, 2);     // gob_frame_id
-    w.put(9, 5);     // quant_scale
+    w.put(1, 17);                              // GOB start code
+    w.put(1, 5);                               // gob_number
+    w.put(0, 2);                               // gob_frame_id
+    w.put(9, 5);                               // quant_scale
     for (int i = 0; i < 11; ++i) w.putBit(1);  // skipped macroblocks
   });
   EXPECT_EQ(session.call(DEC_OPT_FRAME_STATS, predicted), 0);

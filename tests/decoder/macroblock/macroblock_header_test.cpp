@@ -109,7 +109,7 @@ TEST(NubraMacroblock, DquantClampsAndFollowsTheDcRule) {
     int shortHeader;
     int useIntraDcVlc;
   };
-  const Case cases[] = {{1, 0, 1, 0, 1},  {2, 1, 1, 0, 1},   {31, 3, 31, 0, 0}, {30, 2, 31, 0, 0},
+  const Case cases[] = {{1, 0, 1, 0, 1},   {2, 1, 1, 0, 1},   {31, 3, 31, 0, 0}, {30, 2, 31, 0, 0},
                         {12, 2, 13, 0, 0}, {13, 0, 12, 0, 1}, {12, 2, 13, 1, 7}};
   for (const Case& c : cases) {
     test::DecoderSession session;
@@ -135,12 +135,12 @@ TEST(NubraMacroblock, InterlacedInformation) {
     int consumed;
   };
   const Case cases[] = {
-      {0, 0, 3, 0, 0, 0b10000000, 1, 0, 0, 0, 1},    // intra: dct_type only
-      {1, 0, 2, 0, 0, 0b10000000, 0, 0, 0, 0, 0},    // inter4v without coded blocks: nothing
-      {1, 0, 0, 5, 0, 0b11100000, 1, 1, 1, 0, 4},    // P 16x16 coded: dct_type, field prediction, references
-      {1, 0, 1, 0, 0, 0b10100000, 0, 1, 0, 1, 3},    // not coded: no dct_type
-      {3, 2, 0, 0, 1, 0b10000000, 0, 0, 0, 0, 0},    // GMC macroblock: no field prediction
-      {3, 2, 0, 0, 0, 0b10110000, 0, 1, 0, 1, 3},    // S-VOP without mcsel reads it
+      {0, 0, 3, 0, 0, 0b10000000, 1, 0, 0, 0, 1},  // intra: dct_type only
+      {1, 0, 2, 0, 0, 0b10000000, 0, 0, 0, 0, 0},  // inter4v without coded blocks: nothing
+      {1, 0, 0, 5, 0, 0b11100000, 1, 1, 1, 0, 4},  // P 16x16 coded: dct_type, field prediction, references
+      {1, 0, 1, 0, 0, 0b10100000, 0, 1, 0, 1, 3},  // not coded: no dct_type
+      {3, 2, 0, 0, 1, 0b10000000, 0, 0, 0, 0, 0},  // GMC macroblock: no field prediction
+      {3, 2, 0, 0, 0, 0b10110000, 0, 1, 0, 1, 3},  // S-VOP without mcsel reads it
   };
   for (const Case& c : cases) {
     test::DecoderSession session;

@@ -11,9 +11,9 @@ void writeVisualObjectSequence(BitWriter& w, int profile) {
 
 void writeVisualObject(BitWriter& w) {
   w.startCode(0xB5);
-  w.putBit(0);    // is_visual_object_identifier
-  w.put(1, 4);    // visual_object_type: video
-  w.putBit(0);    // video_signal_type
+  w.putBit(0);  // is_visual_object_identifier
+  w.put(1, 4);  // visual_object_type: video
+  w.putBit(0);  // video_signal_type
   w.stuffing();
 }
 
@@ -151,9 +151,9 @@ void writeDmv(BitWriter& w, int value) {
   const int magnitude = value < 0 ? -value : value;
   int length = 0;
   while ((1 << length) <= magnitude) ++length;
-  static const char* const kPrefix[] = {"00", "010", "011", "100", "101", "110", "1110", "11110", "111110",
-                                        "1111110", "11111110", "111111110", "1111111110", "11111111110",
-                                        "111111111110"};
+  static const char* const kPrefix[] = {"00",       "010",       "011",        "100",         "101",
+                                        "110",      "1110",      "11110",      "111110",      "1111110",
+                                        "11111110", "111111110", "1111111110", "11111111110", "111111111110"};
   for (const char* p = kPrefix[length]; *p; ++p) w.putBit(*p - '0');
   const uint32_t code = value > 0 ? uint32_t(value) : uint32_t(value + (1 << length) - 1);
   w.put(code, length);

@@ -44,7 +44,7 @@ struct VolSpec {
 };
 
 struct VopSpec {
-  int codingType = 0;  // 0 I, 1 P, 2 B, 3 S
+  int codingType = 0;      // 0 I, 1 P, 2 B, 3 S
   int moduloTimeBase = 0;  // number of '1' bits
   int timeIncrement = 0;
   int timeResolution = 25;  // decides the width of the increment
@@ -54,11 +54,11 @@ struct VopSpec {
   int topFieldFirst = 0, alternateVerticalScan = 0;  // interlaced VOLs
   bool interlaced = false;
   bool gmcVol = false;
-  int warpingPoints = 0;           // as the VOL declares
-  int trajectory[3][2] = {};       // du, dv per point
-  bool oldBuildMarkers = false;    // no marker between du and dv
+  int warpingPoints = 0;         // as the VOL declares
+  int trajectory[3][2] = {};     // du, dv per point
+  bool oldBuildMarkers = false;  // no marker between du and dv
   bool brightnessChange = false;
-  int brightnessValue = 0;         // written with brightnessChange: -16..-1, 1..16 only
+  int brightnessValue = 0;  // written with brightnessChange: -16..-1, 1..16 only
   int quant = 4;
   int quantPrecision = 5;
   int fcodeForward = 1, fcodeBackward = 1;

@@ -1,0 +1,175 @@
+// Video packets: a damaged, truncated or out-of-range packet costs only itself (the packets after it decode as in
+// the sound stream), in plain and data-partitioned VOPs; interlaced data-partitioned VOPs are refused; and the
+// pictures of B-VOP streams are shown in display order.
+#include "tests/decoder/support/decoder_session.h"
+#include "tests/decoder/support/fixture_clips.h"
+#include "tests/decoder/support/stream_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace nubra {
+namespace {
+
+// The luma of every decoded picture, by decode order.
+struct LumaCapture {
+  const DecoderCore* core = nullptr;
+  std::vector<std::vector<uint8_t>> pictures;
+  static void onEvent(void* context, const FrameEvent& event) {
+    auto* self = static_cast<LumaCapture*>(context);
+    if (event.kind != FrameEvent::VopDecoded) return;
+    const DecoderCore& c = *self->core;
+    std::vector<uint8_t> luma;
+    for (int y = 0; y < c.height; ++y) luma.insert(luma.end(), event.luma + y * c.lumaStride, event.luma + y * c.lumaStride + c.width);
+    self->pictures.push_back(std::move(luma));
+  }
+};
+
+std::vector<std::vector<uint8_t>> decodeAll(const std::vector<std::vector<uint8_t>>& chunks, int* width) {
+  test::DecoderSession session;
+  LumaCapture capture;
+  capture.core = &session.core();
+  session.instance().trace = LumaCapture::onEvent;
+  session.instance().traceContext = &capture;
+  uint8_t output[16];
+  for (const auto& chunk : chunks) EXPECT_EQ(session.call(DEC_OPT_FRAME_STATS, chunk, 1, output), 0);
+  *width = session.core().width;
+  return capture.pictures;
+}
+
+// Byte offsets of the resync markers of a chunk after its VOP header: byte-aligned runs of 16 or more zero bits
+// ended by a one bit, that are not start codes.
+std::vector<size_t> resyncMarkers(const std::vector<uint8_t>& chunk) {
+  std::vector<size_t> at;
+  size_t vop = 0;
+  while (vop + 4 < chunk.size() && !(chunk[vop] == 0 && chunk[vop + 1] == 0 && chunk[vop + 2] == 1 && chunk[vop + 3] == 0xB6)) {
+    ++vop;
+  }
+  for (size_t i = vop + 8; i + 3 < chunk.size(); ++i) {
+    if (chunk[i] == 0 && chunk[i + 1] == 0 && chunk[i + 2] > 1) at.push_back(i);
+  }
+  return at;
+}
+
+enum class Damage { Garble, Truncate, MacroblockNumberOutside };
+
+// Damages the first packet (or the first packet header) of chunk `index` and checks that the decoder goes on:
+// every call succeeds, the bottom macroblock row of that picture equals the sound decode, and the pictures
+// after it are decoded too.
+void checkDamage(const char* clip, size_t index, Damage damage) {
+  SCOPED_TRACE(std::string(clip) + " damage " + std::to_string(int(damage)));
+  auto chunks = test::loadClip(clip).chunks;
+  ASSERT_LT(index, chunks.size());
+  int width = 0;
+  const auto sound = decodeAll(chunks, &width);
+  std::vector<uint8_t>& chunk = chunks[index];
+  const auto markers = resyncMarkers(chunk);
+  ASSERT_GE(markers.size(), 3u);
+  switch (damage) {
+    case Damage::Garble:
+      for (size_t i = markers[0] - 10; i < markers[0] - 2; ++i) chunk[i] ^= 0x5A;
+      break;
+    case Damage::Truncate:
+      chunk.resize(markers[markers.size() / 2] + 3);
+      break;
+    case Damage::MacroblockNumberOutside: {
+      // The marker's one bit ends the third byte or later; the macroblock number (9 bits for CIF's 396
+      // macroblocks) follows it. All ones names macroblock 511, beyond the picture.
+      size_t byte = markers[0] + 2;
+      int bit = 7;
+      while (!((chunk[byte] >> bit) & 1)) {
+        if (--bit < 0) bit = 7, ++byte;
+      }
+      for (int n = 0; n < 9; ++n) {
+        if (--bit < 0) bit = 7, ++byte;
+        chunk[byte] |= uint8_t(1 << bit);
+      }
+      break;
+    }
+  }
+  const auto damaged = decodeAll(chunks, &width);
+  ASSERT_EQ(damaged.size(), sound.size());
+  const std::vector<uint8_t>& a = sound[index];
+  const std::vector<uint8_t>& b = damaged[index];
+  ASSERT_EQ(a.size(), b.size());
+  if (damage != Damage::Truncate) {
+    const size_t lastRow = (a.size() / size_t(width) / 16 - 1) * 16 * size_t(width);
+    EXPECT_TRUE(std::equal(a.begin() + std::ptrdiff_t(lastRow), a.end(), b.begin() + std::ptrdiff_t(lastRow)))
+        << "the packets after the damaged one decode as in the sound stream";
+  }
+}
+
+TEST(NubraPackets, DamagedTruncatedAndOutOfRangePacketsCostOnlyThemselves) {
+  for (Damage d : {Damage::Garble, Damage::Truncate, Damage::MacroblockNumberOutside}) checkDamage("resync_cif", 4, d);
+}
+
+TEST(NubraPartitioned, DamagedTruncatedAndOutOfRangePacketsCostOnlyThemselves) {
+  for (Damage d : {Damage::Garble, Damage::Truncate, Damage::MacroblockNumberOutside}) {
+    checkDamage("datapart_cif", 0, d);  // an I-VOP
+    checkDamage("datapart_cif", 4, d);  // a P-VOP
+  }
+}
+
+TEST(NubraPartitioned, InterlacedDataPartitionedVopsAreRefused) {
+  test::VolSpec vol;
+  vol.interlaced = 1;
+  vol.resyncMarkerDisable = 0;
+  vol.dataPartitioned = 1;
+  test::VopSpec vop;
+  vop.interlaced = true;
+  vop.payload = std::vector<uint8_t>(32, 0x55);
+  uint8_t output[16];
+  {
+    test::DecoderSession session;
+    EXPECT_EQ(session.call(DEC_OPT_FRAME_STATS, test::volAndVop(vol, vop), 1, output), DEC_BAD_FORMAT);
+  }
+  vol.interlaced = 0;
+  vop.interlaced = false;
+  test::DecoderSession progressive;
+  EXPECT_EQ(progressive.call(DEC_OPT_FRAME_STATS, test::volAndVop(vol, vop), 1, output), 0);
+}
+
+// The times of the pictures shown, in the order shown: each shown picture is identified by the VOP last decoded
+// into its buffer.
+struct ShownTimes {
+  const DecoderCore* core = nullptr;
+  std::map<const uint8_t*, int64_t> decodedInto;
+  std::vector<int64_t> shown;
+  static void onEvent(void* context, const FrameEvent& event) {
+    auto* self = static_cast<ShownTimes*>(context);
+    const int64_t time = event.seconds * self->core->vol.timeIncrementResolution + event.timeIncrement;
+    if (event.kind == FrameEvent::VopDecoded) self->decodedInto[event.luma] = time;
+    if (event.kind == FrameEvent::PictureShown) self->shown.push_back(self->decodedInto[event.luma]);
+  }
+};
+
+TEST(NubraReorder, BVopStreamsAreShownInDisplayOrder) {
+  struct Case {
+    const char* clip;
+    int mode;
+    size_t inOrderFrom;  // unpacked streams show the first references early, until the first B-VOPs are through
+  };
+  for (const Case& k : {Case{"ipb_cif", 0, 5}, Case{"oddsize", 0, 4}, Case{"xvid_qpel_b_cif", 0, 0},
+                        Case{"xvid_qpel_b_cif", 1, 1}}) {
+    SCOPED_TRACE(std::string(k.clip) + " mode " + std::to_string(k.mode));
+    const auto source = test::loadClip(k.clip);
+    test::DecoderSession session(500, k.mode);
+    ShownTimes times;
+    times.core = &session.core();
+    session.instance().trace = ShownTimes::onEvent;
+    session.instance().traceContext = &times;
+    uint8_t output[16];
+    for (const auto& chunk : source.chunks) EXPECT_EQ(session.call(DEC_OPT_FRAME_STATS, chunk, 1, output), 0);
+    // From then on every picture shown is the next one in display order, up to the last.
+    ASSERT_GT(times.shown.size(), k.inOrderFrom + 10);
+    for (size_t i = k.inOrderFrom + 1; i < times.shown.size(); ++i) {
+      EXPECT_EQ(times.shown[i], times.shown[i - 1] + 1) << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace nubra
