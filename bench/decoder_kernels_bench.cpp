@@ -1,4 +1,4 @@
-// Nanoseconds per 8x8 block for the decoder's block kernels, portable and vector members side by side.
+// Nanoseconds per block (or per row, per macroblock) for the decoder's kernels, portable and vector members side by side.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -121,5 +121,78 @@ void HalfPelDiagonal(benchmark::State& state) {
 
 BENCHMARK(HalfPelDiagonal<16>)->Arg(0)->Arg(1);
 BENCHMARK(HalfPelDiagonal<8>)->Arg(0)->Arg(1);
+
+}  // namespace
+
+namespace {
+
+// Nanoseconds per row of eight quarter-sample half values (horizontal and vertical filter), portable and vector.
+void QpelHorizontalRow(benchmark::State& state) {
+  const auto fn = nubra::dsp::decoderKernels(levelOf(state)).qpel.horizontalRow;
+  constexpr int kStride = 64;
+  std::vector<std::uint8_t> src(kStride * (kBlocks + 8)), dst(8 * kBlocks);
+  for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<std::uint8_t>(i * 29);
+  for (auto _ : state) {
+    for (int i = 0; i < kBlocks; ++i) fn(src.data() + i * kStride, i & 1, dst.data() + 8 * i);
+    benchmark::DoNotOptimize(dst.data());
+  }
+  setBlocksProcessed(state);
+}
+
+void QpelVerticalRow(benchmark::State& state) {
+  const auto fn = nubra::dsp::decoderKernels(levelOf(state)).qpel.verticalRow;
+  constexpr int kStride = 64;
+  std::vector<std::uint8_t> src(kStride * (kBlocks + 8)), dst(8 * kBlocks);
+  for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<std::uint8_t>(i * 29);
+  for (auto _ : state) {
+    for (int i = 0; i < kBlocks; ++i) fn(src.data() + i * kStride, i & 1, kStride, dst.data() + 8 * i);
+    benchmark::DoNotOptimize(dst.data());
+  }
+  setBlocksProcessed(state);
+}
+
+BENCHMARK(QpelHorizontalRow)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(QpelVerticalRow)->Arg(0)->Arg(1)->Arg(2);
+
+// Nanoseconds per macroblock for the GMC warps (a gentle zoom) and per 8x8 block for the bilinear kernel.
+constexpr int kPlaneSide = 256, kBorder = 32, kPlaneStride = kPlaneSide + 2 * kBorder;
+
+std::vector<std::uint8_t> paddedPlane() {
+  std::vector<std::uint8_t> plane(std::size_t(kPlaneStride) * kPlaneStride);
+  for (std::size_t i = 0; i < plane.size(); ++i) plane[i] = static_cast<std::uint8_t>(i * 7 + i / kPlaneStride);
+  return plane;
+}
+
+void GmcLumaWarp(benchmark::State& state) {
+  const auto fn = nubra::dsp::decoderKernels(levelOf(state)).gmc.lumaWarp;
+  std::vector<std::uint8_t> ref = paddedPlane(), dst = paddedPlane();
+  const std::size_t origin = std::size_t(kBorder) * kPlaneStride + kBorder;
+  // Accuracy 3 (1/16 sample): positions in 1/16 units, a slight zoom around the identity.
+  const nubra::dsp::GmcLumaWarp warp{0, 0, 16 * 16 + 3, 2, -1, 16 * 16 - 2, 1 << 3, 1 << 3, 4};
+  for (auto _ : state) {
+    for (int i = 0; i < kBlocks; ++i) {
+      const int x0 = 16 * (i % 16), y0 = 16 * ((i / 16) % 16);
+      fn(ref.data() + origin, dst.data() + origin, kPlaneStride, kPlaneStride, x0, y0, warp, 3, 0, kPlaneSide,
+         kPlaneSide);
+    }
+    benchmark::DoNotOptimize(dst.data());
+  }
+  setBlocksProcessed(state);
+}
+
+void GmcBilinear(benchmark::State& state) {
+  const auto fn = nubra::dsp::decoderKernels(levelOf(state)).gmc.bilinear;
+  std::vector<std::uint8_t> src = paddedPlane(), dst = paddedPlane();
+  for (auto _ : state) {
+    for (int i = 0; i < kBlocks; ++i)
+      fn(src.data() + (i % 200) + kPlaneStride * (i % 50), dst.data() + 8 * (i % 30), kPlaneStride, kPlaneStride,
+         i & 15, (i >> 4) & 15, i & 1);
+    benchmark::DoNotOptimize(dst.data());
+  }
+  setBlocksProcessed(state);
+}
+
+BENCHMARK(GmcLumaWarp)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(GmcBilinear)->Arg(0)->Arg(1)->Arg(2);
 
 }  // namespace

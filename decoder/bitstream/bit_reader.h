@@ -51,10 +51,9 @@ inline void initBitReader(BitReader& r, const uint8_t* buffer, uint32_t length) 
 
 // The next n bits (1..32) without consuming them.
 inline uint32_t peekBits(const BitReader& r, int n) {
-  const int p = r.bitPosition;
-  const uint32_t masked = p == 0 ? r.current : r.current & (0xFFFFFFFFu >> p);
-  if (p + n <= 32) return uint32_t(uint64_t(masked) >> (32 - p - n));
-  return uint32_t((uint64_t(masked) << (p + n - 32)) | (uint64_t(r.next) >> (64 - p - n)));
+  // Both words as one 64-bit window: drop the consumed bits, then keep the top n (two shifts, so n = 0 gives 0).
+  const uint64_t window = (uint64_t(r.current) << 32 | r.next) << r.bitPosition;
+  return uint32_t((window >> 1) >> (63 - n));
 }
 
 // Consumes n bits (0..32).

@@ -25,18 +25,21 @@ void dequantH263(std::int16_t* block, int quantiser, int first) {
 }
 
 void dequantMpegIntra(const std::int32_t* intraMatrix, std::int16_t* block, int quantiser) {
+  // The mismatch parity is gathered in the same pass; zero levels stay zero and add nothing to it.
+  std::uint32_t parity = 0;
   for (int i = 1; i < 64; ++i) {
     if (block[i] != 0) {
-      block[i] = cut16(divideBy16(std::int64_t{block[i]} * intraMatrix[i] * quantiser * 2));
+      const std::int16_t value = cut16(divideBy16(std::int64_t{block[i]} * intraMatrix[i] * quantiser * 2));
+      block[i] = value;
+      parity ^= static_cast<std::uint16_t>(value);
     }
   }
-  applyMismatchControl(block, 1);
+  if ((parity & 1) == 0) block[63] = static_cast<std::int16_t>(block[63] ^ 1);
 }
 
 std::int16_t MpegInterDequantiser::place(int level, int position) {
   const int sign = level > 0 ? 1 : (level < 0 ? -1 : 0);
-  const std::int16_t value =
-      cut16(divideBy16((2 * std::int64_t{level} + sign) * matrix_[position] * quantiser_));
+  const std::int16_t value = cut16(divideBy16((2 * std::int64_t{level} + sign) * matrix_[position] * quantiser_));
   parity_ ^= static_cast<std::uint16_t>(value);
   return value;
 }

@@ -81,9 +81,25 @@ void computeQuarter(Scratch& s, int w, int h, int fx, int r) {
   }
 }
 
-void average(const Plane& a, const Plane& b, std::uint8_t* dst, int dstStride, int w, int h, int r) {
+// The averages run row by row over non-overlapping rows with a width known at compile time (8 or 16), so the
+// compiler emits vector code for them.
+template <int W>
+void averageRows(const std::uint8_t* a, int aStride, const std::uint8_t* b, int bStride, std::uint8_t* dst,
+                 int dstStride, int h, int r) {
   for (int j = 0; j < h; ++j) {
-    for (int i = 0; i < w; ++i) dst[j * dstStride + i] = static_cast<std::uint8_t>((a.at(i, j) + b.at(i, j) + 1 - r) >> 1);
+    const std::uint8_t* __restrict ra = a + j * aStride;
+    const std::uint8_t* __restrict rb = b + j * bStride;
+    std::uint8_t* __restrict out = dst + j * dstStride;
+    for (int i = 0; i < W; ++i) out[i] = static_cast<std::uint8_t>((ra[i] + rb[i] + 1 - r) >> 1);
+  }
+}
+
+void average(const Plane& a, const Plane& b, std::uint8_t* dst, int dstStride, int w, int h, int r) {
+  if (w == 16) return averageRows<16>(a.origin, a.stride, b.origin, b.stride, dst, dstStride, h, r);
+  if (w == 8) return averageRows<8>(a.origin, a.stride, b.origin, b.stride, dst, dstStride, h, r);
+  for (int j = 0; j < h; ++j) {
+    for (int i = 0; i < w; ++i)
+      dst[j * dstStride + i] = static_cast<std::uint8_t>((a.at(i, j) + b.at(i, j) + 1 - r) >> 1);
   }
 }
 
