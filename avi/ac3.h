@@ -12,12 +12,12 @@ struct Ac3Header {
   int bsid = 0;
   int bsmod = 0;
   int acmod = 0;
-  int lfeOn = 0;            // low-frequency effects channel present
-  int sampleRate = 0;       // Hz for fscod (48000, 44100, 32000); -1 for the reserved code
-  int bitrate = 0;          // kbit/s for frmsizecod
-  int channels = 0;         // full-bandwidth channels for acmod (2, 1, 2, 3, 3, 4, 4, 5)
-  int frameSizeWords = 0;   // 16-bit words in the frame
-  double frameLength = 0;   // bytes: frameSizeWords * 2
+  int lfeOn = 0;           // low-frequency effects channel present
+  int sampleRate = 0;      // Hz for fscod (48000, 44100, 32000); -1 for the reserved code
+  int bitrate = 0;         // kbit/s for frmsizecod
+  int channels = 0;        // full-bandwidth channels for acmod (2, 1, 2, 3, 3, 4, 4, 5)
+  int frameSizeWords = 0;  // 16-bit words in the frame
+  double frameLength = 0;  // bytes: frameSizeWords * 2
 };
 
 inline constexpr int kAc3HeaderValid = 0;

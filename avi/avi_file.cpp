@@ -2,8 +2,8 @@
 
 #include "platform/file.h"
 
-#include <cinttypes>
 #include <cerrno>
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <new>

@@ -57,4 +57,3 @@ struct AviReader {
   bool indexUsable = false;
   std::vector<uint8_t> indexBytes;
 };
-

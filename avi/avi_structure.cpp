@@ -95,8 +95,7 @@ class StructureReader {
       }
       int number = 0;
       std::array<char, 2> letters{};
-      if (!splitStreamChunkId(entry, number, letters) ||
-          dataChunkKind(letters[0], letters[1]) == DataChunkKind::None) {
+      if (!splitStreamChunkId(entry, number, letters) || dataChunkKind(letters[0], letters[1]) == DataChunkKind::None) {
         continue;
       }
       const uint32_t offset = decodeIdx1Entry(entry).offset;

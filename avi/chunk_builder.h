@@ -13,7 +13,7 @@
 namespace avi {
 
 class ChunkBuilder {
-public:
+ public:
   void u8(uint8_t v) { bytes_.push_back(v); }
   void u16(uint16_t v) {
     uint8_t b[2];
@@ -68,7 +68,7 @@ public:
   const std::vector<uint8_t>& bytes() const { return bytes_; }
   std::vector<uint8_t>& bytes() { return bytes_; }
 
-private:
+ private:
   std::vector<uint8_t> bytes_;
 };
 

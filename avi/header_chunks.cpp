@@ -18,10 +18,10 @@ AviMainHeader decodeMainHeader(const uint8_t* bytes) {
 }
 
 void encodeMainHeader(const AviMainHeader& h, uint8_t out[kMainHeaderSize]) {
-  const uint32_t fields[] = {h.microSecondsPerFrame, h.maxBytesPerSecond, h.paddingGranularity, h.flags,
-                             h.totalFrames,          h.initialFrames,     h.streams,            h.suggestedBufferSize,
-                             h.width,                h.height,            h.reserved[0],        h.reserved[1],
-                             h.reserved[2],          h.reserved[3]};
+  const uint32_t fields[] = {
+      h.microSecondsPerFrame, h.maxBytesPerSecond, h.paddingGranularity,  h.flags,      h.totalFrames,
+      h.initialFrames,        h.streams,           h.suggestedBufferSize, h.width,      h.height,
+      h.reserved[0],          h.reserved[1],       h.reserved[2],         h.reserved[3]};
   for (uint32_t field : fields) {
     putLe32(out, field);
     out += 4;

@@ -14,14 +14,14 @@ inline constexpr int kMpegVersion2 = 2;
 inline constexpr int kMpegVersion1 = 3;
 
 struct MpegAudioHeader {
-  int versionId = 0;       // 0 MPEG-2.5, 2 MPEG-2, 3 MPEG-1 (1 is reserved)
-  int layer = 0;           // 1, 2 or 3; 0 for the reserved layer code
+  int versionId = 0;  // 0 MPEG-2.5, 2 MPEG-2, 3 MPEG-1 (1 is reserved)
+  int layer = 0;      // 1, 2 or 3; 0 for the reserved layer code
   int protectionBit = 0;
   int bitrateIndex = 0;
-  int bitrate = 0;         // kbit/s; 0 for the free format, -1 for the reserved index
+  int bitrate = 0;  // kbit/s; 0 for the free format, -1 for the reserved index
   int samplingFrequencyIndex = 0;
-  int sampleRate = 0;      // Hz; -1 for the reserved index
-  int mode = 0;            // 0 stereo, 1 joint stereo, 2 dual channel, 3 single channel
+  int sampleRate = 0;  // Hz; -1 for the reserved index
+  int mode = 0;        // 0 stereo, 1 joint stereo, 2 dual channel, 3 single channel
   int modeExtension = 0;
   int paddingBit = 0;
   int privateBit = 0;

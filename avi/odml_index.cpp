@@ -12,7 +12,7 @@ namespace avi {
 
 namespace {
 
-constexpr size_t kIndexHeaderBytes = 24;     // after the chunk header, before the entries
+constexpr size_t kIndexHeaderBytes = 24;  // after the chunk header, before the entries
 constexpr size_t kEntriesPerBlock = 8192;
 
 }  // namespace

@@ -55,7 +55,7 @@ struct IndexedChunk {
 // Walks the entries of every standard index that a super index names, in order, reading each index chunk in
 // blocks so that memory stays small whatever the number of entries.
 class StandardIndexWalker {
-public:
+ public:
   // `fd` stays the caller's; reads use absolute positions and never move its file position.
   StandardIndexWalker(int fd, int64_t fileSize, SuperIndex index);
 
@@ -64,7 +64,7 @@ public:
   int next(IndexedChunk& chunk);
   const std::string& error() const { return error_; }
 
-private:
+ private:
   bool openStandardIndex();
   bool fail(std::string message);
 

@@ -1,4 +1,5 @@
-// Nanoseconds per block (or per row, per macroblock) for the decoder's kernels, portable and vector members side by side.
+// Nanoseconds per block (or per row, per macroblock) for the decoder's kernels, portable and vector members side by
+// side.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -108,12 +109,14 @@ namespace {
 template <int Size>
 void HalfPelDiagonal(benchmark::State& state) {
   const auto& kernels = nubra::dsp::decoderKernels(levelOf(state)).halfpel;
-  const auto fn = Size == 16 ? kernels.block16x16[0][nubra::dsp::kHalfPelDiagonal] : kernels.block8x8[0][nubra::dsp::kHalfPelDiagonal];
+  const auto fn = Size == 16 ? kernels.block16x16[0][nubra::dsp::kHalfPelDiagonal]
+                             : kernels.block8x8[0][nubra::dsp::kHalfPelDiagonal];
   constexpr int kStride = 64;
   std::vector<std::uint8_t> src(kStride * (kBlocks / 4 + 17)), dst(kStride * (kBlocks / 4 + 17));
   for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<std::uint8_t>(i * 13);
   for (auto _ : state) {
-    for (int i = 0; i < kBlocks; ++i) fn(src.data() + (i % 32) + (i / 32) * kStride, dst.data() + (i / 32) * kStride, kStride, kStride);
+    for (int i = 0; i < kBlocks; ++i)
+      fn(src.data() + (i % 32) + (i / 32) * kStride, dst.data() + (i / 32) * kStride, kStride, kStride);
     benchmark::DoNotOptimize(dst.data());
   }
   setBlocksProcessed(state);

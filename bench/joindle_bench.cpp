@@ -32,7 +32,7 @@ constexpr uint32_t kMp3FrameBytes = 417;  // 128 kbit/s at 44.1 kHz, no padding
 
 // A video file of `frames` chunks whose sizes come from `chunkBytes`, 25 frames a second, and an MP3 file as long.
 class Inputs {
-public:
+ public:
   Inputs(uint32_t smallest, uint32_t largest) : folder_(platform::createTempDirectory("joindle-bench-")) {
     writeVideo(folder_ + "/video.avi", smallest, largest);
     writeAudio(folder_ + "/audio.mp3");
@@ -42,7 +42,7 @@ public:
   Inputs& operator=(const Inputs&) = delete;
   std::string path(const char* name) const { return folder_ + "/" + name; }
 
-private:
+ private:
   static uint32_t chunkSize(uint32_t i, uint32_t smallest, uint32_t largest) {
     if (smallest == largest) return smallest;
     // Key frames are the largest; the others spread between the limits.
@@ -198,8 +198,8 @@ void muxAgainstCopy(benchmark::State& state, uint32_t smallest, uint32_t largest
       return 127;
     });
     mux = inChild([&] {
-      const char* argv[] = {"joindle.dll", "-o", out.c_str(), "-W", "1", "-v", video.c_str(), "-a", audio.c_str(),
-                            nullptr};
+      const char* argv[] = {"joindle.dll", "-o",          out.c_str(), "-W",          "1",
+                            "-v",          video.c_str(), "-a",        audio.c_str(), nullptr};
       return joindle::runJoindle(9, argv, nullptr, nullptr);
     });
     if (!copy.ok || !mux.ok) state.SkipWithError("cp or the mux failed");

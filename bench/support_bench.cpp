@@ -14,9 +14,12 @@ std::u16string mixedText(size_t units) {
   std::u16string text;
   while (text.size() < units) {
     const int kind = static_cast<int>(rng() % 10);
-    if (kind < 7) text += static_cast<char16_t>(0x20 + rng() % 0x5F);
-    else if (kind < 9) text += static_cast<char16_t>(0xA0 + rng() % 0x600);
-    else text += static_cast<char16_t>(0x4E00 + rng() % 0x1000);
+    if (kind < 7)
+      text += static_cast<char16_t>(0x20 + rng() % 0x5F);
+    else if (kind < 9)
+      text += static_cast<char16_t>(0xA0 + rng() % 0x600);
+    else
+      text += static_cast<char16_t>(0x4E00 + rng() % 0x1000);
   }
   return text;
 }

@@ -144,8 +144,8 @@ void checkAudioInterleave(CheckState& state, AudioSlot& slot, int32_t slotIndex,
     if (slot.late) {
       state.report.errorLine(
           "E (c=%d,vc=%d tf=%d t=%d): Audio for track %d leading video by %f seconds (limit %2.2f)\n",
-          state.chunkCounter, state.videoFrames, static_cast<int>(state.totalFrames), stream, slotIndex,
-          lead, static_cast<double>(kAudioLeadLimit));
+          state.chunkCounter, state.videoFrames, static_cast<int>(state.totalFrames), stream, slotIndex, lead,
+          static_cast<double>(kAudioLeadLimit));
     }
   }
 }

@@ -276,8 +276,8 @@ void checkAudioChunkOfAllPass(CheckState& state, int32_t kind, int32_t stream, c
   checkAudioInterleave(state, *slot, slotIndex, stream, size);
 }
 
-void checkVideoChunkOfAllPass(CheckState& state, int32_t kind, int32_t stream, const char* id,
-                              const uint8_t* chunk, uint32_t size) {
+void checkVideoChunkOfAllPass(CheckState& state, int32_t kind, int32_t stream, const char* id, const uint8_t* chunk,
+                              uint32_t size) {
   std::memcpy(state.lastVideoChunkId, id, sizeof state.lastVideoChunkId);
   if (state.vbv.active && (state.fourccClass.value == 0 || state.vbvForced)) {
     vbvAddVideoChunk(state.vbv, chunk, size, state.clock);
@@ -285,14 +285,14 @@ void checkVideoChunkOfAllPass(CheckState& state, int32_t kind, int32_t stream, c
 
   int32_t indexStream = 0, indexKind = 0;
   uint32_t indexSize = 0, keyFlag = 0;
-  const bool indexed = aviin_get_index_entry(state.reader, state.chunkCounter - 1, &indexStream, &indexKind,
-                                             &indexSize, &keyFlag) == 0;
+  const bool indexed =
+      aviin_get_index_entry(state.reader, state.chunkCounter - 1, &indexStream, &indexKind, &indexSize, &keyFlag) == 0;
   if (indexed) {
     if (keyFlag) ++state.keyFrames;
     if (indexSize != size) {
       state.indexSizeMismatch = true;
-      state.report.errorLine("E (c=%d, t=%d): IDX1/INDEX Frame Size mismatch %d %d\n", state.chunkCounter,
-                             indexStream, static_cast<int>(indexSize), static_cast<int>(size));
+      state.report.errorLine("E (c=%d, t=%d): IDX1/INDEX Frame Size mismatch %d %d\n", state.chunkCounter, indexStream,
+                             static_cast<int>(indexSize), static_cast<int>(size));
     }
   }
   if (state.fourccClass.value != 2) {
@@ -300,8 +300,8 @@ void checkVideoChunkOfAllPass(CheckState& state, int32_t kind, int32_t stream, c
     if (vol) ++state.vols;
     if (indexed && keyFlag && !vol) {
       state.keyFrameWithoutVol = true;
-      state.report.errorLine("E (c=%d, t=%d): Video Key Frames %d VOLS %d Size %d\n", state.chunkCounter,
-                             indexStream, state.keyFrames, state.vols, static_cast<int>(indexSize));
+      state.report.errorLine("E (c=%d, t=%d): Video Key Frames %d VOLS %d Size %d\n", state.chunkCounter, indexStream,
+                             state.keyFrames, state.vols, static_cast<int>(indexSize));
     }
   }
 
@@ -492,8 +492,7 @@ int runCertificationCheck(const RunOptions& options, CheckSummary& summary) {
   state.fourccClass = classifyFourCC(state.video.eightCC);
   if (options.makeDecoder) state.decoder = options.makeDecoder();
   if (state.decoder) {
-    const int result =
-        state.decoder->create(state.fourccClass.value == 2 ? kCodecVersion311 : kCodecVersionMpeg4);
+    const int result = state.decoder->create(state.fourccClass.value == 2 ? kCodecVersion311 : kCodecVersionMpeg4);
     if (result != 0) state.report.line("Nubra >DEC_OPT_INIT< returned %d\n", result);
   }
 

@@ -18,12 +18,12 @@ namespace vettle {
 
 inline constexpr int kMaxAudioSlots = kAviMaxRecordsPerKind;  // audio streams followed (12)
 inline constexpr int kMaxSubtitleSlots = kAviMaxRecordsPerKind;
-inline constexpr uint32_t kAudioBufferSize = 204800;  // frame buffer of one MPEG audio stream
-inline constexpr uint32_t kChunkBufferSize = 2000000; // the largest chunk a pass reads
-inline constexpr int32_t kBeginningFrameLimit = 200;  // video frames, or audio frames of the first audio stream
-inline constexpr int kWindowSize = 1800;              // video chunks in the bitrate window
-inline constexpr uint32_t kTicksPerSecond = 60000;    // the frame clock
-inline constexpr int kNameBytes = 32;                 // stream names as the result record keeps them
+inline constexpr uint32_t kAudioBufferSize = 204800;   // frame buffer of one MPEG audio stream
+inline constexpr uint32_t kChunkBufferSize = 2000000;  // the largest chunk a pass reads
+inline constexpr int32_t kBeginningFrameLimit = 200;   // video frames, or audio frames of the first audio stream
+inline constexpr int kWindowSize = 1800;               // video chunks in the bitrate window
+inline constexpr uint32_t kTicksPerSecond = 60000;     // the frame clock
+inline constexpr int kNameBytes = 32;                  // stream names as the result record keeps them
 
 // A stream name cut to 32 bytes, and the strn size cut likewise.
 struct StreamName {
@@ -52,8 +52,8 @@ struct AudioSlot {
 
   int32_t chunks = 0;  // of the pass
   uint64_t bytes = 0;
-  double time = 0;            // seconds of audio in the pass
-  float timeSinceVideo = 0;   // seconds of audio since the last video chunk
+  double time = 0;           // seconds of audio in the pass
+  float timeSinceVideo = 0;  // seconds of audio since the last video chunk
   bool seen = false;
   float largestLead = 0;
   bool late = false;
@@ -83,10 +83,10 @@ struct VideoFindings {
 
 // The video buffering verifier and the clock that paces it.
 struct VbvModel {
-  bool active = false;           // set up for this run
-  uint32_t rate = 0;             // bit/s
-  uint32_t bufferSize = 0;       // bits
-  uint32_t initialOccupancy = 0; // bits
+  bool active = false;            // set up for this run
+  uint32_t rate = 0;              // bit/s
+  uint32_t bufferSize = 0;        // bits
+  uint32_t initialOccupancy = 0;  // bits
   int64_t occupancy = 0;
   double occupancyExact = 0;
   double minimum = 0;
@@ -100,7 +100,7 @@ struct VbvModel {
 };
 
 struct FrameClock {
-  uint64_t now = 0;       // ticks of 1/60000 s
+  uint64_t now = 0;  // ticks of 1/60000 s
   uint64_t previous = 0;
   uint64_t remainder = 0;
   uint32_t scale = 0;  // of the video stream
@@ -110,10 +110,10 @@ struct FrameClock {
 // The sizes of the newest video chunks and the largest one-second sum seen.
 struct BitrateWindow {
   std::array<uint32_t, kWindowSize> sizes = {};
-  int head = 0;         // where the newest size sits
-  int span = 0;         // entries summed: the first whole frames per second, at most kWindowSize
-  uint64_t sum = 0;     // of the newest `span` sizes
-  float peak = 0;       // bit/s
+  int head = 0;      // where the newest size sits
+  int span = 0;      // entries summed: the first whole frames per second, at most kWindowSize
+  uint64_t sum = 0;  // of the newest `span` sizes
+  float peak = 0;    // bit/s
   int32_t peakFrame = 0;
   double peakTime = 0;
 };
@@ -131,9 +131,9 @@ struct CheckState {
   int32_t streamCount = 0;
   std::array<int32_t, kAviMaxStreams> streamKind = {};
   std::array<int32_t, kAviMaxStreams> streamKindIndex = {};
-  int32_t videoStream = -1;  // the first video stream
-  AviVideoFormat video = {}; // its format; the name and stream-data pointers are cleared
-  uint32_t videoLength = 0;  // its strh length
+  int32_t videoStream = -1;   // the first video stream
+  AviVideoFormat video = {};  // its format; the name and stream-data pointers are cleared
+  uint32_t videoLength = 0;   // its strh length
   uint32_t firstStreamLength = 0;
   FourCcClass fourccClass = {6, false};
   bool streamData = false;  // a video stream carries strd data: the video is left out of VBV and frame counts

@@ -29,7 +29,8 @@ int fitProfile(uint32_t width, uint32_t height, int32_t requested, uint32_t fps,
   if (!fitsSizeAndRate(width, height, requested, fps)) return kFitNone;
   const ProfileLimits* limits = findProfile(kProfileNames[requested]);
   *profile = requested;
-  const bool withinBitrates = peakBitrate <= static_cast<float>(limits->peakBitrate) && averageKbit <= limits->averageKbit;
+  const bool withinBitrates =
+      peakBitrate <= static_cast<float>(limits->peakBitrate) && averageKbit <= limits->averageKbit;
   return withinBitrates ? kFitFull : kFitSizeOnly;
 }
 

@@ -8,9 +8,9 @@
 
 namespace vettle {
 
-inline constexpr int kFitNone = 0;        // the size or the frame rate does not fit
-inline constexpr int kFitFull = 1;        // size, frame rate and bitrates fit
-inline constexpr int kFitSizeOnly = 2;    // size and frame rate fit, a bitrate is above the profile's limit
+inline constexpr int kFitNone = 0;      // the size or the frame rate does not fit
+inline constexpr int kFitFull = 1;      // size, frame rate and bitrates fit
+inline constexpr int kFitSizeOnly = 2;  // size and frame rate fit, a bitrate is above the profile's limit
 
 // Only the requested profile is tested; limits are inclusive, sizes compare as full 32-bit values. fps is the
 // whole frames per second (rate div scale). *profile is set to the requested index unless the result is

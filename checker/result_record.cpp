@@ -38,8 +38,9 @@ void fillVideoInformation(const CheckSummary& summary, VideoInformation& info) {
   info.videoBitrate = summary.averageBitrate;
   info.width = static_cast<uint16_t>(summary.width);
   info.height = static_cast<uint16_t>(summary.height);
-  info.duration =
-      summary.framesPerSecond > 0 ? static_cast<int32_t>(static_cast<float>(summary.durationFrames) / summary.framesPerSecond) : 0;
+  info.duration = summary.framesPerSecond > 0
+                      ? static_cast<int32_t>(static_cast<float>(summary.durationFrames) / summary.framesPerSecond)
+                      : 0;
   info.rate = summary.rate;
   info.scale = summary.scale;
   std::memcpy(info.fourCC, summary.lastVideoChunkId, 4);

@@ -14,8 +14,8 @@ void checkSubtitleTiming(CheckState& state, const uint8_t* chunk, int32_t slotIn
   const int32_t seen = state.videoFrames;
   if (seen > start) {
     slot.framesBeforeStart = true;
-    state.report.errorLine("E video frames before subtitle start timecode (track %d vid %d timecode# %d)\n",
-                           slotIndex, seen, start);
+    state.report.errorLine("E video frames before subtitle start timecode (track %d vid %d timecode# %d)\n", slotIndex,
+                           seen, start);
   }
   if (static_cast<int64_t>(start) - seen < kSubtitleLeadFrames) {
     slot.tooFewFramesBefore = true;
@@ -24,8 +24,7 @@ void checkSubtitleTiming(CheckState& state, const uint8_t* chunk, int32_t slotIn
   }
   if (state.previousSubtitleSlot == slotIndex && state.videoFramesAtPreviousSubtitle == seen && seen != 0) {
     slot.staticVideo = true;
-    state.report.errorLine("E video static between subtitles (track %d vid %d subtitle %d)\n", slotIndex, seen,
-                           start);
+    state.report.errorLine("E video static between subtitles (track %d vid %d subtitle %d)\n", slotIndex, seen, start);
   } else {
     state.previousSubtitleSlot = slotIndex;
     state.videoFramesAtPreviousSubtitle = seen;
@@ -47,7 +46,8 @@ int32_t checkSubtitleTimecode(const uint8_t* chunk, float framesPerSecond) {
 }
 
 void checkSubtitleChunk(CheckState& state, int32_t stream, const char* chunkId, const uint8_t* chunk, uint32_t size) {
-  if (stream < 0 || stream >= state.streamCount || state.streamKind[static_cast<size_t>(stream)] != kChunkKindBitmapSubtitle) {
+  if (stream < 0 || stream >= state.streamCount ||
+      state.streamKind[static_cast<size_t>(stream)] != kChunkKindBitmapSubtitle) {
     return;
   }
   const int32_t slotIndex = state.streamKindIndex[static_cast<size_t>(stream)];

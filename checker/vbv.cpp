@@ -96,8 +96,8 @@ void runVbvTest(VbvModel& vbv, const Report& report) {
   vbv.failed = true;
   const int fullness = vbv.bufferSize ? static_cast<int>(vbv.minimum / vbv.bufferSize * 100) : 0;
   report.line(" VBV TEST FAILED \n");
-  report.line(" max underflow was %5.2f bits (or %d%% buffer fullness)\n",
-              0.0 - vbv.minimum, fullness);  // never "-0.00"
+  report.line(" max underflow was %5.2f bits (or %d%% buffer fullness)\n", 0.0 - vbv.minimum,
+              fullness);  // never "-0.00"
 }
 
 }  // namespace vettle

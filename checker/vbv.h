@@ -10,11 +10,11 @@ namespace vettle {
 struct ProfileLimits {
   const char* name;
   int32_t index;
-  uint32_t peakBitrate;   // bit/s, one-second peak
-  uint32_t averageKbit;   // kbit/s (1024 bits)
-  uint32_t vbvRate;       // bit/s
-  uint32_t vbvBuffer;     // bits
-  uint32_t vbvInitial;    // bits
+  uint32_t peakBitrate;  // bit/s, one-second peak
+  uint32_t averageKbit;  // kbit/s (1024 bits)
+  uint32_t vbvRate;      // bit/s
+  uint32_t vbvBuffer;    // bits
+  uint32_t vbvInitial;   // bits
 };
 
 // The profile named exactly so ("HH", "PT", "HT", "HD"), or null.

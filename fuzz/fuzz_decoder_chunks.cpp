@@ -14,7 +14,8 @@
 namespace {
 
 constexpr int kMaxSide = 2048;
-constexpr int kSizes311[8][2] = {{176, 144}, {352, 288}, {320, 240}, {16, 16}, {48, 32}, {720, 480}, {18, 14}, {640, 360}};
+constexpr int kSizes311[8][2] = {{176, 144}, {352, 288}, {320, 240}, {16, 16},
+                                 {48, 32},   {720, 480}, {18, 14},   {640, 360}};
 
 void* createInstance(int codec, int mode, int logo, int ppLevel, int noise, int width, int height) {
   nubra::DecInitParams params{codec, mode, logo, nullptr, nullptr};

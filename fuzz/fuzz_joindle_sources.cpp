@@ -5,11 +5,11 @@
 #include "joindle/sources/elementary_audio.h"
 #include "platform/file.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace {
 

@@ -8,7 +8,7 @@
 namespace joindle {
 
 class JoindleError : public std::runtime_error {
-public:
+ public:
   explicit JoindleError(const std::string& message) : std::runtime_error(message) {}
 };
 

@@ -13,9 +13,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <optional>
 
 namespace joindle {
@@ -46,7 +46,7 @@ struct GroupTimes {
 // allows (else it stays and a warning gives its length), and subtitle packets that start past the end are left
 // out.
 class StreamFeed {
-public:
+ public:
   StreamFeed(OutputStreamPlan& plan, size_t number, const GroupTimes& groups, float checkerFramesPerSecond)
       : plan_(plan), number_(number), groups_(groups), checkerFps_(checkerFramesPerSecond) {}
 
@@ -61,7 +61,7 @@ public:
   }
   void pop() { queue_.pop_front(); }
 
-private:
+ private:
   bool lastGroup() const { return segment_ + 1 >= plan_.segments.size(); }
 
   bool fill() {
@@ -116,7 +116,8 @@ private:
     const SourceStream& source = *plan_.segments[segment_];
     const double gap = groups_.endSeconds[segment_] - playedSeconds_;
     if (!silence_) silence_ = makeSilence(source);
-    const double frameSeconds = silence_->empty() ? 0 : source.audioChunkSeconds(static_cast<uint32_t>(silence_->size()));
+    const double frameSeconds =
+        silence_->empty() ? 0 : source.audioChunkSeconds(static_cast<uint32_t>(silence_->size()));
     if (frameSeconds > 0) {
       if (playedSeconds_ + frameSeconds / 2 >= groups_.endSeconds[segment_]) return false;
       PendingChunk p;
@@ -133,8 +134,8 @@ private:
     }
     // Without a silent frame the gap stays; less than a millisecond is no gap.
     if (gap >= 0.001) {
-      std::fprintf(stderr, "Warning: audio stream %zu of join group %zu ends %.3f s before its video : %s\n",
-                   number_, segment_ + 1, gap, source.path().c_str());
+      std::fprintf(stderr, "Warning: audio stream %zu of join group %zu ends %.3f s before its video : %s\n", number_,
+                   segment_ + 1, gap, source.path().c_str());
       std::fflush(stderr);
     }
     return false;
@@ -145,8 +146,7 @@ private:
     auto frame = std::make_shared<std::vector<uint8_t>>();
     const std::vector<uint8_t>& format = source.description().format;
     const uint16_t tag = format.size() >= 2 ? getLe16(format.data()) : 0;
-    if (!firstChunk_ || (tag != avi::kWaveFormatMpeg && tag != avi::kWaveFormatMpegLayer3) ||
-        firstChunk_->size < 4) {
+    if (!firstChunk_ || (tag != avi::kWaveFormatMpeg && tag != avi::kWaveFormatMpegLayer3) || firstChunk_->size < 4) {
       return frame;
     }
     uint8_t header[4];
@@ -190,7 +190,7 @@ private:
 };
 
 class ChunkCopier {
-public:
+ public:
   ChunkCopier(AviWriter& writer, OutputFile& file, const InterleaveOptions& options)
       : writer_(writer), file_(file), options_(options) {}
 
@@ -258,7 +258,7 @@ public:
     if (options_.progress) options_.progress(copied_);
   }
 
-private:
+ private:
   // Chunks of this size and more are copied by the kernel; smaller ones are read in blocks and gathered.
   static constexpr uint32_t kKernelCopyBytes = 16 << 10;
 

@@ -22,7 +22,7 @@ constexpr int kProgressTotal = 100;
 
 // Reports each whole percent once, the last one only when the file is complete.
 class ProgressReporter {
-public:
+ public:
   ProgressReporter(ProgressCallback callback, void* context, uint64_t totalBytes)
       : callback_(callback), context_(context), total_(std::max<uint64_t>(totalBytes, 1)) {}
 
@@ -32,7 +32,7 @@ public:
   }
   void done() { advanceTo(kProgressTotal); }
 
-private:
+ private:
   void advanceTo(int percent) {
     while (reported_ < percent) {
       ++reported_;
@@ -99,8 +99,7 @@ void mux(const JoindleArguments& args, const JoindleSettings& settings, Progress
     const auto& segments = plan.streams[i].segments;
     StreamDescription& description = writer.streams()[i];
     if (!segments.empty()) {
-      segments.front()->updateFormat(description, writer.chunkCount(i), writer.streamBytes(i),
-                                     writer.largestChunk(i));
+      segments.front()->updateFormat(description, writer.chunkCount(i), writer.streamBytes(i), writer.largestChunk(i));
     }
   }
   writer.finish();

@@ -106,8 +106,8 @@ void addSource(const SourceArgument& source, Group& group) {
 std::vector<Group> groupSources(const std::vector<SourceArgument>& sources) {
   std::vector<Group> groups(1);
   for (const SourceArgument& source : sources) {
-    const bool bringsVideo = source.role == SourceRole::Remux || source.role == SourceRole::JoinFile ||
-                             source.role == SourceRole::Video;
+    const bool bringsVideo =
+        source.role == SourceRole::Remux || source.role == SourceRole::JoinFile || source.role == SourceRole::Video;
     if (source.role == SourceRole::JoinFile || (source.role == SourceRole::Video && groups.back().hasVideoSource)) {
       groups.emplace_back();
     } else if (source.role == SourceRole::Remux && groups.back().hasVideoSource) {

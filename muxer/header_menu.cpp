@@ -327,8 +327,9 @@ void HeaderMenu::buildMainMenu(LanguageMenus& language, const std::vector<Title*
   addMenuPictures(pictures, *mainMenu);
 }
 
-PemuMediaMenu& HeaderMenu::buildChapterMenu(LanguageMenus& language, Title& title, const std::vector<Chapter*>& chapters,
-                                            PemuMediaMenu& mainMenu, MenuNode& table, MenuPictures& pictures) {
+PemuMediaMenu& HeaderMenu::buildChapterMenu(LanguageMenus& language, Title& title,
+                                            const std::vector<Chapter*>& chapters, PemuMediaMenu& mainMenu,
+                                            MenuNode& table, MenuPictures& pictures) {
   const std::u16string& code = language.getLanguageCode();
   auto* chapterMenu = make<PemuMediaMenu>(&language);
   std::vector<ButtonMenu*> buttons;

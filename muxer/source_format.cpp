@@ -1,8 +1,8 @@
 #include "muxer/source_format.h"
 
+#include "avi/avi_handles.h"
 #include "avi/fourcc.h"
 #include "muxer/cli/file_extensions.h"
-#include "avi/avi_handles.h"
 #include "muxer/node_walk.h"
 #include "muxer/source_location.h"
 #include "muxer/stream_tracks.h"

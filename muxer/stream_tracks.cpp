@@ -1,7 +1,7 @@
 #include "muxer/stream_tracks.h"
 
-#include "avi/fourcc.h"
 #include "avi/avi_handles.h"
+#include "avi/fourcc.h"
 #include "muxer/source_location.h"
 #include "muxer/video_key_frames.h"
 #include "support/exceptions.h"

@@ -1,7 +1,7 @@
 #include "muxer/title_merge.h"
 
-#include "avi/fourcc.h"
 #include "avi/avi_handles.h"
+#include "avi/fourcc.h"
 #include "muxer/node_walk.h"
 #include "muxer/source_format.h"
 #include "muxer/source_location.h"

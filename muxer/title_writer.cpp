@@ -161,9 +161,9 @@ int64_t TitleWriter::muxTitle(MenuNode& root, MenuNode& title, int32_t titleInde
       menuPositions.push_back(static_cast<uint64_t>(HeaderMenu::findMenuStart(target_.outputPath, 0)));
     }
     if (!firstTitle.chunkToAppend.empty()) {
-      menuPositions.push_back(appendMenuChunk(
-          target_.outputPath, target_.outputName.empty() ? target_.outputPath : target_.outputName,
-          firstTitle.chunkToAppend));
+      menuPositions.push_back(appendMenuChunk(target_.outputPath,
+                                              target_.outputName.empty() ? target_.outputPath : target_.outputName,
+                                              firstTitle.chunkToAppend));
     }
   }
   return static_cast<int64_t>(fileSize(target_.outputPath));
@@ -227,8 +227,7 @@ void TitleWriter::runMuxingLibrary(const std::vector<std::string>& arguments) {
   const int result =
       callMuxingLibrary(arguments, target_.callback, target_.callbackContext, context_.muxingLibraryFolder);
   if (result != 0) {
-    throw PemuException("Joindle failed with result " + std::to_string(result) +
-                        " for file : " +
+    throw PemuException("Joindle failed with result " + std::to_string(result) + " for file : " +
                         locationForMessage(target_.outputName.empty() ? target_.outputPath : target_.outputName));
   }
   outputStarted_ = true;

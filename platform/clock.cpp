@@ -1,8 +1,8 @@
 #include "clock.h"
 
+#include <time.h>
 #include <chrono>
 #include <thread>
-#include <time.h>
 
 namespace platform {
 
@@ -13,8 +13,6 @@ uint32_t monotonicMilliseconds() {
   return static_cast<uint32_t>(ms);
 }
 
-void sleepMilliseconds(uint32_t milliseconds) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
+void sleepMilliseconds(uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 }  // namespace platform

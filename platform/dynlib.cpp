@@ -2,8 +2,8 @@
 
 #include "exe_dir.h"
 
-#include <cctype>
 #include <dlfcn.h>
+#include <cctype>
 #include <utility>
 
 namespace platform {
@@ -21,9 +21,7 @@ std::string sharedLibraryFileName(const std::string& windowsName) {
 DynamicLibrary::~DynamicLibrary() { close(); }
 
 DynamicLibrary::DynamicLibrary(DynamicLibrary&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)),
-      path_(std::move(other.path_)),
-      error_(std::move(other.error_)) {}
+    : handle_(std::exchange(other.handle_, nullptr)), path_(std::move(other.path_)), error_(std::move(other.error_)) {}
 
 DynamicLibrary& DynamicLibrary::operator=(DynamicLibrary&& other) noexcept {
   if (this != &other) {

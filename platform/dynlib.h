@@ -11,7 +11,7 @@ namespace platform {
 std::string sharedLibraryFileName(const std::string& windowsName);
 
 class DynamicLibrary {
-public:
+ public:
   DynamicLibrary() = default;
   ~DynamicLibrary();
   DynamicLibrary(DynamicLibrary&& other) noexcept;
@@ -30,7 +30,7 @@ public:
   void* symbol(const char* name) const;
   void close();
 
-private:
+ private:
   void* handle_ = nullptr;
   std::string path_;
   std::string error_;

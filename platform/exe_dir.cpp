@@ -1,7 +1,7 @@
 #include "exe_dir.h"
 
-#include <climits>
 #include <unistd.h>
+#include <climits>
 
 namespace platform {
 

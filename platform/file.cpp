@@ -1,10 +1,10 @@
 #include "file.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
 
 namespace platform {
 
@@ -12,13 +12,20 @@ namespace {
 
 int flagsFor(OpenMode mode) {
   switch (mode) {
-    case OpenMode::ReadOnly: return O_RDONLY;
-    case OpenMode::ReadWrite: return O_RDWR;
-    case OpenMode::WriteTruncate: return O_WRONLY | O_CREAT | O_TRUNC;
-    case OpenMode::ReadWriteTruncate: return O_RDWR | O_CREAT | O_TRUNC;
-    case OpenMode::WriteCreate: return O_WRONLY | O_CREAT;
-    case OpenMode::ReadWriteCreate: return O_RDWR | O_CREAT;
-    case OpenMode::CreateExclusive: return O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
+    case OpenMode::ReadOnly:
+      return O_RDONLY;
+    case OpenMode::ReadWrite:
+      return O_RDWR;
+    case OpenMode::WriteTruncate:
+      return O_WRONLY | O_CREAT | O_TRUNC;
+    case OpenMode::ReadWriteTruncate:
+      return O_RDWR | O_CREAT | O_TRUNC;
+    case OpenMode::WriteCreate:
+      return O_WRONLY | O_CREAT;
+    case OpenMode::ReadWriteCreate:
+      return O_RDWR | O_CREAT;
+    case OpenMode::CreateExclusive:
+      return O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
   }
   return O_RDONLY;
 }

@@ -11,11 +11,11 @@
 namespace platform {
 
 enum class OpenMode {
-  ReadOnly,        // existing file, read
-  ReadWrite,       // existing file, read and write
-  WriteTruncate,   // create or truncate, write
+  ReadOnly,           // existing file, read
+  ReadWrite,          // existing file, read and write
+  WriteTruncate,      // create or truncate, write
   ReadWriteTruncate,  // create or truncate, read and write
-  WriteCreate,     // create if missing, keep contents, write
+  WriteCreate,        // create if missing, keep contents, write
   ReadWriteCreate,    // create if missing, keep contents, read and write
   CreateExclusive,    // must not exist (links are not followed), read and write
 };
@@ -58,7 +58,7 @@ int renameFile(const std::string& from, const std::string& to);
 
 // Owns a descriptor and closes it when it goes.
 class UniqueFd {
-public:
+ public:
   UniqueFd() = default;
   explicit UniqueFd(int fd) : fd_(fd) {}
   ~UniqueFd() { reset(); }
@@ -84,7 +84,7 @@ public:
     return result;
   }
 
-private:
+ private:
   int fd_ = -1;
 };
 

@@ -1,7 +1,7 @@
 #include "platform/file_copy.h"
 
-#include <cerrno>
 #include <unistd.h>
+#include <cerrno>
 
 namespace platform {
 

@@ -2,10 +2,10 @@
 
 #include "file.h"
 
-#include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
 #include <unistd.h>
+#include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 namespace platform {

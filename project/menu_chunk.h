@@ -19,7 +19,7 @@
 class ByteBuffer;
 
 class MenuChunkUtility {
-public:
+ public:
   // `gap` zero bytes (left for the caller's own header) followed by the record of `root` and all its descendants.
   // Throws MenuException for a node kind that has no record and is not one of the metadata kinds left out.
   static std::vector<uint8_t> serialize(const MenuNode& root, uint32_t gap = 0);

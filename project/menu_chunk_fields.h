@@ -38,7 +38,7 @@ double millisecondsToSeconds(int32_t milliseconds);
 
 // Appends fields to a buffer, growing its block geometrically (the buffer itself grows exactly).
 class FieldWriter {
-public:
+ public:
   explicit FieldWriter(ByteBuffer& buffer) : buffer_(buffer) {}
 
   void fourcc(const std::array<char, 4>& code);
@@ -54,7 +54,7 @@ public:
   // Overwrites 4 bytes already written.
   void patchU32(uint32_t at, uint32_t value);
 
-private:
+ private:
   uint8_t* extend(uint32_t count);
 
   ByteBuffer& buffer_;
@@ -63,7 +63,7 @@ private:
 // Reads the fields of one record. Every read is checked against the end of the record: a field that does not fit
 // throws a MenuException naming the record's FourCC.
 class FieldReader {
-public:
+ public:
   FieldReader(const uint8_t* fields, size_t length, std::u16string_view fourcc)
       : fields_(fields), length_(length), fourccText_(fourcc) {}
 
@@ -79,7 +79,7 @@ public:
   // Bytes read so far.
   size_t consumed() const { return cursor_; }
 
-private:
+ private:
   // Throws unless `count` more bytes lie within the record.
   void need(size_t count) const;
   const uint8_t* take(size_t count);

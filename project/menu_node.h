@@ -13,7 +13,7 @@
 #include <vector>
 
 class MenuNode {
-public:
+ public:
   // A node with no type name yet, no parent and no children.
   MenuNode();
   // Deletes every child, in child order; a child listed more than once is deleted once.
@@ -51,11 +51,11 @@ public:
   MenuNode* findByObjectID(int32_t id);
   const MenuNode* findByObjectID(int32_t id) const;
 
-protected:
+ protected:
   // The constructor every node class uses: draws the objectID and sets the class's own type name.
   explicit MenuNode(std::u16string_view name);
 
-private:
+ private:
   int32_t objectID_;
   std::u16string typeName_;
   MenuNode* parent_ = nullptr;

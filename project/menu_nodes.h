@@ -14,7 +14,7 @@
 
 // The root of every project tree.
 class PemuMediaManager final : public MenuNode {
-public:
+ public:
   static constexpr std::u16string_view kTypeName = u"PemuMediaManager";
   PemuMediaManager() : MenuNode(kTypeName) {}
 
@@ -29,7 +29,7 @@ public:
   const std::u16string& getVersion() const { return version_; }
   void setVersion(std::u16string_view text) { version_.assign(text); }
 
-private:
+ private:
   uint64_t menuLink_ = 0;
   int32_t startingMenuID_ = -1;
   std::u16string defaultMenuLanguage_;
@@ -38,7 +38,7 @@ private:
 
 // The menus of one language.
 class LanguageMenus final : public MenuNode {
-public:
+ public:
   static constexpr std::u16string_view kTypeName = u"LanguageMenus";
   LanguageMenus() : MenuNode(kTypeName) {}
 
@@ -50,7 +50,7 @@ public:
   int32_t getRootMenuID() const { return rootMenuID_ == -1 ? startingMenuID_ : rootMenuID_; }
   void setRootMenuID(int32_t id) { rootMenuID_ = id; }
 
-private:
+ private:
   std::u16string languageCode_;
   int32_t startingMenuID_ = -1;
   int32_t rootMenuID_ = -1;
@@ -58,14 +58,14 @@ private:
 
 // The container of a project's media: menu tracks and titles.
 class Media final : public MenuNode {
-public:
+ public:
   static constexpr std::u16string_view kTypeName = u"Media";
   Media() : MenuNode(kTypeName) {}
 };
 
 // One menu screen.
 class PemuMediaMenu final : public MenuNode {
-public:
+ public:
   static constexpr std::u16string_view kTypeName = u"PemuMediaMenu";
   PemuMediaMenu() : MenuNode(kTypeName) {}
 
@@ -84,7 +84,7 @@ public:
   const std::u16string& getMenuType() const { return menuType_; }
   void setMenuType(std::u16string_view text) { menuType_.assign(text); }
 
-private:
+ private:
   int32_t backgroundVideoID_ = -1;
   int32_t backgroundAudioID_ = -1;
   int32_t startingMenuItemID_ = -1;
@@ -96,7 +96,7 @@ private:
 
 // One button of a menu; the four direction fields name the buttons reached by moving.
 class ButtonMenu final : public MenuNode {
-public:
+ public:
   static constexpr std::u16string_view kTypeName = u"ButtonMenu";
   ButtonMenu() : MenuNode(kTypeName) {}
 
@@ -115,7 +115,7 @@ public:
   int32_t getRightAction() const { return rightAction_; }
   void setRightAction(int32_t id) { rightAction_ = id; }
 
-private:
+ private:
   int32_t overlayID_ = -1;
   int32_t selectAction_ = -1;
   std::u16string text_;
@@ -127,7 +127,7 @@ private:
 
 // The area of a button on the menu picture.
 class MenuRectangle final : public MenuNode {
-public:
+ public:
   static constexpr std::u16string_view kTypeName = u"MenuRectangle";
   MenuRectangle() : MenuNode(kTypeName) {}
 
@@ -140,7 +140,7 @@ public:
   int32_t getHeight() const { return height_; }
   void setHeight(int32_t value) { height_ = value; }
 
-private:
+ private:
   int32_t top_ = -1;
   int32_t left_ = -1;
   int32_t width_ = -1;
@@ -149,14 +149,14 @@ private:
 
 // The list of actions that run together.
 class Action final : public MenuNode {
-public:
+ public:
   static constexpr std::u16string_view kTypeName = u"Action";
   Action() : MenuNode(kTypeName) {}
 };
 
 // Plays a title, or a title's chapter.
 class PlayAction : public MenuNode {
-public:
+ public:
   static constexpr std::u16string_view kTypeName = u"PlayAction";
   PlayAction() : MenuNode(kTypeName) {}
 
@@ -165,85 +165,85 @@ public:
   int32_t getTitleID() const { return titleID_; }
   void setTitleID(int32_t id) { titleID_ = id; }
 
-protected:
+ protected:
   explicit PlayAction(std::u16string_view name) : MenuNode(name) {}
 
-private:
+ private:
   int32_t mediaObjectID_ = -1;
   int32_t titleID_ = -1;
 };
 
 // Plays from the current offset; the fields are those of PlayAction.
 class PlayFromCurrentOffsetAction final : public PlayAction {
-public:
+ public:
   static constexpr std::u16string_view kTypeName = u"PlayFromCurrentOffsetAction";
   PlayFromCurrentOffsetAction() : PlayAction(kTypeName) {}
 };
 
 // Goes to another menu.
 class MenuTransitionAction final : public MenuNode {
-public:
+ public:
   static constexpr std::u16string_view kTypeName = u"MenuTransitionAction";
   MenuTransitionAction() : MenuNode(kTypeName) {}
 
   int32_t getMenuID() const { return menuID_; }
   void setMenuID(int32_t id) { menuID_ = id; }
 
-private:
+ private:
   int32_t menuID_ = -1;
 };
 
 // Moves the selection to another button.
 class ButtonTransitionAction final : public MenuNode {
-public:
+ public:
   static constexpr std::u16string_view kTypeName = u"ButtonTransitionAction";
   ButtonTransitionAction() : MenuNode(kTypeName) {}
 
   int32_t getButtonMenuID() const { return buttonMenuID_; }
   void setButtonMenuID(int32_t id) { buttonMenuID_ = id; }
 
-private:
+ private:
   int32_t buttonMenuID_ = -1;
 };
 
 // Switches one track of a title; the two concrete kinds below differ only in the kind of track.
 class TrackSelectAction : public MenuNode {
-public:
+ public:
   int32_t getTitleID() const { return titleID_; }
   void setTitleID(int32_t id) { titleID_ = id; }
   const std::u16string& getTrackID() const { return trackID_; }
   void setTrackID(std::u16string_view text) { trackID_.assign(text); }
 
-protected:
+ protected:
   explicit TrackSelectAction(std::u16string_view name) : MenuNode(name) {}
 
-private:
+ private:
   int32_t titleID_ = -1;
   std::u16string trackID_;
 };
 
 class SubtitleSelectAction final : public TrackSelectAction {
-public:
+ public:
   static constexpr std::u16string_view kTypeName = u"SubtitleSelectAction";
   SubtitleSelectAction() : TrackSelectAction(kTypeName) {}
 };
 
 class AudioSelectAction final : public TrackSelectAction {
-public:
+ public:
   static constexpr std::u16string_view kTypeName = u"AudioSelectAction";
   AudioSelectAction() : TrackSelectAction(kTypeName) {}
 };
 
 // The sources and tracks of the menus.
 class MenuTracks final : public MenuNode {
-public:
+ public:
   static constexpr std::u16string_view kTypeName = u"MenuTracks";
   MenuTracks() : MenuNode(kTypeName) {}
 };
 
 // One source file of a project.
 class MediaSource final : public MenuNode {
-public:
+ public:
   static constexpr std::u16string_view kTypeName = u"MediaSource";
   MediaSource() : MenuNode(kTypeName) {}
 
@@ -261,7 +261,7 @@ public:
   int32_t getSourceGroup() const { return sourceGroup_; }
   void setSourceGroup(int32_t value) { sourceGroup_ = value; }
 
-private:
+ private:
   std::u16string location_;
   std::u16string mediaType_;
   uint64_t offset_ = 0;
@@ -272,7 +272,7 @@ private:
 // One track of a source. Video and bitmap-subtitle tracks (track ids whose third and fourth characters are "dc"
 // or "sb") are cut by frame numbers, every other track by times in seconds; the node keeps all four fields.
 class MediaTrack final : public MenuNode {
-public:
+ public:
   static constexpr std::u16string_view kTypeName = u"MediaTrack";
   MediaTrack() : MenuNode(kTypeName) {}
 
@@ -297,7 +297,7 @@ public:
   const std::u16string& getType() const { return type_; }
   void setType(std::u16string_view text) { type_.assign(text); }
 
-private:
+ private:
   int32_t mediaSourceID_ = -1;
   std::u16string trackID_;
   std::u16string sourceTrackID_ = u"none";
@@ -311,7 +311,7 @@ private:
 };
 
 class Title final : public MenuNode {
-public:
+ public:
   static constexpr std::u16string_view kTypeName = u"Title";
   Title() : MenuNode(kTypeName) {}
 
@@ -322,39 +322,39 @@ public:
   const std::u16string& getDefaultSubtitleTrack() const { return defaultSubtitleTrack_; }
   void setDefaultSubtitleTrack(std::u16string_view text) { defaultSubtitleTrack_.assign(text); }
 
-private:
+ private:
   int32_t translationLookupID_ = -1;
   std::u16string defaultAudioTrack_;
   std::u16string defaultSubtitleTrack_;
 };
 
 class Chapter final : public MenuNode {
-public:
+ public:
   static constexpr std::u16string_view kTypeName = u"Chapter";
   Chapter() : MenuNode(kTypeName) {}
 
   int32_t getTranslationLookupID() const { return translationLookupID_; }
   void setTranslationLookupID(int32_t id) { translationLookupID_ = id; }
 
-private:
+ private:
   int32_t translationLookupID_ = -1;
 };
 
 class TranslationTable final : public MenuNode {
-public:
+ public:
   static constexpr std::u16string_view kTypeName = u"TranslationTable";
   TranslationTable() : MenuNode(kTypeName) {}
 };
 
 // Groups the translations of one text; other nodes refer to it by its objectID.
 class TranslationLookup final : public MenuNode {
-public:
+ public:
   static constexpr std::u16string_view kTypeName = u"TranslationLookup";
   TranslationLookup() : MenuNode(kTypeName) {}
 };
 
 class Translation final : public MenuNode {
-public:
+ public:
   static constexpr std::u16string_view kTypeName = u"Translation";
   Translation() : MenuNode(kTypeName) {}
 
@@ -363,7 +363,7 @@ public:
   const std::u16string& getValue() const { return value_; }
   void setValue(std::u16string_view text) { value_.assign(text); }
 
-private:
+ private:
   std::u16string languageCode_;
   std::u16string value_;
 };

@@ -16,7 +16,7 @@ class MenuNode;
 class MetaData;
 
 class MetadataHandle {
-public:
+ public:
   MetadataHandle() = default;
   // Deletes what the handle still owns: its root and, unless released, the MetaData node with its children.
   // A released MetaData node is neither deleted nor touched, even when it still hangs under the handle's root.
@@ -40,7 +40,7 @@ public:
   // destructor may be called.
   MetaData* releaseMetaData();
 
-private:
+ private:
   MetaData& container();
   // The first node of the kind below the MetaData node (pre-order) that `fits`, or a new one that `init` is
   // applied to.

@@ -8,7 +8,7 @@
 
 // What the project XML reader makes its nodes through; it may hold several factories and asks them in turn.
 class MenuFactoryInterface {
-public:
+ public:
   virtual ~MenuFactoryInterface() = default;
   // A new node of the kind `typeName`, hung under `parent` (its parent set and appended to the parent's children)
   // when a parent is given; the caller owns it otherwise. Null for a name the factory does not know, and then
@@ -18,6 +18,6 @@ public:
 
 // The factory for all forty-two kinds. It has no state; any number of instances behave alike.
 class MenuGeneratorFactory final : public MenuFactoryInterface {
-public:
+ public:
   MenuNode* create(std::u16string_view typeName, MenuNode* parent) override;
 };

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 class ByteBuffer {
-public:
+ public:
   ByteBuffer() = default;
   virtual ~ByteBuffer();
   ByteBuffer(const ByteBuffer&) = delete;
@@ -32,7 +32,7 @@ public:
   // Throws std::bad_alloc when it cannot.
   void setSize(uint32_t newSize);
 
-private:
+ private:
   void growTo(uint32_t length);
 
   uint8_t* data_ = nullptr;

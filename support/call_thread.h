@@ -12,7 +12,7 @@
 // The work a CallThread runs. onException receives what escaped run: the PemuException itself, or for anything
 // else a PemuException with the message "CallThread::execute()".
 class ThreadTarget {
-public:
+ public:
   virtual ~ThreadTarget() = default;
   virtual void run(int32_t argument) = 0;
   virtual void onException(const PemuException& exception) = 0;
@@ -21,7 +21,7 @@ public:
 // Runs at most one thread at a time: each start waits for the thread started before it to end. Destruction
 // waits for the running thread too, so a target that outlives its CallThread is never used afterwards.
 class CallThread {
-public:
+ public:
   CallThread(ThreadTarget* target, int32_t argument);
   ~CallThread();
   CallThread(const CallThread&) = delete;
@@ -37,7 +37,7 @@ public:
   // A new, unlocked mutex for the caller.
   std::unique_ptr<Win32Semaphore> newMutex();
 
-private:
+ private:
   void execute();
 
   ThreadTarget* target_;

@@ -14,7 +14,7 @@ inline constexpr std::string_view errorStop = "errorStop";
 inline constexpr std::string_view errorWarning = "errorWarning";
 
 class PemuException {
-public:
+ public:
   // The form every throw site uses: category "Unknown", severity errorStop, class name "PemuException".
   explicit PemuException(std::string message);
   // The three-text form; the class name stays empty.
@@ -27,7 +27,7 @@ public:
   const std::string& getSeverity() const { return severity_; }
   const std::string& getClassName() const { return className_; }
 
-private:
+ private:
   std::string message_;
   std::string category_;
   std::string severity_;
@@ -35,13 +35,13 @@ private:
 };
 
 class MenuException {
-public:
+ public:
   // Keeps its own copy of the text: the caller may change or free its text afterwards.
   explicit MenuException(std::u16string_view text) : message_(text) {}
   explicit MenuException(const char16_t* text) : message_(text ? text : u"") {}
 
   const std::u16string& getMessage() const { return message_; }
 
-private:
+ private:
   std::u16string message_;
 };

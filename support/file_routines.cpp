@@ -31,10 +31,14 @@ std::optional<ModeRow> parseMode(std::u16string_view mode) {
   }
   using platform::OpenMode;
   switch (mode.front()) {
-    case u'r': return ModeRow{update ? OpenMode::ReadWrite : OpenMode::ReadOnly, false};
-    case u'w': return ModeRow{update ? OpenMode::ReadWriteTruncate : OpenMode::WriteTruncate, false};
-    case u'a': return ModeRow{update ? OpenMode::ReadWriteCreate : OpenMode::WriteCreate, true};
-    default: return std::nullopt;
+    case u'r':
+      return ModeRow{update ? OpenMode::ReadWrite : OpenMode::ReadOnly, false};
+    case u'w':
+      return ModeRow{update ? OpenMode::ReadWriteTruncate : OpenMode::WriteTruncate, false};
+    case u'a':
+      return ModeRow{update ? OpenMode::ReadWriteCreate : OpenMode::WriteCreate, true};
+    default:
+      return std::nullopt;
   }
 }
 
@@ -105,9 +109,7 @@ bool fileExists(std::u16string_view path) {
   return bytes && fileExists(std::string_view(*bytes));
 }
 
-bool fileExists(std::string_view path) {
-  return !path.empty() && platform::isRegularOrDeviceFile(std::string(path));
-}
+bool fileExists(std::string_view path) { return !path.empty() && platform::isRegularOrDeviceFile(std::string(path)); }
 
 uint64_t fileSize(std::u16string_view path) {
   const auto bytes = systemPath(path);

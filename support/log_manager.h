@@ -10,7 +10,7 @@
 #include <string_view>
 
 class LogManager {
-public:
+ public:
   // The single manager, made on first use and kept until the process ends. When the process ends normally
   // (return from main or exit), every line logged before is written to the log file first.
   static LogManager& instance();
@@ -31,7 +31,7 @@ public:
   // True while logging is off (the discarding logger is in place).
   bool getFlag() const { return flag_; }
 
-private:
+ private:
   LogManager();
   ~LogManager() = default;
 

@@ -10,8 +10,7 @@ constexpr size_t kBatchBytes = 64 * 1024;
 
 }  // namespace
 
-Logger::Logger()
-    : LoggerBase("Logger"), writerThread(std::make_unique<CallThread>(this, 0)), startTime(clock.now()) {}
+Logger::Logger() : LoggerBase("Logger"), writerThread(std::make_unique<CallThread>(this, 0)), startTime(clock.now()) {}
 
 Logger::~Logger() {
   // The writer thread uses this object: it must have ended before any member goes.

@@ -16,7 +16,7 @@
 #include <string_view>
 
 class LoggerBase {
-public:
+ public:
   explicit LoggerBase(std::string name) : name(std::move(name)) {}
   virtual ~LoggerBase() = default;
   LoggerBase(const LoggerBase&) = delete;
@@ -30,15 +30,15 @@ public:
   virtual std::string getFileName() const { return fileName; }
   virtual void setFileName(std::string_view name) { fileName = name; }
 
-private:
+ private:
   std::string name;
 
-protected:
+ protected:
   std::string fileName;
 };
 
 class NullLogger : public LoggerBase {
-public:
+ public:
   NullLogger() : LoggerBase("Null Logger") {}
   void logError(std::string_view, std::string_view, int32_t) override {}
   void log(std::string_view, int32_t) override {}
@@ -50,7 +50,7 @@ public:
 // bytes are the name), is created (emptied when it exists) when the first line is written under that name;
 // lines written while no name is set, or while the file cannot be opened, are dropped.
 class Logger : public ThreadTarget, public LoggerBase {
-public:
+ public:
   Logger();
   // Writes every queued line and waits for the writer thread before the file is closed.
   ~Logger() override;
@@ -73,7 +73,7 @@ public:
   // The writer gave up: the next line starts a new writer, and flush or destruction write what is left.
   void onException(const PemuException& exception) override;
 
-private:
+ private:
   void queueLine(std::string line);
   void drain();
   void writeLocked(std::string_view lines);

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 class MillisecondClock {
-public:
+ public:
   // Milliseconds of a monotonic clock as an unsigned 32-bit number: it wraps after about 49.7 days, so callers
   // subtract readings in unsigned 32-bit arithmetic. Safe to call from several threads at once.
   uint32_t now() const;

@@ -9,10 +9,14 @@ namespace {
 
 const char* resultName(WaitResult result) {
   switch (result) {
-    case WaitResult::WAIT_OBJECT_0: return "WAIT_OBJECT_0";
-    case WaitResult::WAIT_ABANDONED: return "WAIT_ABANDONED";
-    case WaitResult::WAIT_TIMEOUT: return "WAIT_TIMEOUT";
-    case WaitResult::WAIT_FAILED: break;
+    case WaitResult::WAIT_OBJECT_0:
+      return "WAIT_OBJECT_0";
+    case WaitResult::WAIT_ABANDONED:
+      return "WAIT_ABANDONED";
+    case WaitResult::WAIT_TIMEOUT:
+      return "WAIT_TIMEOUT";
+    case WaitResult::WAIT_FAILED:
+      break;
   }
   return "WAIT_FAILED";
 }
@@ -26,12 +30,15 @@ void report(WaitResult result) {
 // inconsistent; the new owner marks it consistent again so that it stays usable.
 WaitResult settle(pthread_mutex_t* mutex, int error) {
   switch (error) {
-    case 0: return WaitResult::WAIT_OBJECT_0;
+    case 0:
+      return WaitResult::WAIT_OBJECT_0;
     case EOWNERDEAD:
       pthread_mutex_consistent(mutex);
       return WaitResult::WAIT_ABANDONED;
-    case ETIMEDOUT: return WaitResult::WAIT_TIMEOUT;
-    default: return WaitResult::WAIT_FAILED;
+    case ETIMEDOUT:
+      return WaitResult::WAIT_TIMEOUT;
+    default:
+      return WaitResult::WAIT_FAILED;
   }
 }
 

@@ -22,7 +22,7 @@ inline bool acquired(WaitResult result) {
 // successful wait. A thread that ends while owning it leaves it abandoned; the next wait reports that and
 // takes it over.
 class Win32Semaphore {
-public:
+ public:
   Win32Semaphore();
   ~Win32Semaphore();
   Win32Semaphore(const Win32Semaphore&) = delete;
@@ -36,13 +36,13 @@ public:
   // Releases one successful wait of the calling thread; does nothing for a thread that does not own it.
   void release();
 
-private:
+ private:
   pthread_mutex_t mutex_;
 };
 
 // Holds a mutex from construction to destruction. A wait that did not get the mutex leaves nothing to release.
 class ScopedLock {
-public:
+ public:
   explicit ScopedLock(Win32Semaphore* mutex);
   ~ScopedLock();
   ScopedLock(const ScopedLock&) = delete;
@@ -50,6 +50,6 @@ public:
 
   bool owns() const { return mutex_ != nullptr; }
 
-private:
+ private:
   Win32Semaphore* mutex_;
 };

@@ -1,12 +1,12 @@
 #include "text_convert.h"
 
+#include <locale.h>
 #include <cfloat>
 #include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <locale.h>
 
 std::u16string toWide(std::string_view narrow) {
   std::u16string wide(narrow.size(), u'\0');

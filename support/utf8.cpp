@@ -16,8 +16,7 @@ uint32_t usableCapacity(uint32_t capacity) {
 
 }  // namespace
 
-int32_t encodeUtf8(const char16_t* units, uint32_t unitCount, uint8_t* bytes, uint32_t byteCapacity,
-                   bool withMark) {
+int32_t encodeUtf8(const char16_t* units, uint32_t unitCount, uint8_t* bytes, uint32_t byteCapacity, bool withMark) {
   const uint32_t capacity = usableCapacity(byteCapacity);
   uint32_t written = 0;
   if (withMark) {
@@ -60,18 +59,15 @@ int32_t encodeUtf8(const char16_t* units, uint32_t unitCount, uint8_t* bytes, ui
   return static_cast<int32_t>(written);
 }
 
-int32_t utf16ToUtf8(const char16_t* units, uint32_t unitCount, uint8_t* bytes, uint32_t byteCapacity,
-                    bool withMark) {
+int32_t utf16ToUtf8(const char16_t* units, uint32_t unitCount, uint8_t* bytes, uint32_t byteCapacity, bool withMark) {
   return encodeUtf8(units, unitCount, bytes, byteCapacity, withMark);
 }
 
-int32_t wstringToUtf8(const char16_t* units, uint32_t unitCount, uint8_t* bytes, uint32_t byteCapacity,
-                      bool withMark) {
+int32_t wstringToUtf8(const char16_t* units, uint32_t unitCount, uint8_t* bytes, uint32_t byteCapacity, bool withMark) {
   return encodeUtf8(units, unitCount, bytes, byteCapacity, withMark);
 }
 
-int32_t decodeUtf8(const uint8_t* bytes, uint32_t byteCount, char16_t* units, uint32_t unitCapacity,
-                   bool* hadMark) {
+int32_t decodeUtf8(const uint8_t* bytes, uint32_t byteCount, char16_t* units, uint32_t unitCapacity, bool* hadMark) {
   const uint32_t capacity = usableCapacity(unitCapacity);
   uint32_t i = 0;
   const bool mark = byteCount >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF;
@@ -126,8 +122,8 @@ int32_t decodeUtf8ToBuffer(const uint8_t* bytes, uint32_t byteCount, char16_t* u
 std::optional<std::string> encodeUtf8String(std::u16string_view wide) {
   if (wide.size() > std::numeric_limits<int32_t>::max() / 3) return std::nullopt;
   std::string out(wide.size() * 3, '\0');
-  const int32_t n = encodeUtf8(wide.data(), static_cast<uint32_t>(wide.size()),
-                               reinterpret_cast<uint8_t*>(out.data()), static_cast<uint32_t>(out.size()), false);
+  const int32_t n = encodeUtf8(wide.data(), static_cast<uint32_t>(wide.size()), reinterpret_cast<uint8_t*>(out.data()),
+                               static_cast<uint32_t>(out.size()), false);
   if (n < 0) return std::nullopt;
   out.resize(static_cast<size_t>(n));
   return out;

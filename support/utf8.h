@@ -10,16 +10,12 @@
 
 inline constexpr uint8_t kUtf8ByteOrderMark[3] = {0xEF, 0xBB, 0xBF};
 
-int32_t encodeUtf8(const char16_t* units, uint32_t unitCount, uint8_t* bytes, uint32_t byteCapacity,
-                   bool withMark);
-int32_t utf16ToUtf8(const char16_t* units, uint32_t unitCount, uint8_t* bytes, uint32_t byteCapacity,
-                    bool withMark);
-int32_t wstringToUtf8(const char16_t* units, uint32_t unitCount, uint8_t* bytes, uint32_t byteCapacity,
-                      bool withMark);
+int32_t encodeUtf8(const char16_t* units, uint32_t unitCount, uint8_t* bytes, uint32_t byteCapacity, bool withMark);
+int32_t utf16ToUtf8(const char16_t* units, uint32_t unitCount, uint8_t* bytes, uint32_t byteCapacity, bool withMark);
+int32_t wstringToUtf8(const char16_t* units, uint32_t unitCount, uint8_t* bytes, uint32_t byteCapacity, bool withMark);
 
 // Sets *hadMark (when not null) to whether the input began with the byte-order mark, which is skipped.
-int32_t decodeUtf8(const uint8_t* bytes, uint32_t byteCount, char16_t* units, uint32_t unitCapacity,
-                   bool* hadMark);
+int32_t decodeUtf8(const uint8_t* bytes, uint32_t byteCount, char16_t* units, uint32_t unitCapacity, bool* hadMark);
 // As decodeUtf8, but the caller's output is left untouched unless the result is greater than 0.
 int32_t decodeUtf8ToBuffer(const uint8_t* bytes, uint32_t byteCount, char16_t* units, uint32_t unitCapacity,
                            bool* hadMark);

@@ -6,7 +6,7 @@
 #include <string_view>
 
 class WideOutputStream {
-public:
+ public:
   virtual ~WideOutputStream() = default;
   virtual void write(std::u16string_view text) = 0;
   // Passes on what was written so far, for destinations that hold text back; a no-op otherwise.
@@ -15,10 +15,10 @@ public:
 
 // Collects everything written into one wide text.
 class WideStringStream final : public WideOutputStream {
-public:
+ public:
   void write(std::u16string_view text) override { collected_.append(text); }
   const std::u16string& str() const { return collected_; }
 
-private:
+ private:
   std::u16string collected_;
 };

@@ -9,8 +9,8 @@ extern "C" {
 #endif
 
 // libvettle.so: checks the video named by "-i" and fills `info`. 0 when the check ran, 1 when nothing was checked.
-typedef int (*GetVideoInformationEntry)(int argc, const char* const* argv, ProgressCallback callback,
-                                        void* context, VideoInformation* info);
+typedef int (*GetVideoInformationEntry)(int argc, const char* const* argv, ProgressCallback callback, void* context,
+                                        VideoInformation* info);
 // libjoindle.so: writes the media file the argument vector describes. 0 on success.
 typedef int (*JoindleEntry)(int argc, const char* const* argv, ProgressCallback callback, void* context);
 

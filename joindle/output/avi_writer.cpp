@@ -1,9 +1,9 @@
 #include "joindle/output/avi_writer.h"
 
-#include "joindle/byte_order.h"
-#include "joindle/error.h"
 #include "avi/chunk_builder.h"
 #include "avi/idx1.h"
+#include "joindle/byte_order.h"
+#include "joindle/error.h"
 #include "platform/file.h"
 
 #include <algorithm>
@@ -157,7 +157,8 @@ void AviWriter::copyHeaderChunk(const std::string& path) {
       uint64_t{getLe32(header + 4)} + 8 != static_cast<uint64_t>(size)) {
     throw JoindleError("The header chunk file is not one LIST chunk : " + path);
   }
-  if (static_cast<uint64_t>(size) > kLargestHeaderChunk) throw JoindleError("The header chunk file is too large : " + path);
+  if (static_cast<uint64_t>(size) > kLargestHeaderChunk)
+    throw JoindleError("The header chunk file is too large : " + path);
   file_.copyFrom(fd.get(), 0, static_cast<uint64_t>(size), path);
   if (size & 1) file_.zeros(1);
 }
@@ -260,8 +261,8 @@ void AviWriter::writeStandardIndex(size_t stream) {
     }
   });
   file_.write(batch.data(), batch.size());
-  super.entries.push_back({position, static_cast<uint32_t>(file_.position() - position),
-                           static_cast<uint32_t>(t.partDuration)});
+  super.entries.push_back(
+      {position, static_cast<uint32_t>(file_.position() - position), static_cast<uint32_t>(t.partDuration)});
   t.partEntries = 0;
   t.partDuration = 0;
 }

@@ -25,7 +25,7 @@ struct AviLayout {
 };
 
 class AviWriter {
-public:
+ public:
   // `streams` are the output streams in order; stream 0 is the video stream.
   AviWriter(OutputFile& file, std::vector<StreamDescription> streams, AviLayout layout);
 
@@ -50,7 +50,7 @@ public:
   uint32_t largestChunk(size_t stream) const { return totals_[stream].largest; }
   size_t partCount() const { return parts_; }
 
-private:
+ private:
   // What a stream has written: over the whole file, and in the current part (reset when a part ends).
   struct StreamTotals {
     uint32_t chunks = 0, largest = 0;
@@ -80,7 +80,7 @@ private:
   size_t parts_ = 0;
   uint64_t partStart_ = 0;
   uint64_t moviListType_ = 0;  // position of the "movi" list type of the current part
-  PartIndex entries_;  // the chunks of the current part
+  PartIndex entries_;          // the chunks of the current part
 };
 
 }  // namespace joindle

@@ -3,12 +3,12 @@
 #include "joindle/error.h"
 #include "platform/file_copy.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace joindle {
 

@@ -14,7 +14,7 @@
 namespace joindle {
 
 class OutputFile {
-public:
+ public:
   // Throws JoindleError when the file cannot be made or, to append, opened.
   OutputFile(const std::string& path, bool append);
   // A run that did not commit leaves nothing behind: the temporary file is removed, an appended file cut back.
@@ -43,7 +43,7 @@ public:
   // Writes out the buffer and, for a new file, renames it to the output path.
   void commit();
 
-private:
+ private:
   void flush();
   void discard();
   [[noreturn]] void writeFailed() const;

@@ -47,8 +47,8 @@ void PartIndex::forEach(const std::function<void(const PartEntry&)>& visit) cons
     for (uint64_t done = 0; done < spilled_;) {
       const size_t count = static_cast<size_t>(std::min<uint64_t>(spilled_ - done, block.size()));
       const size_t bytes = count * sizeof(PartEntry);
-      if (platform::readFullyAt(spillFile_.get(), block.data(), bytes, static_cast<int64_t>(done * sizeof(PartEntry))) !=
-          static_cast<int64_t>(bytes)) {
+      if (platform::readFullyAt(spillFile_.get(), block.data(), bytes,
+                                static_cast<int64_t>(done * sizeof(PartEntry))) != static_cast<int64_t>(bytes)) {
         throw JoindleError("Unable to read the temporary index file");
       }
       for (size_t i = 0; i < count; ++i) visit(block[i]);

@@ -21,7 +21,7 @@ struct PartEntry {
 };
 
 class PartIndex {
-public:
+ public:
   explicit PartIndex(size_t entriesInMemory = 1 << 18);
 
   // Throws JoindleError when a spilled entry cannot be written.
@@ -32,7 +32,7 @@ public:
   void forEach(const std::function<void(const PartEntry&)>& visit) const;
   void clear();
 
-private:
+ private:
   void spill();
 
   size_t capacity_;

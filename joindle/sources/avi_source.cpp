@@ -19,7 +19,7 @@ platform::UniqueFd openSourceFile(const std::string& path) {
 }
 
 class AviSourceStream : public SourceStream {
-public:
+ public:
   AviSourceStream(std::shared_ptr<const AviSourceFile> file, const AviSourceStreamInfo& info)
       : file_(std::move(file)), info_(info), fd_(openSourceFile(file_->path())) {}
 
@@ -60,7 +60,7 @@ public:
     return static_cast<double>(size) / bytesPerSecond;
   }
 
-private:
+ private:
   std::shared_ptr<const AviSourceFile> file_;
   AviSourceStreamInfo info_;
   platform::UniqueFd fd_;

@@ -27,7 +27,7 @@ struct AviSourceStreamInfo {
 using avi::MoviRange;
 
 class AviSourceFile : public std::enable_shared_from_this<AviSourceFile> {
-public:
+ public:
   // Reads the structure of the file. Throws JoindleError when it is no AVI file or its headers are damaged.
   static std::shared_ptr<const AviSourceFile> open(const std::string& path);
 
@@ -46,7 +46,7 @@ public:
   // The block reader the file's streams share.
   ReadCache& cache() const { return *cache_; }
 
-private:
+ private:
   AviSourceFile() = default;
   void readStructure(int fd);
   void describeStreams();

@@ -30,7 +30,7 @@ bool suffixBelongsTo(uint8_t a, uint8_t b, StreamKind kind) {
 constexpr size_t kIdx1EntriesPerBlock = 4096;
 
 class Idx1Cursor : public ChunkCursor {
-public:
+ public:
   Idx1Cursor(int fd, const AviSourceFile& file, int streamNumber, StreamKind kind)
       : fd_(fd),
         position_(static_cast<int64_t>(file.idx1DataPosition())),
@@ -71,7 +71,7 @@ public:
     }
   }
 
-private:
+ private:
   int fd_;
   int64_t position_;
   uint32_t entriesLeft_;
@@ -84,7 +84,7 @@ private:
 };
 
 class MoviWalkCursor : public ChunkCursor {
-public:
+ public:
   MoviWalkCursor(int fd, int64_t fileSize, std::vector<MoviRange> movies, int streamNumber, StreamKind kind,
                  VideoCoding coding)
       : fd_(fd), walker_(fd, fileSize, std::move(movies)), stream_(streamNumber), kind_(kind), coding_(coding) {}
@@ -103,7 +103,7 @@ public:
     return false;
   }
 
-private:
+ private:
   bool isKeyFrame(const avi::MoviChunkWalker::Chunk& found) {
     probe_.resize(std::min<size_t>(found.size, kKeyFrameProbeBytes));
     if (platform::readFullyAt(fd_, probe_.data(), probe_.size(), static_cast<int64_t>(found.dataPosition)) !=
@@ -122,7 +122,7 @@ private:
 };
 
 class StandardIndexCursor : public ChunkCursor {
-public:
+ public:
   StandardIndexCursor(int fd, int64_t fileSize, avi::SuperIndex index, StreamKind kind)
       : chunkId_(index.chunkId), fileSize_(fileSize), walker_(fd, fileSize, std::move(index)), kind_(kind) {}
 
@@ -144,7 +144,7 @@ public:
     return true;
   }
 
-private:
+ private:
   uint32_t chunkId_;
   int64_t fileSize_;
   avi::StandardIndexWalker walker_;
@@ -152,7 +152,7 @@ private:
 };
 
 class ChainedCursor : public ChunkCursor {
-public:
+ public:
   ChainedCursor(std::unique_ptr<ChunkCursor> first, std::unique_ptr<ChunkCursor> second)
       : first_(std::move(first)), second_(std::move(second)) {}
 
@@ -162,7 +162,7 @@ public:
     return second_->next(chunk);
   }
 
-private:
+ private:
   std::unique_ptr<ChunkCursor> first_;
   std::unique_ptr<ChunkCursor> second_;
 };
@@ -187,8 +187,7 @@ std::unique_ptr<ChunkCursor> makeMoviWalkCursor(int fd, int64_t fileSize, std::v
   return std::make_unique<MoviWalkCursor>(fd, fileSize, std::move(movies), streamNumber, kind, coding);
 }
 
-std::unique_ptr<ChunkCursor> makeStandardIndexCursor(int fd, int64_t fileSize, avi::SuperIndex index,
-                                                     StreamKind kind) {
+std::unique_ptr<ChunkCursor> makeStandardIndexCursor(int fd, int64_t fileSize, avi::SuperIndex index, StreamKind kind) {
   return std::make_unique<StandardIndexCursor>(fd, fileSize, std::move(index), kind);
 }
 

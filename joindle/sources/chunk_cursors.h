@@ -23,8 +23,7 @@ std::unique_ptr<ChunkCursor> makeIdx1Cursor(int fd, const AviSourceFile& file, i
 std::unique_ptr<ChunkCursor> makeMoviWalkCursor(int fd, int64_t fileSize, std::vector<MoviRange> movies,
                                                 int streamNumber, StreamKind kind, VideoCoding coding);
 
-std::unique_ptr<ChunkCursor> makeStandardIndexCursor(int fd, int64_t fileSize, avi::SuperIndex index,
-                                                     StreamKind kind);
+std::unique_ptr<ChunkCursor> makeStandardIndexCursor(int fd, int64_t fileSize, avi::SuperIndex index, StreamKind kind);
 
 // The chunks of `first`, then those of `second`.
 std::unique_ptr<ChunkCursor> chainCursors(std::unique_ptr<ChunkCursor> first, std::unique_ptr<ChunkCursor> second);

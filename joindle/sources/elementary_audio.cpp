@@ -33,7 +33,7 @@ constexpr uint64_t kJunkWarningBytes = 4 * 1024;
 // The frames of one stream: the first frame fixes the kind, version, layer and sample rate that every later frame
 // must share; bitrates may change (variable bitrate).
 class FrameRecogniser {
-public:
+ public:
   // The byte count of the frame at `p` (kHeaderBytes readable), or 0 when no frame of the stream starts there.
   uint32_t frameBytes(const uint8_t* p) const {
     if (ac3_) {
@@ -71,11 +71,9 @@ public:
   const Ac3Header& ac3() const { return first_.ac3; }
 
   uint32_t samplesPerFrame() const { return ac3_ ? kAc3SamplesPerFrame : mpegAudioSamplesPerFrame(first_.mpeg); }
-  uint32_t sampleRate() const {
-    return static_cast<uint32_t>(ac3_ ? first_.ac3.sampleRate : first_.mpeg.sampleRate);
-  }
+  uint32_t sampleRate() const { return static_cast<uint32_t>(ac3_ ? first_.ac3.sampleRate : first_.mpeg.sampleRate); }
 
-private:
+ private:
   bool ac3_ = false;
   struct {
     MpegAudioHeader mpeg;
@@ -85,7 +83,7 @@ private:
 
 // Sequential reading through one large block, for the frame walk.
 class BlockReader {
-public:
+ public:
   BlockReader(int fd, uint64_t end) : fd_(fd), end_(end) {}
 
   // A pointer to `count` bytes at `position`, or null when they lie past the end.
@@ -106,7 +104,7 @@ public:
     return block_.data() + (position - start_);
   }
 
-private:
+ private:
   int fd_;
   uint64_t end_;
   uint64_t start_ = 0;
@@ -127,7 +125,7 @@ uint32_t confirmedFrameAt(BlockReader& reader, const FrameRecogniser& frames, ui
 }
 
 class FrameCursor : public ChunkCursor {
-public:
+ public:
   FrameCursor(int fd, uint64_t begin, uint64_t end, const FrameRecogniser& frames, const std::string& path)
       : reader_(fd, end), frames_(frames), position_(begin), end_(end), path_(path) {}
 
@@ -158,7 +156,7 @@ public:
     return false;
   }
 
-private:
+ private:
   BlockReader reader_;
   const FrameRecogniser& frames_;
   uint64_t position_;
@@ -188,10 +186,14 @@ StreamDescription describe(const FrameRecogniser& frames, uint32_t firstFrameByt
 }
 
 class ElementaryAudioStream : public SourceStream {
-public:
+ public:
   ElementaryAudioStream(std::string path, platform::UniqueFd fd, uint64_t begin, uint64_t end,
                         const FrameRecogniser& frames, uint32_t firstFrameBytes)
-      : path_(std::move(path)), fd_(std::move(fd)), begin_(begin), end_(end), frames_(frames),
+      : path_(std::move(path)),
+        fd_(std::move(fd)),
+        begin_(begin),
+        end_(end),
+        frames_(frames),
         description_(describe(frames, firstFrameBytes)) {}
 
   const StreamDescription& description() const override { return description_; }
@@ -215,7 +217,7 @@ public:
     }
   }
 
-private:
+ private:
   std::string path_;
   platform::UniqueFd fd_;
   uint64_t begin_;

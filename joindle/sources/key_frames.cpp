@@ -31,7 +31,8 @@ bool isVopKey(const uint8_t* data, size_t size) {
 
 VideoCoding videoCodingOf(const StreamDescription& description) {
   const std::vector<uint8_t>& format = description.format;
-  if (format.size() >= 20 && (avi::sameLetters(format.data() + 16, "PEM3") || avi::sameLetters(format.data() + 16, "PEM4"))) {
+  if (format.size() >= 20 &&
+      (avi::sameLetters(format.data() + 16, "PEM3") || avi::sameLetters(format.data() + 16, "PEM4"))) {
     return VideoCoding::Codec311;
   }
   return VideoCoding::Mpeg4;

@@ -10,7 +10,7 @@
 namespace joindle {
 
 class ReadCache {
-public:
+ public:
   // `fd` stays the caller's.
   explicit ReadCache(int fd, size_t blockBytes = 1 << 20) : fd_(fd), blockBytes_(blockBytes) {}
 
@@ -18,7 +18,7 @@ public:
   // when the file does not hold them.
   const uint8_t* at(uint64_t position, size_t count, const std::string& path);
 
-private:
+ private:
   // Where the block read last lies in the file, and how much of it the file filled.
   struct Extent {
     uint64_t start = 0;

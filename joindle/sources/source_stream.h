@@ -38,7 +38,7 @@ struct SourceChunk {
 };
 
 class ChunkCursor {
-public:
+ public:
   virtual ~ChunkCursor() = default;
   // True with the next chunk, false at the end. Throws JoindleError on a damaged index or file.
   virtual bool next(SourceChunk& chunk) = 0;
@@ -47,7 +47,7 @@ public:
 // An opened source stream: its description, the file its chunks are in, and a way to walk them (as often as
 // needed: the muxer counts the video chunks of every join group before it copies anything).
 class SourceStream {
-public:
+ public:
   virtual ~SourceStream() = default;
   virtual const StreamDescription& description() const = 0;
   virtual const std::string& path() const = 0;

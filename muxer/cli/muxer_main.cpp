@@ -27,8 +27,9 @@ int abortRun() {
   return 1;
 }
 
-// Checks one input named on the command line: it must exist as a plain file, and while the extension test is on its name must
-// have an accepted ending. Gives its wide name when it exists, whatever its ending; sets `failed` on either fault.
+// Checks one input named on the command line: it must exist as a plain file, and while the extension test is on its
+// name must have an accepted ending. Gives its wide name when it exists, whatever its ending; sets `failed` on either
+// fault.
 std::optional<std::u16string> checkInput(const char* name, bool (*hasAcceptedExtension)(std::u16string_view),
                                          const char* extensionMessage, bool& failed) {
   if (!fileExists(std::string_view(name))) {

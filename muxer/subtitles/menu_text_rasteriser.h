@@ -14,7 +14,7 @@
 #include <vector>
 
 class MenuTextRasteriser {
-public:
+ public:
   // Draws with the given font file, or with the system's subtitle face.
   explicit MenuTextRasteriser(std::optional<platform::FontFile> font = std::nullopt);
   ~MenuTextRasteriser();
@@ -30,7 +30,7 @@ public:
 
   const platform::IndexedPicture& picture() const { return picture_; }
 
-private:
+ private:
   std::optional<platform::FontFile> fontFile_;
   std::unique_ptr<platform::RasterFont> font_;
   bool ready_ = false;

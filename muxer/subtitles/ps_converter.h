@@ -60,7 +60,7 @@ SubtitleLayout layoutSubtitle(const std::vector<std::u16string>& lines, const Su
                               const MeasureText& measure);
 
 class PSConverter {
-public:
+ public:
   // Draws with the given font file, or with the system's subtitle face when none is given.
   explicit PSConverter(std::optional<platform::FontFile> font = std::nullopt, SubtitleMessageSink sink = {});
   ~PSConverter();
@@ -80,7 +80,7 @@ public:
   // The file's bytes as text; none when it cannot be read.
   std::optional<std::u16string> readFile(const std::u16string& path);
 
-private:
+ private:
   bool ensureFont();
   void report(const std::string& message) const;
 

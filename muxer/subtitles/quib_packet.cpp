@@ -11,7 +11,7 @@ constexpr int32_t kLongestCodedRun = 255;
 // Appends code words to a work area sized for the worst case, so that writing never reallocates. Nibbles are
 // gathered until they make whole bytes.
 class NibbleWriter {
-public:
+ public:
   explicit NibbleWriter(std::vector<uint8_t>& bytes) : out_(bytes.data()) {}
 
   // Run code of `length` pixels (1..255) of value `colour`.
@@ -33,7 +33,7 @@ public:
   }
   uint32_t count() const { return count_; }
 
-private:
+ private:
   void put(uint32_t code, uint32_t nibbles) {
     bits_ = (bits_ << (4 * nibbles)) | code;
     pending_ += nibbles;

@@ -27,7 +27,7 @@ struct SubtitleBuildResult {
 };
 
 class SubtitleBuilder {
-public:
+ public:
   explicit SubtitleBuilder(SubtitleBuildOptions options = {});
 
   // Converts the SRT or MicroDVD file inputPath into the Quib subtitle file outputPath for a frame of
@@ -55,7 +55,7 @@ public:
   // (null once closed) is freed and the file removed.
   void abandonSubtitleAvi(AviWriter* writer, const std::u16string& path);
 
-private:
+ private:
   void report(const std::string& message) const;
 
   SubtitleBuildOptions options_;

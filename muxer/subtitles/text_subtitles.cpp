@@ -14,7 +14,7 @@ namespace {
 // white space (also none), "%s" takes a word after white space, "%[^\r\n]" takes the rest (at least one unit).
 // Trailing text after a pattern is ignored, as it is there.
 class LineScanner {
-public:
+ public:
   explicit LineScanner(std::u16string_view line) : line_(line) {}
 
   bool integer(int32_t& value) {
@@ -56,7 +56,7 @@ public:
     return true;
   }
 
-private:
+ private:
   static bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
   static bool isWhiteSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
 

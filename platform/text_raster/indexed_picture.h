@@ -10,7 +10,7 @@
 namespace platform {
 
 class IndexedPicture {
-public:
+ public:
   IndexedPicture() = default;
   // A picture cleared to index 0. Negative sizes count as 0.
   IndexedPicture(int32_t width, int32_t height);
@@ -33,7 +33,7 @@ public:
   // The packed 4-bit layout: ceil(width * height / 2) bytes, bottom row first, high nibble first, no padding.
   std::vector<uint8_t> packedBottomUp() const;
 
-private:
+ private:
   int32_t width_ = 0;
   int32_t height_ = 0;
   std::vector<uint8_t> pixels_;

@@ -19,7 +19,7 @@ struct TextExtent {
 };
 
 class RasterFont {
-public:
+ public:
   // Loads face `faceIndex` of the font file; none, with a reason in `error`, when it is not a usable outline font.
   static std::unique_ptr<RasterFont> open(const std::string& path, int faceIndex = 0, std::string* error = nullptr);
   ~RasterFont();
@@ -45,7 +45,7 @@ public:
   // The glyph faces.
   bool drawText(IndexedPicture& picture, int32_t x, int32_t y, std::u16string_view text, uint8_t index);
 
-private:
+ private:
   struct Impl;
   explicit RasterFont(std::unique_ptr<Impl> impl);
   bool draw(IndexedPicture& picture, int32_t x, int32_t y, std::u16string_view text, int32_t penWidth, uint8_t index);

@@ -10,7 +10,7 @@
 #include "support/xml/dom_node.h"
 
 class DOMCharacterData : public DOMNodeVirtual {
-public:
+ public:
   DOMCharacterData() : DOMNodeVirtual(TEXT_NODE) {}
 
   // At most `count` units of the data from `offset` on; std::out_of_range for an offset past the end.
@@ -20,7 +20,7 @@ public:
   [[noreturn]] void deleteData() const;
   [[noreturn]] void replaceData() const;
 
-protected:
+ protected:
   explicit DOMCharacterData(uint16_t nodeType) : DOMNodeVirtual(nodeType) {}
 
   // A new node of kind `Kind` with this node's name and data: what cloning a comment or CDATA section makes.
@@ -34,7 +34,7 @@ protected:
 };
 
 class DOMComment : public DOMCharacterData {
-public:
+ public:
   DOMComment() : DOMCharacterData(COMMENT_NODE) {}
 
   // A new comment with the same name and data.
@@ -42,18 +42,18 @@ public:
 };
 
 class DOMText : public DOMCharacterData {
-public:
+ public:
   DOMText() : DOMCharacterData(TEXT_NODE) {}
 
   // Text is never split: changes nothing and returns null.
   DOMText* splitText(uint32_t offset);
 
-protected:
+ protected:
   explicit DOMText(uint16_t nodeType) : DOMCharacterData(nodeType) {}
 };
 
 class DOMCDATASection : public DOMText {
-public:
+ public:
   DOMCDATASection() : DOMText(CDATA_SECTION_NODE) {}
 
   // A new CDATA section with the same name and data.

@@ -13,7 +13,7 @@
 class DOMImplementation;
 
 class DOMDocumentType : public DOMNodeVirtual {
-public:
+ public:
   // Its name is the node name.
   DOMDocumentType() : DOMNodeVirtual(DOCUMENT_TYPE_NODE) {}
 
@@ -22,13 +22,13 @@ public:
   void setPublicId(std::u16string_view id) { publicId_ = id; }
   void setSystemId(std::u16string_view id) { systemId_ = id; }
 
-private:
+ private:
   std::u16string systemId_;
   std::u16string publicId_;
 };
 
 class DOMDocument : public DOMNodeVirtual {
-public:
+ public:
   DOMDocument() : DOMNodeVirtual(DOCUMENT_NODE) {}
 
   // Nodes made here belong to the caller until appended somewhere.
@@ -56,7 +56,7 @@ public:
   void setDoctype(DOMDocumentType* type) { doctype_ = type; }
   void setImplementation(DOMImplementation* maker) { implementation_ = maker; }
 
-private:
+ private:
   DOMDocumentType* doctype_ = nullptr;
   DOMImplementation* implementation_ = nullptr;
 };
@@ -64,7 +64,7 @@ private:
 // Makes documents and document types. It keeps nothing, so it may live anywhere, the caller's stack included; a
 // document it made refers back to it and must not outlive it when that reference is used.
 class DOMImplementation {
-public:
+ public:
   DOMImplementation() = default;
   virtual ~DOMImplementation() = default;
 

@@ -9,7 +9,7 @@
 #include "support/xml/dom_node.h"
 
 class DOMAttr : public DOMNodeVirtual {
-public:
+ public:
   DOMAttr() : DOMNodeVirtual(ATTRIBUTE_NODE) {}
 
   const std::u16string& getName() const { return getNodeName(); }
@@ -21,12 +21,12 @@ public:
   // A new attribute with the same name, value and specified flag, whatever `deep` says.
   std::unique_ptr<DOMNodeVirtual> cloneNode(bool deep) const override;
 
-private:
+ private:
   bool specified_ = false;
 };
 
 class DOMElement : public DOMNodeVirtual {
-public:
+ public:
   DOMElement() : DOMNodeVirtual(ELEMENT_NODE) {}
 
   const std::u16string& getTagName() const { return getNodeName(); }
@@ -56,6 +56,6 @@ public:
   // also copies of every child that can be copied, in order. The copy has no parent.
   std::unique_ptr<DOMNodeVirtual> cloneNode(bool deep) const override;
 
-private:
+ private:
   std::unique_ptr<DOMElement> copyWithoutChildren() const;
 };

@@ -7,7 +7,7 @@
 #include <string_view>
 
 class DOMException {
-public:
+ public:
   // The W3C DOM Level 2 codes that the document model and the parser raise.
   static constexpr uint32_t INDEX_SIZE_ERR = 1;
   static constexpr uint32_t INVALID_CHARACTER_ERR = 5;

@@ -22,7 +22,7 @@ class DOMNodeVirtual;
 // The ordered children of one node. Nodes join and leave it only through their parent's appendChild and
 // removeChild, which keep every child's position up to date so that siblings are found without a scan.
 class DOMNodeList {
-public:
+ public:
   DOMNodeList() = default;
   DOMNodeList(const DOMNodeList&) = delete;
   DOMNodeList& operator=(const DOMNodeList&) = delete;
@@ -31,7 +31,7 @@ public:
   DOMNodeVirtual* item(uint32_t index) const;
   uint32_t getLength() const { return static_cast<uint32_t>(nodes_.size()); }
 
-private:
+ private:
   friend class DOMNodeVirtual;
 
   void append(std::unique_ptr<DOMNodeVirtual> node);
@@ -45,7 +45,7 @@ private:
 // Named nodes (attributes or namespace declarations) in insertion order. Names may repeat; a lookup by name finds
 // the first.
 class DOMNamedNodeMap {
-public:
+ public:
   DOMNamedNodeMap() = default;
   DOMNamedNodeMap(const DOMNamedNodeMap&) = delete;
   DOMNamedNodeMap& operator=(const DOMNamedNodeMap&) = delete;
@@ -63,14 +63,14 @@ public:
   [[noreturn]] void removeNamedItemNS() const;
   uint32_t getLength() const { return static_cast<uint32_t>(nodes_.size()); }
 
-private:
+ private:
   friend class DOMNodeVirtual;
 
   std::vector<std::unique_ptr<DOMNodeVirtual>> nodes_;
 };
 
 class DOMNodeVirtual {
-public:
+ public:
   // W3C node type numbers.
   static constexpr uint16_t ELEMENT_NODE = 1;
   static constexpr uint16_t ATTRIBUTE_NODE = 2;
@@ -136,12 +136,12 @@ public:
   // elements only, so it stops below a document.
   const std::u16string* lookupNamespaceURI(std::u16string_view prefix) const;
 
-protected:
+ protected:
   explicit DOMNodeVirtual(uint16_t nodeType) : nodeType_(nodeType) {}
   // Name, value, namespace URI and prefix of `source`, for the copies cloneNode makes.
   void copyTextsFrom(const DOMNodeVirtual& source);
 
-private:
+ private:
   friend class DOMNodeList;
 
   void adoptChild(std::unique_ptr<DOMNodeVirtual> child);

@@ -20,13 +20,13 @@ using namespace xml_markup;
 
 // Counts one running node loop for as long as it runs, however it ends.
 class NestingLevel {
-public:
+ public:
   explicit NestingLevel(uint32_t& depth) : depth_(depth) { ++depth; }
   ~NestingLevel() { --depth_; }
   NestingLevel(const NestingLevel&) = delete;
   NestingLevel& operator=(const NestingLevel&) = delete;
 
-private:
+ private:
   uint32_t& depth_;
 };
 

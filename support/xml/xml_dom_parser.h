@@ -22,7 +22,7 @@
 class WideOutputStream;
 
 class XmlDomParser {
-public:
+ public:
   // Elements may nest this deep; one more level is refused rather than risking the stack.
   static constexpr uint32_t kMaxNestingDepth = 1000;
 
@@ -39,7 +39,7 @@ public:
   // are written as they stand.
   void write(WideOutputStream& out, int32_t depth, bool pretty, const DOMNodeVirtual& node) const;
 
-private:
+ private:
   void parseEndTag(const DOMNodeVirtual& parent, XmlTokenizer& tokenizer) const;
 
   XmlTokenizer tokenizer_;

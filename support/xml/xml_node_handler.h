@@ -14,7 +14,7 @@ class XmlDomParser;
 class XmlTokenizer;
 
 class XmlNodeHandler {
-public:
+ public:
   virtual ~XmlNodeHandler() = default;
   // Reads one node (named `name` for elements, nameless otherwise) that starts at the tokenizer's read position,
   // just after its opening markup, and appends it to `parent`.
@@ -26,7 +26,7 @@ public:
 };
 
 class XmlElementHandler final : public XmlNodeHandler {
-public:
+ public:
   void parse(DOMNodeVirtual& parent, std::u16string_view name, XmlTokenizer& tokenizer,
              XmlDomParser& parser) const override;
   void write(const DOMNodeVirtual& node, WideOutputStream& out, int32_t depth, bool pretty,
@@ -34,14 +34,14 @@ public:
   // name="value": the name behind `namePrefix`, the value with &, ", ', > and < written as entity references.
   static void writeAttribute(WideOutputStream& out, const DOMNodeVirtual& attr, std::u16string_view namePrefix);
 
-private:
+ private:
   static void parseAttributes(DOMNodeVirtual& element, XmlTokenizer& tokenizer);
 };
 
 // Writes a document's children one after another at the document's own depth; reading a document is the
 // parser's node loop, so its parse does nothing.
 class XmlDocumentHandler final : public XmlNodeHandler {
-public:
+ public:
   void parse(DOMNodeVirtual& parent, std::u16string_view name, XmlTokenizer& tokenizer,
              XmlDomParser& parser) const override;
   void write(const DOMNodeVirtual& node, WideOutputStream& out, int32_t depth, bool pretty,
@@ -51,18 +51,18 @@ public:
 // Comments and CDATA sections: data between an opening and a closing markup token, kept as it stands except for
 // the white space right after the opening token.
 class XmlCharacterDataHandler : public XmlNodeHandler {
-public:
+ public:
   void parse(DOMNodeVirtual& parent, std::u16string_view name, XmlTokenizer& tokenizer,
              XmlDomParser& parser) const override;
   void write(const DOMNodeVirtual& node, WideOutputStream& out, int32_t depth, bool pretty,
              const XmlDomParser& parser) const override;
 
-protected:
+ protected:
   XmlCharacterDataHandler(std::u16string_view open, std::u16string_view close, bool alwaysEndLine)
       : open_(open), close_(close), alwaysEndLine_(alwaysEndLine) {}
   virtual std::unique_ptr<DOMCharacterData> makeNode() const = 0;
 
-private:
+ private:
   std::u16string_view open_;
   std::u16string_view close_;
   // Comments end their line even when the output is not pretty.
@@ -70,17 +70,17 @@ private:
 };
 
 class XmlCommentHandler final : public XmlCharacterDataHandler {
-public:
+ public:
   XmlCommentHandler();
 
-private:
+ private:
   std::unique_ptr<DOMCharacterData> makeNode() const override;
 };
 
 class XmlCDataHandler final : public XmlCharacterDataHandler {
-public:
+ public:
   XmlCDataHandler();
 
-private:
+ private:
   std::unique_ptr<DOMCharacterData> makeNode() const override;
 };

@@ -12,7 +12,7 @@
 #include <string_view>
 
 class XmlTokenizer {
-public:
+ public:
   // Takes the text and starts at its beginning.
   void load(std::u16string newText);
   void commit() { readPosition_ = lookAhead_; }
@@ -41,7 +41,7 @@ public:
   // is not read again, and any other "&" stays as written.
   static std::u16string decodeEntities(std::u16string_view value);
 
-private:
+ private:
   bool isEscaped(size_t position) const { return position > 0 && text_[position - 1] == u'\\'; }
   bool delimiterAt(size_t position) const;
   // The markup token that starts at `position` unescaped, or an empty view.

@@ -56,7 +56,7 @@ const std::map<std::string, std::vector<std::string>> kAllowed = {
 };
 
 // Folders whose files are checked.
-const std::vector<std::string> kCheckedFolders = {"include", "platform", "support", "avi",    "project", "checker",
+const std::vector<std::string> kCheckedFolders = {"include", "platform", "support", "avi",     "project", "checker",
                                                   "decoder", "muxer",    "joindle", "subtool", "gui"};
 
 const std::set<std::string>& usableBy(const std::string& unit) {

@@ -19,13 +19,13 @@ TEST(IncludeGraph, ForbiddenAndUnknownIncludesAreFound) {
     const char* line;
     size_t problems;
   } cases[] = {
-      {"subtool/tilvex_run.cpp", "#include \"muxer/media_generator.h\"", 1},       // the tool without the muxer
+      {"subtool/tilvex_run.cpp", "#include \"muxer/media_generator.h\"", 1},        // the tool without the muxer
       {"subtool/tilvex_run.cpp", "#include \"muxer/subtitles/quib_packet.h\"", 0},  // but with the Quib coder
       {"subtool/bmp4.cpp", "#include \"avi/avi_file.h\"", 1},                       // subtitle files need no AVI
       {"avi/riff.cpp", "#include \"support/utf8.h\"", 1},
-      {"avi/riff.cpp", "  #  include \"riff.h\"", 0},                               // beside the file
+      {"avi/riff.cpp", "  #  include \"riff.h\"", 0},  // beside the file
       {"joindle/joindle.cpp", "#include \"project/menu_node.h\"", 1},
-      {"muxer/title_writer.cpp", "#include \"platform/file.h\"", 0},                // through project and support
+      {"muxer/title_writer.cpp", "#include \"platform/file.h\"", 0},  // through project and support
       {"muxer/title_writer.cpp", "#include \"nowhere/thing.h\"", 1},
       {"checker/x.cpp", "#include \"decoder/nubra.h\"", 0},
       {"decoder/x.cpp", "#include \"checker/y.h\"", 1},

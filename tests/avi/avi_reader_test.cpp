@@ -430,7 +430,7 @@ TEST(AviReader, GettersGiveTheHeadersAndRefuseWhatIsNotThere) {
     int32_t kind;
     int result;
     int32_t count;
-  } kinds[] = {{kChunkKindVideo, 0, 1},        {kChunkKindAudio, 0, 1}, {kChunkKindBitmapSubtitle, 0, 2},
+  } kinds[] = {{kChunkKindVideo, 0, 1},        {kChunkKindAudio, 0, 1},   {kChunkKindBitmapSubtitle, 0, 2},
                {kChunkKindTextSubtitle, 0, 0}, {kChunkKindChapter, 0, 0}, {kChunkKindStandardIndex, 1, -1}};
   for (const KindCount& k : kinds) {
     int32_t count = -1;

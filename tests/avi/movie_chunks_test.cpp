@@ -65,8 +65,8 @@ Bytes avixPart(const std::vector<std::pair<std::string, std::string>>& chunks, c
 }
 
 TEST(CheckerReader, OnePartGivesItsChunksInFileOrderThenTheEnd) {
-  const ReaderPtr reader = openBytes(avitest::buildAvi(
-      videoLayout({{"00dc", bytesOf("abc")}, {"01wb", bytesOf("wxyz")}, {"JUNK", bytesOf("")}, {"02sb", bytesOf("s")}})));
+  const ReaderPtr reader = openBytes(avitest::buildAvi(videoLayout(
+      {{"00dc", bytesOf("abc")}, {"01wb", bytesOf("wxyz")}, {"JUNK", bytesOf("")}, {"02sb", bytesOf("s")}})));
   ASSERT_TRUE(reader);
   ReadChunk first = readNext(reader.get());
   EXPECT_EQ(first.result, 0);
@@ -93,7 +93,8 @@ TEST(CheckerReader, AnythingButAnAvixMovieListEndsTheData) {
       {"another form", avixPart({{"00dc", "c"}}, "movi", "AVI ")},
       {"no movie list", avixPart({{"00dc", "c"}}, "odml")},
       {"an empty movie list", avixPart({})},
-      {"a plain chunk", [] {
+      {"a plain chunk",
+       [] {
          avitest::RiffBuilder b;
          b.chunk("JUNK", "xxxx");
          return b.bytes();

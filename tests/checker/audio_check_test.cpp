@@ -31,8 +31,8 @@ std::vector<uint8_t> ac3Frame(int fscod = 0, int frmsizecod = 28, size_t bytes =
   std::vector<uint8_t> frame(bytes, 0x00);
   frame[0] = 0x0B, frame[1] = 0x77;
   frame[4] = static_cast<uint8_t>(fscod << 6 | frmsizecod);
-  frame[5] = 8 << 3;    // bsid 8
-  frame[6] = 2 << 5;    // acmod 2
+  frame[5] = 8 << 3;  // bsid 8
+  frame[6] = 2 << 5;  // acmod 2
   return frame;
 }
 

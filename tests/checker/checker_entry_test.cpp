@@ -52,8 +52,8 @@ class CheckerEntry : public ::testing::Test {
   }
 
   std::string writeFile(const avitest::Bytes& bytes) {
-    const std::string path = ::testing::TempDir() + "vettle-entry-" + std::to_string(::getpid()) + "-" +
-                             std::to_string(files_++) + ".avi";
+    const std::string path =
+        ::testing::TempDir() + "vettle-entry-" + std::to_string(::getpid()) + "-" + std::to_string(files_++) + ".avi";
     EXPECT_TRUE(avitest::writeFile(path, bytes));
     paths_.push_back(path);
     return path;

@@ -17,10 +17,10 @@ TEST(FourCcClass, TableOfHandlersAndCompressions) {
     bool accepted;
   };
   const Case cases[] = {
-      {"PEMUPM50", 0, true}, {"PEM3PM55", 0, true},  {"XVIDXVID", 0, true},  {"pemupm50", 0, true},
-      {"PEM4PEMU", 1, true}, {"XVIDpemu", 1, true},  {"PEMUPEM3", 2, true},  {"PEMUPEM4", 2, true},
-      {"PEMUMP4V", 6, true}, {"MP4VPM50", 3, false}, {"MP4Vpm55", 3, false}, {"MP4VPEMU", 4, false},
-      {"MP4VPEM3", 5, false}, {"MP4VXVID", 6, false}, {"", 6, false},       {"PEMU", 6, true},
+      {"PEMUPM50", 0, true},  {"PEM3PM55", 0, true},  {"XVIDXVID", 0, true},  {"pemupm50", 0, true},
+      {"PEM4PEMU", 1, true},  {"XVIDpemu", 1, true},  {"PEMUPEM3", 2, true},  {"PEMUPEM4", 2, true},
+      {"PEMUMP4V", 6, true},  {"MP4VPM50", 3, false}, {"MP4Vpm55", 3, false}, {"MP4VPEMU", 4, false},
+      {"MP4VPEM3", 5, false}, {"MP4VXVID", 6, false}, {"", 6, false},         {"PEMU", 6, true},
       {"PEMUPM5", 6, true},
   };
   for (const Case& c : cases) {

@@ -33,8 +33,8 @@ struct Outcome {
 Outcome check(const AviRewrite& file, const std::string& profile = "HT") {
   // Suites run in parallel processes: the name is the process's own.
   static int serial = 0;
-  const std::string path = ::testing::TempDir() + "rewritten-" + std::to_string(::getpid()) + "-" +
-                           std::to_string(serial++) + ".avi";
+  const std::string path =
+      ::testing::TempDir() + "rewritten-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".avi";
   EXPECT_TRUE(avitest::writeFile(path, file.build()));
   CapturedOutput output;
   RunOptions options;
@@ -82,8 +82,8 @@ TEST(CertRun, KeyFrameWithoutVolIsReportedOnce) {
   const size_t second = keyChunk(file, 1);
   file.stripVol(second);
   const Outcome r = check(file);
-  EXPECT_EQ(r.verdictLines, (Lines{" VBV TEST PASSED", " 0 VOL Error: Video Key Frames does not have VOL info",
-                                   "Result: FAIL"}))
+  EXPECT_EQ(r.verdictLines,
+            (Lines{" VBV TEST PASSED", " 0 VOL Error: Video Key Frames does not have VOL info", "Result: FAIL"}))
       << r.report;
   const std::string line = "E (c=" + std::to_string(second + 1) + ", t=0): Video Key Frames 2 VOLS 1 Size " +
                            std::to_string(file.layout.chunks[second].data.size()) + "\n";
@@ -151,8 +151,7 @@ TEST(CertRun, VideoWithoutAFrameRateIsCheckedWithoutDividingByIt) {
     const Outcome r = check(file);
     const std::string rateLine =
         " 0 Incorrect frame rate for Video (rate " + std::to_string(rate) + ", scale " + std::to_string(scale) + ")";
-    EXPECT_EQ(r.verdictLines,
-              (Lines{rateLine, "Result: FAIL", " 1 Resolution & Bitrate DOES NOT FIT in HT PROFILE"}))
+    EXPECT_EQ(r.verdictLines, (Lines{rateLine, "Result: FAIL", " 1 Resolution & Bitrate DOES NOT FIT in HT PROFILE"}))
         << r.report;
     EXPECT_EQ(r.info.videoBitrate, 0u);
     EXPECT_EQ(r.info.duration, 0);

@@ -49,8 +49,9 @@ TEST(SubtitleCheck, TimingLinesAgainstTheVideoFramesSeen) {
   };
   const Case cases[] = {
       {23, "E Less than 3 video frames before subtitle (track 0 vid 23 subtitle 25)\n"},
-      {26, "E video frames before subtitle start timecode (track 0 vid 26 timecode# 25)\n"
-           "E Less than 3 video frames before subtitle (track 0 vid 26 subtitle 25)\n"},
+      {26,
+       "E video frames before subtitle start timecode (track 0 vid 26 timecode# 25)\n"
+       "E Less than 3 video frames before subtitle (track 0 vid 26 subtitle 25)\n"},
       {22, ""},
   };
   for (const Case& c : cases) {

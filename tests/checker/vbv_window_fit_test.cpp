@@ -213,7 +213,8 @@ TEST(ProfileFit, LinesAndTheProfileReported) {
   };
   const Case cases[] = {
       {"HD", 1280, 720, 30000, 1001, 1000, 100, "", 3},
-      {"HH", 176, 144, 15, 1, 712704, 1044, " 1 Avg 1044 kbits/s or 1s peak bitrate 696 kbits/s out of HH PROFILE\n", 0},
+      {"HH", 176, 144, 15, 1, 712704, 1044, " 1 Avg 1044 kbits/s or 1s peak bitrate 696 kbits/s out of HH PROFILE\n",
+       0},
       {"HD", 1920, 1080, 25, 1, 1000, 100, " 1 Resolution & Bitrate DOES NOT FIT in HD PROFILE\n", -1},
       {"XX", 176, 144, 15, 1, 1000, 100, " 1 Resolution & Bitrate DOES NOT FIT in XX PROFILE\n", -1},
       {"HT", 176, 144, 0, 1, 1000, 100, " 1 Resolution & Bitrate DOES NOT FIT in HT PROFILE\n", -1},

@@ -1,8 +1,8 @@
 // The video chunk check of the beginning pass, driven by a scripted decoder: the packing state machine, the
 // multiple-B finding, unknown chunks, tool lines and the FourCC classes whose headers are read.
 
-#include "checker/start_codes.h"
 #include "checker/video_chunk_check.h"
+#include "checker/start_codes.h"
 #include "tests/checker/checker_test_support.h"
 
 #include <gtest/gtest.h>

@@ -54,8 +54,8 @@ StreamLayout videoLayoutOf(const AviStreamHeader& header, const AviVideoFormat& 
   }
   s.format = bitmapInfoBytes(bitmap);
   if (format.streamData) {
-    s.streamData = streamDataBytes(format.streamDataHeader,
-                                   Bytes(format.streamData, format.streamData + format.streamDataSize));
+    s.streamData =
+        streamDataBytes(format.streamDataHeader, Bytes(format.streamData, format.streamData + format.streamDataSize));
   }
   s.name = nameBytes(format.name, format.nameLength);
   return s;
@@ -97,8 +97,8 @@ AviRewrite readAviForRewrite(const std::string& path) {
   AviLayout& layout = file.layout;
   AviMainHeader m{};
   aviin_get_main_header(reader, &m);
-  layout.mainHeader = {m.microSecondsPerFrame, m.maxBytesPerSecond, m.paddingGranularity, m.flags, m.totalFrames,
-                       m.initialFrames, m.streams, m.suggestedBufferSize, m.width, m.height};
+  layout.mainHeader = {m.microSecondsPerFrame, m.maxBytesPerSecond, m.paddingGranularity,  m.flags, m.totalFrames,
+                       m.initialFrames,        m.streams,           m.suggestedBufferSize, m.width, m.height};
   uint32_t odmlFrames = 0;
   if (aviin_get_odml_total_frames(reader, &odmlFrames) == 0 && odmlFrames != 0) layout.openDmlTotalFrames = odmlFrames;
 
@@ -188,7 +188,9 @@ void AviRewrite::mergeChunks(size_t first, size_t count) {
 
 void AviRewrite::stripVol(size_t chunk) {
   Bytes& data = layout.chunks[chunk].data;
-  auto isCode = [&](size_t at) { return at + 3 < data.size() && data[at] == 0 && data[at + 1] == 0 && data[at + 2] == 1; };
+  auto isCode = [&](size_t at) {
+    return at + 3 < data.size() && data[at] == 0 && data[at + 1] == 0 && data[at + 2] == 1;
+  };
   for (size_t at = 0; at + 3 < data.size(); ++at) {
     if (!isCode(at) || (data[at + 3] & 0xF0) != 0x20) continue;
     size_t end = at + 4;

@@ -5,7 +5,7 @@ namespace quibtest {
 namespace {
 
 class NibbleReader {
-public:
+ public:
   NibbleReader(std::span<const uint8_t> data, size_t startByte, size_t endByte)
       : data_(data), position_(startByte * 2), end_(endByte * 2) {}
 
@@ -19,7 +19,7 @@ public:
   void alignToByte() { position_ += position_ % 2; }
   bool atEnd() const { return position_ >= end_; }
 
-private:
+ private:
   std::span<const uint8_t> data_;
   size_t position_;
   size_t end_;

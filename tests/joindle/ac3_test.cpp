@@ -11,8 +11,7 @@
 namespace {
 
 // A header: syncword, crc, fscod/frmsizecod, bsid/bsmod, then acmod and the bits after it as given.
-std::array<uint8_t, 8> header(int fscod, int frmsizecod, int bsid, int acmod, uint32_t bitsAfterAcmod,
-                              int bitCount) {
+std::array<uint8_t, 8> header(int fscod, int frmsizecod, int bsid, int acmod, uint32_t bitsAfterAcmod, int bitCount) {
   std::array<uint8_t, 8> bytes{0x0B, 0x77, 0x12, 0x34};
   bytes[4] = uint8_t((fscod << 6) | frmsizecod);
   bytes[5] = uint8_t((bsid << 3) | 0);
@@ -31,9 +30,9 @@ TEST(Ac3Header, FrameSizesByRateAndCode) {
     int sampleRate, bitrate, words;
   };
   const Case cases[] = {
-      {0, 0, 48000, 32, 64},     {0, 28, 48000, 384, 768},  {0, 37, 48000, 640, 1280},
-      {1, 20, 44100, 192, 417},  {1, 21, 44100, 192, 418},  {1, 36, 44100, 640, 1393},
-      {2, 8, 32000, 64, 192},    {2, 37, 32000, 640, 1920}, {0, 20, 48000, 192, 384},
+      {0, 0, 48000, 32, 64},    {0, 28, 48000, 384, 768},  {0, 37, 48000, 640, 1280},
+      {1, 20, 44100, 192, 417}, {1, 21, 44100, 192, 418},  {1, 36, 44100, 640, 1393},
+      {2, 8, 32000, 64, 192},   {2, 37, 32000, 640, 1920}, {0, 20, 48000, 192, 384},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "fscod " << c.fscod << " frmsizecod " << c.frmsizecod);

@@ -47,8 +47,8 @@ TEST_P(JoindleAviReaderView, StreamsFormatsMetadataAndIndex) {
   ASSERT_NE(reader, nullptr);
   int32_t streams = 0, withData = 0;
   ASSERT_EQ(aviin_get_summary(reader.get(), &streams, &withData), 0);
-  const std::vector<int32_t> types = {kChunkKindVideo, kChunkKindAudio, kChunkKindAudio, kChunkKindAudio,
-                                      kChunkKindAudio, kChunkKindBitmapSubtitle};
+  const std::vector<int32_t> types = {kChunkKindVideo, kChunkKindAudio, kChunkKindAudio,
+                                      kChunkKindAudio, kChunkKindAudio, kChunkKindBitmapSubtitle};
   ASSERT_EQ(streams, static_cast<int32_t>(types.size()));
   for (int32_t n = 0; n < streams; ++n) {
     int32_t type = -1;
@@ -93,8 +93,7 @@ TEST_P(JoindleAviReaderView, StreamsFormatsMetadataAndIndex) {
   AviMetadataBlock metadata{};
   ASSERT_EQ(aviin_get_metadata(reader.get(), &metadata), 0);
   ASSERT_EQ(metadata.found, 1);
-  EXPECT_EQ(std::vector<uint8_t>(metadata.data, metadata.data + metadata.size),
-            readFile(folder.file("meta.bin")));
+  EXPECT_EQ(std::vector<uint8_t>(metadata.data, metadata.data + metadata.size), readFile(folder.file("meta.bin")));
 
   // Every idx1 entry as the reader hands it out equals the data chunks of the first part, in movie order.
   const MuxedFile m = readMuxed(out);

@@ -1,7 +1,7 @@
 // AVI files as sources: their streams, and each stream's chunks found through idx1, through the chunk headers of
 // "AVIX" parts that no index covers, or through the chunk headers alone.
-#include "joindle/error.h"
 #include "joindle/sources/avi_source.h"
+#include "joindle/error.h"
 #include "joindle/sources/chunk_cursors.h"
 #include "joindle/sources/key_frames.h"
 #include "platform/file.h"
@@ -113,7 +113,8 @@ TEST(JoindleAviSource, DamagedFiles) {
     for (int i = 0; i < 4; ++i) strf[4 + i] = static_cast<uint8_t>(size >> (8 * i));
     writeFile(formats.file("oversized.avi"), oversized);
     const std::pair<std::string, std::string> damaged[] = {
-        {dataFile("avi/damaged_strf_size.avi"), "The format of stream 0 gives its size as 44 bytes, its chunk holds 40"},
+        {dataFile("avi/damaged_strf_size.avi"),
+         "The format of stream 0 gives its size as 44 bytes, its chunk holds 40"},
         {formats.file("oversized.avi"), "The format chunk of stream 0 reaches past its stream list (60000 bytes, "},
     };
     for (const auto& [path, message] : damaged) {
@@ -156,7 +157,7 @@ std::vector<bool> keyFlags(joindle::ChunkCursor& cursor) {
 // Without an index, key frames are found in the video data: the walk over the chunk headers finds the same key
 // frames as the files' own idx1, for MPEG-4, short-header and codec-311 video.
 TEST(JoindleAviSource, KeyFramesWithoutAnIndexAreFoundInTheData) {
-  const char* files[] = {"avi/audio_mp3_cbr.avi", "avi/codec311.avi", "video/c311_qvga.avi",
+  const char* files[] = {"avi/audio_mp3_cbr.avi",   "avi/codec311.avi", "video/c311_qvga.avi",
                          "video/shorthdr_qcif.avi", "video/ip_cif.avi", "video/ipb_cif.avi"};
   for (const char* name : files) {
     SCOPED_TRACE(name);

@@ -1,9 +1,9 @@
 // MPEG audio and AC-3 files as sources: tags skipped, one chunk per whole frame, the stream described by its first
 // frame.
-#include "joindle/byte_order.h"
-#include "joindle/error.h"
 #include "joindle/sources/elementary_audio.h"
 #include "avi/mpeg_audio_vbr.h"
+#include "joindle/byte_order.h"
+#include "joindle/error.h"
 #include "test_files.h"
 #include "tests/platform/test_folder.h"
 
@@ -15,8 +15,7 @@ namespace {
 
 using joindle::JoindleError;
 using joindle::SourceChunk;
- 
- 
+
 using joindle_test::dataFile;
 using joindle_test::readFile;
 using joindle_test::writeFile;
@@ -32,12 +31,12 @@ TEST(JoindleElementaryAudio, FilesSplitIntoFramesBetweenTheirTags) {
   struct Case {
     const char* file;
     size_t frames;
-    uint64_t first;     // position of the first frame
-    uint64_t tail;      // bytes after the last whole frame
+    uint64_t first;  // position of the first frame
+    uint64_t tail;   // bytes after the last whole frame
     uint16_t tag;
     uint16_t channels;
     uint32_t rate;
-    uint32_t samples;   // per frame: the strh scale
+    uint32_t samples;  // per frame: the strh scale
   };
   const Case cases[] = {
       {"tone.mp3", 96, 321, 128, 0x55, 2, 44100, 1152},
@@ -77,8 +76,8 @@ TEST(JoindleElementaryAudio, DamagedDataAndTagFootersAreSkipped) {
   const std::vector<uint8_t> mp3 = readFile(dataFile("audio/tone_lsf.mp3"));
   // An ID3v2.4 tag with a footer (20 bytes of header and footer around 6 bytes), then the frames with 300 bytes of
   // noise and a stray sync pattern after the tenth frame.
-  std::vector<uint8_t> file = {'I', 'D', '3', 4, 0, 0x10, 0, 0, 0, 6, 1, 2, 3, 4, 5, 6,
-                               '3', 'D', 'I', 4, 0, 0x10, 0, 0, 0, 6};
+  std::vector<uint8_t> file = {'I', 'D', '3', 4,   0,   0x10, 0, 0, 0,    6, 1, 2, 3,
+                               4,   5,   6,   '3', 'D', 'I',  4, 0, 0x10, 0, 0, 0, 6};
   const auto probe = joindle::openElementaryAudio(dataFile("audio/tone_lsf.mp3"));
   const std::vector<SourceChunk> original = frames(*probe);
   const uint64_t cut = original[10].dataPosition;

@@ -28,7 +28,7 @@ bool isSilentFrame(const std::vector<uint8_t>& data) {
 }
 
 class JoindleJoin : public testing::Test {
-protected:
+ protected:
   // The audio frames of one group as the library writes them for a single title.
   std::vector<std::vector<uint8_t>> sourceFrames(const std::string& video, const std::string& audio) {
     const std::string out = folder.file("single.pemu");
@@ -107,7 +107,8 @@ TEST_F(JoindleJoin, SubtitlePacketsKeepTheirLeadInTimeOrder) {
   const std::string tone = dataFile("audio/tone.mp3");
   const std::string subs = folder.file("subs.quib");
   const std::string out = folder.file("joined.pemu");
-  const MuxRun run = mux({"-o", out, "-W", "1", "-v", video, "-a", tone, "-b", subs, "-v", video, "-a", tone, "-b", subs});
+  const MuxRun run =
+      mux({"-o", out, "-W", "1", "-v", video, "-a", tone, "-b", subs, "-v", video, "-a", tone, "-b", subs});
   ASSERT_EQ(run.result, 0) << (run.errors.empty() ? "" : run.errors[0]);
   const MuxedFile m = readMuxed(out);
   std::vector<std::string> written;

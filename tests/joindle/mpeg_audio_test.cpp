@@ -15,8 +15,7 @@ using joindle_test::readFile;
 
 // A header from its fields: version id (3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5), layer (1..3), bitrate and sampling
 // frequency indexes, padding, mode.
-std::array<uint8_t, 4> header(int version, int layer, int bitrateIndex, int rateIndex, int padding = 0,
-                              int mode = 1) {
+std::array<uint8_t, 4> header(int version, int layer, int bitrateIndex, int rateIndex, int padding = 0, int mode = 1) {
   const uint32_t word = (0x7FFu << 21) | (uint32_t(version) << 19) | (uint32_t(4 - layer) << 17) | (1u << 16) |
                         (uint32_t(bitrateIndex) << 12) | (uint32_t(rateIndex) << 10) | (uint32_t(padding) << 9) |
                         (uint32_t(mode) << 6);

@@ -10,18 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
 #include <vector>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
- 
- 
 using joindle::StreamKind;
 using namespace joindle_test;
 
@@ -33,14 +31,14 @@ const std::vector<std::string> kSubtitleTimes = {"[00:00:00.100-00:00:00.500]", 
                                                  "[00:00:01.000-00:00:01.300]", "[00:00:01.900-00:00:03.000]"};
 
 class JoindleMux : public testing::Test {
-protected:
+ protected:
   void SetUp() override {
     writeQuibFile(folder.file("subs.quib"), kSubtitleTimes);
     writeFile(folder.file("meta1.bin"), {'m', 'e', 't', 'a', 0, 1, 2});
     writeFile(folder.file("meta2.bin"), {'R', 'D', 'F', 0});
     // A menu chunk file as the title writer makes it: LIST "PMNU", a tree, then a menu video with "MRIF".
-    std::vector<uint8_t> menu = {'L', 'I', 'S', 'T', 0, 0, 0, 0, 'P', 'M', 'N', 'U', 'M', 'E', 'N', 'U', 2, 0, 0, 0,
-                                 7, 9};
+    std::vector<uint8_t> menu = {'L', 'I', 'S', 'T', 0,   0, 0, 0, 'P', 'M', 'N',
+                                 'U', 'M', 'E', 'N', 'U', 2, 0, 0, 0,   7,   9};
     std::vector<uint8_t> video = readFile(dataFile("avi/video_only.avi"));
     std::copy_n("MRIF", 4, video.begin());
     menu.insert(menu.end(), video.begin(), video.end());
@@ -51,10 +49,16 @@ protected:
   }
 
   std::vector<std::string> titleVector(const std::string& output) const {
-    return {"-o", output,  "-W", "1", "-v", dataFile("avi/audio_mp3_cbr.avi"), "--a0",
-            dataFile("avi/audio_mp3_cbr.avi"), "-a", dataFile("audio/tone.mp3"), "-a", dataFile("audio/tone.ac3"),
-            "-b", folder.file("subs.quib"), "-M", folder.file("meta1.bin"), "-M", folder.file("meta2.bin"), "-h",
-            folder.file("headerChunk.tmp")};
+    return {"-o",   output,
+            "-W",   "1",
+            "-v",   dataFile("avi/audio_mp3_cbr.avi"),
+            "--a0", dataFile("avi/audio_mp3_cbr.avi"),
+            "-a",   dataFile("audio/tone.mp3"),
+            "-a",   dataFile("audio/tone.ac3"),
+            "-b",   folder.file("subs.quib"),
+            "-M",   folder.file("meta1.bin"),
+            "-M",   folder.file("meta2.bin"),
+            "-h",   folder.file("headerChunk.tmp")};
   }
 
   ScratchFolder folder;
@@ -271,7 +275,7 @@ TEST_F(JoindleMux, JoinedFilesContinueTheFirstGroup) {
   const std::string out = folder.file("joined.pemu");
   const std::string avi = dataFile("avi/audio_mp3_cbr.avi");
   const MuxRun run = mux({"-o", out, "-W", "1", "--remux", avi, "-b", folder.file("subs.quib"), "--joinFile", avi, "-b",
-                       folder.file("subs.quib")});
+                          folder.file("subs.quib")});
   ASSERT_EQ(run.result, 0) << (run.errors.empty() ? "" : run.errors[0]);
   const MuxedFile m = readMuxed(out);
   ASSERT_EQ(m.streams.size(), 3u);
@@ -299,7 +303,7 @@ TEST_F(JoindleMux, JoinedFilesContinueTheFirstGroup) {
 TEST_F(JoindleMux, MenuVideoPacketsComeFirst) {
   const std::string out = folder.file("headMenu.avi");
   const MuxRun run = mux({"-o", out, "--remux", dataFile("avi/audio_mp3_cbr.avi"), "-b", folder.file("subs.quib"), "-m",
-                       "1", "-U", "1", "-W", "1"});
+                          "1", "-U", "1", "-W", "1"});
   ASSERT_EQ(run.result, 0) << (run.errors.empty() ? "" : run.errors[0]);
   const MuxedFile m = readMuxed(out);
   size_t packetsBeforeVideo = 0;
@@ -360,9 +364,8 @@ TEST_F(JoindleMux, ProgressRisesToItsTotalOnce) {
 
 TEST_F(JoindleMux, PlainAviWithoutOpenDml) {
   const std::string out = folder.file("plain.avi");
-  ASSERT_EQ(mux({"-o", out, "-W", "0", "-v", dataFile("avi/audio_mp3_cbr.avi"), "-a", dataFile("audio/tone.mp2")})
-                .result,
-            0);
+  ASSERT_EQ(
+      mux({"-o", out, "-W", "0", "-v", dataFile("avi/audio_mp3_cbr.avi"), "-a", dataFile("audio/tone.mp2")}).result, 0);
   const MuxedFile m = readMuxed(out);
   EXPECT_FALSE(m.file->streams()[0].superIndex.has_value());
   std::vector<std::string> lists;
@@ -444,7 +447,8 @@ TEST_F(JoindleMux, InputsAndOutputsThatAreNotPlainFilesAreRefusedAtOnce) {
   struct stat info;
   ASSERT_EQ(::stat("/dev/null", &info), 0);
   EXPECT_TRUE(S_ISCHR(info.st_mode));
-  EXPECT_EQ(folder.names(), (std::set<std::string>{"headerChunk.tmp", "meta1.bin", "meta2.bin", "pipe.avi", "subs.quib"}));
+  EXPECT_EQ(folder.names(),
+            (std::set<std::string>{"headerChunk.tmp", "meta1.bin", "meta2.bin", "pipe.avi", "subs.quib"}));
 }
 
 TEST_F(JoindleMux, SourcesWhoseCopyTheReaderWouldRefuseAreRefused) {

@@ -1,7 +1,7 @@
 // The index entries of a part: kept in order whether they stay in memory or go on to the temporary file.
 #include "joindle/output/part_index.h"
-#include "joindle/sources/read_cache.h"
 #include "joindle/error.h"
+#include "joindle/sources/read_cache.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>

@@ -20,8 +20,8 @@ TEST(JoindleQuibTime, StartTimeFromTheDigits) {
   const Case cases[] = {
       {"[00:00:01.000-00:00:03.500]", 1000},
       {"[01:02:03.456-01:02:04.000]", 3723456},
-      {"[00:00:00:000-99:99:99:999]", 0},            // menu packets put ":" before the milliseconds
-      {"[99:99:99:999-99:99:99:999]", 362439999},    // read digit by digit, as the checker reads them
+      {"[00:00:00:000-99:99:99:999]", 0},          // menu packets put ":" before the milliseconds
+      {"[99:99:99:999-99:99:99:999]", 362439999},  // read digit by digit, as the checker reads them
   };
   for (const Case& c : cases) {
     const std::string p = packet(c.text);

@@ -13,7 +13,6 @@
 
 namespace joindle_test {
 
- 
 using joindle::StreamKind;
 
 std::vector<MuxedChunk> MuxedFile::ofStream(size_t stream) const {
@@ -36,7 +35,8 @@ MuxedFile readMuxed(const std::string& path, bool useSuperIndex) {
   m.file = joindle::AviSourceFile::open(path);
   const std::vector<uint8_t> bytes = readFile(path);
   m.parts = avitest::riffChunksBetween(bytes, 0, bytes.size());
-  if (!m.parts.empty()) m.firstPart = avitest::riffChunksBetween(bytes, 12, std::min<uint64_t>(bytes.size(), 8 + m.parts[0].size));
+  if (!m.parts.empty())
+    m.firstPart = avitest::riffChunksBetween(bytes, 12, std::min<uint64_t>(bytes.size(), 8 + m.parts[0].size));
   m.avihStreams = getLe32(&bytes[24 + 8 + 24]);
   m.avihTotalFrames = getLe32(&bytes[24 + 8 + 16]);
 
@@ -45,10 +45,10 @@ MuxedFile readMuxed(const std::string& path, bool useSuperIndex) {
     const auto& info = m.file->streams()[s];
     m.streams.push_back(info.description);
     const auto stream = m.file->openStream(s);
-    auto indexed = useSuperIndex ? stream->chunks()
-                                 : joindle::makeMoviWalkCursor(fd.get(), m.file->fileSize(), m.file->movies(),
-                                                               info.number, info.description.kind,
-                                                               joindle::videoCodingOf(info.description));
+    auto indexed = useSuperIndex
+                       ? stream->chunks()
+                       : joindle::makeMoviWalkCursor(fd.get(), m.file->fileSize(), m.file->movies(), info.number,
+                                                     info.description.kind, joindle::videoCodingOf(info.description));
     auto walked = joindle::makeMoviWalkCursor(fd.get(), m.file->fileSize(), m.file->movies(), info.number,
                                               info.description.kind, joindle::videoCodingOf(info.description));
     joindle::SourceChunk a, b;

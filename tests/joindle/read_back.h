@@ -29,8 +29,8 @@ struct MuxedFile {
   std::vector<joindle::StreamDescription> streams;
   std::vector<MuxedChunk> chunks;  // file order
   std::vector<MuxedChunk> idx1;
-  std::vector<TopChunk> parts;        // the RIFF chunks of the file
-  std::vector<TopChunk> firstPart;    // the children of the first RIFF
+  std::vector<TopChunk> parts;      // the RIFF chunks of the file
+  std::vector<TopChunk> firstPart;  // the children of the first RIFF
   uint32_t avihTotalFrames = 0;
   uint32_t avihStreams = 0;
 

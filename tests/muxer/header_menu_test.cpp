@@ -94,8 +94,10 @@ class HeaderMenuBuild : public GeneratorFixture {
     EXPECT_TRUE(root);
     if (!root) return nullptr;
     ::testing::internal::CaptureStdout();
-    failure_ = project_xml_test::pemuError(
-        [&] { HeaderMenu(generator_.projectWriter(), generator_.muxingLibraryFolder()).writeHeaderMenu(u"header.xml", *root, u"menu.avi", u""); });
+    failure_ = project_xml_test::pemuError([&] {
+      HeaderMenu(generator_.projectWriter(), generator_.muxingLibraryFolder())
+          .writeHeaderMenu(u"header.xml", *root, u"menu.avi", u"");
+    });
     out_ = ::testing::internal::GetCapturedStdout();
     if (failure_) return nullptr;
     return generator_.parseProjectXml(u"header.xml");
@@ -351,7 +353,8 @@ TEST_F(HeaderMenuBuild, MenuMediaOfAVideoWithTwoAudioStreams) {
   EXPECT_EQ(width, 176);
   EXPECT_EQ(height, 144);
 
-  HeaderMenu(generator_.projectWriter(), generator_.muxingLibraryFolder()).createMenuMedia(source, menuTracks, menu, 5, 2);
+  HeaderMenu(generator_.projectWriter(), generator_.muxingLibraryFolder())
+      .createMenuMedia(source, menuTracks, menu, 5, 2);
   // Kept: the source, the background video, the first audio track, one overlay per button after the two audio
   // streams (the pictures are the muxed file's fourth stream).
   const std::vector<MediaTrack*> tracks = childrenOf<MediaTrack>(menuTracks);
@@ -382,9 +385,11 @@ TEST_F(HeaderMenuBuild, MenuMediaOfAVideoWithTwoAudioStreams) {
   // Without a translation table beside the menus there is nowhere to name the audio streams.
   root->removeChild(&table);
   delete &table;
-  EXPECT_EQ(
-      project_xml_test::pemuError([&] { HeaderMenu(generator_.projectWriter(), generator_.muxingLibraryFolder()).createMenuMedia(source, menuTracks, menu, 0, 1); }),
-      "HeaderMenu::createMenuMedia() there is no  translationTable defined.");
+  EXPECT_EQ(project_xml_test::pemuError([&] {
+              HeaderMenu(generator_.projectWriter(), generator_.muxingLibraryFolder())
+                  .createMenuMedia(source, menuTracks, menu, 0, 1);
+            }),
+            "HeaderMenu::createMenuMedia() there is no  translationTable defined.");
 }
 
 TEST_F(HeaderMenuBuild, MenuMuxFailuresAreReportedAndThrown) {
@@ -402,8 +407,10 @@ TEST_F(HeaderMenuBuild, MenuMuxFailuresAreReportedAndThrown) {
     generator_.setMuxingLibraryFolder(c.libraryFolder);
     gentest::ScopedEnvironment result("JOINDLE_RESULT", c.result);
     ::testing::internal::CaptureStdout();
-    const std::optional<std::string> message =
-        project_xml_test::pemuError([&] { HeaderMenu(generator_.projectWriter(), generator_.muxingLibraryFolder()).muxInSubtitle("out.avi", "menu.avi", "s.avi"); });
+    const std::optional<std::string> message = project_xml_test::pemuError([&] {
+      HeaderMenu(generator_.projectWriter(), generator_.muxingLibraryFolder())
+          .muxInSubtitle("out.avi", "menu.avi", "s.avi");
+    });
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(message, c.message);
     EXPECT_TRUE(out.ends_with("HeaderMenu::muxInSubtitle failed: " + c.message + "\n")) << out;

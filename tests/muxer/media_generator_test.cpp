@@ -164,9 +164,8 @@ TEST_F(MediaGenerator, WorkFilesReplaceALinkInTheirPlaceInsteadOfWritingThroughI
       "\t<MetaData objectID=\"60\" version=\"1.0\" >\n"
       "\t\t<TitleMetaData objectID=\"61\" text=\"Film\" language=\"en\" />\n"
       "\t</MetaData>\n";
-  const std::string valid = projectXml(titleXml(20, sourceXml(21, "featureVideo", "v.avi") +
-                                                        trackXml(22, 21, "video", "00dc")),
-                                       false, metaData);
+  const std::string valid = projectXml(
+      titleXml(20, sourceXml(21, "featureVideo", "v.avi") + trackXml(22, 21, "video", "00dc")), false, metaData);
   const std::string invalid =
       projectXml(titleXml(20, sourceXml(21, "featureVideo", "v.avi") + trackXml(22, 21, "video", "00dc") +
                                   sourceXml(23, "featureAudio", "missing.mp3")));

@@ -3,9 +3,9 @@
 // RIFF builder, and small trees hung together by hand (treetest::hang).
 
 #include "project/menu_nodes.h"
-#include "tests/platform/test_folder.h"
 #include "tests/common/avi_records_builder.h"
 #include "tests/common/menu_tree.h"
+#include "tests/platform/test_folder.h"
 
 #include <cstdint>
 #include <memory>

@@ -16,9 +16,9 @@
 #include <vector>
 
 using avitest::Bytes;
-using treetest::hang;
 using membertest::addSource;
 using membertest::addTrack;
+using treetest::hang;
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 using avitest::Bytes;
-using treetest::hang;
 using membertest::addSource;
+using treetest::hang;
 
 namespace {
 

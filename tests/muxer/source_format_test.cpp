@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-using treetest::hang;
 using membertest::addSource;
 using membertest::addTrack;
 using membertest::Clip;
+using treetest::hang;
 
 namespace {
 

@@ -18,11 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -378,8 +378,8 @@ TEST(SubtitleBuilder, ResultsTakeTheirNameOnlyWhenWholeAndNeverReplaceTheirInput
   ASSERT_TRUE(avitest::writeFile(output, avitest::bytesOf("OLD")));
   CollectedLines messages;
   SubtitleBuilder builder({pinnedFont(), messages.sink()});
-  EXPECT_FALSE(builder.buildSubtitleAvi(wide(textFixture("malformed_starts_with_text.srt")), wide(output), 720, 480)
-                   .succeeded);
+  EXPECT_FALSE(
+      builder.buildSubtitleAvi(wide(textFixture("malformed_starts_with_text.srt")), wide(output), 720, 480).succeeded);
   keepsEverything();
   ProgramRun run = runProgram(tool, {"in.srt", "out.quib"}, folder.path(), {}, 2048);
   EXPECT_EQ(run.exitCode, 1);

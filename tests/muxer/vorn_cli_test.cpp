@@ -492,8 +492,9 @@ TEST_F(VornEndToEnd, BatchRoadTakesLevelAndTracksFromTheRealCheck) {
   EXPECT_NE(result.out.find("\nResult: PASS\n"), std::string::npos) << result.out;
   const std::string project = gentest::readText(folder_.file("tmp.xml"));
   EXPECT_NE(project.find("<CertLevelMetaData objectID=\"4\" text=\"HD\" />"), std::string::npos) << project;
-  for (const char* track : {"sourceTrackID=\"01wb\"", "sourceTrackID=\"02wb\"", "sourceTrackID=\"03wb\"",
-                            "value=\"English\"", "<VideoResolutionMetaData objectID=\"6\" trackID=\"00dc\" height=\"144\" width=\"176\" />"}) {
+  for (const char* track :
+       {"sourceTrackID=\"01wb\"", "sourceTrackID=\"02wb\"", "sourceTrackID=\"03wb\"", "value=\"English\"",
+        "<VideoResolutionMetaData objectID=\"6\" trackID=\"00dc\" height=\"144\" width=\"176\" />"}) {
     EXPECT_NE(project.find(track), std::string::npos) << track;
   }
   EXPECT_EQ(streamTypes(folder_.file("film.pemu")), (std::vector<int32_t>{3, 1, 1, 1}));
@@ -642,8 +643,8 @@ TEST_F(VornOutputSafety, AFileSizeCapKeepsTheOlderOutputAndLeavesNothingBehind) 
   for (uint64_t cap : {uint64_t{16} << 10, uint64_t{forms[1].first + 100}}) {
     SCOPED_TRACE(cap);
     gentest::writeText(folder_.file("project/out.pemu"), "OLD");
-    result = runProgram(folder_.file("vorn"), {"-x", "demo.xml", "-o", "out.pemu"}, project,
-                        {"TMPDIR=" + temporary_}, cap);
+    result =
+        runProgram(folder_.file("vorn"), {"-x", "demo.xml", "-o", "out.pemu"}, project, {"TMPDIR=" + temporary_}, cap);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.err.find("(File too large)"), std::string::npos) << result.err;
     EXPECT_EQ(gentest::readText(folder_.file("project/out.pemu")), "OLD");
@@ -661,9 +662,9 @@ TEST_F(VornOutputSafety, ASignalInTheMiddleOfAMuxKeepsTheOlderOutputAndLeavesNot
   for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(signalNumber);
     gentest::writeText(folder_.file("out.pemu"), "OLD");
-    const pid_t child = startVorn(folder_.path(), {"-v", "clip.avi", "-s", "subs.srt", "-o", "out"},
-                                  {"JOINDLE_STALL=1", "JOINDLE_RECORD=" + folder_.file("record.txt"),
-                                   "TMPDIR=" + temporary_});
+    const pid_t child =
+        startVorn(folder_.path(), {"-v", "clip.avi", "-s", "subs.srt", "-o", "out"},
+                  {"JOINDLE_STALL=1", "JOINDLE_RECORD=" + folder_.file("record.txt"), "TMPDIR=" + temporary_});
     ASSERT_GT(child, 0);
     // The library has begun the output once a folder beside it holds bytes of it.
     bool midway = false;
@@ -691,9 +692,8 @@ TEST_F(VornOutputSafety, AnOutputThatIsOneOfTheInputsIsRefused) {
   install(Checker::Reading, Muxer::Recording);
   const avitest::Bytes video = avitest::readFile(folder_.file("clip.pemu"));
   gentest::writeText(folder_.file("p.xml"),
-                     gentest::projectXml(gentest::titleXml(
-                         20, gentest::sourceXml(21, "featureVideo", "clip.pemu") +
-                                 gentest::trackXml(22, 21, "video", "00dc"))));
+                     gentest::projectXml(gentest::titleXml(20, gentest::sourceXml(21, "featureVideo", "clip.pemu") +
+                                                                   gentest::trackXml(22, 21, "video", "00dc"))));
   const std::vector<std::string> commandLines[] = {
       {"-f", "0", "-v", "clip.pemu", "-o", "clip.pemu"},
       {"-f", "0", "-v", "clip.pemu", "-o", "./clip"},
@@ -716,11 +716,10 @@ TEST_F(VornOutputSafety, InputsThatAreNotPlainFilesAreRefusedWithoutWaiting) {
   if (timeout.empty()) GTEST_SKIP() << "no timeout program";
   ASSERT_EQ(::mkfifo(folder_.file("pipe.avi").c_str(), 0600), 0);
   ASSERT_EQ(::mkfifo(folder_.file("pipe.xml").c_str(), 0600), 0);
-  gentest::writeText(folder_.file("p.xml"),
-                     gentest::projectXml(gentest::titleXml(
-                         20, gentest::sourceXml(21, "featureVideo", "clip.avi") +
-                                 gentest::trackXml(22, 21, "video", "00dc") +
-                                 gentest::sourceXml(23, "featureAudio", "pipe.avi"))));
+  gentest::writeText(folder_.file("p.xml"), gentest::projectXml(gentest::titleXml(
+                                                20, gentest::sourceXml(21, "featureVideo", "clip.avi") +
+                                                        gentest::trackXml(22, 21, "video", "00dc") +
+                                                        gentest::sourceXml(23, "featureAudio", "pipe.avi"))));
   const struct {
     std::vector<std::string> arguments;
     std::string message;

@@ -8,10 +8,8 @@ using namespace platform;
 
 TEST(PlatformDynlib, WindowsNamesMapToSharedObjects) {
   const std::pair<const char*, const char*> cases[] = {
-      {"Joindle.dll", "libjoindle.so"},
-      {"vettle.dll", "libvettle.so"},
-      {"VETTLE.DLL", "libvettle.so"},
-      {"C:\\tools\\Joindle.dll", "libjoindle.so"},
+      {"Joindle.dll", "libjoindle.so"}, {"vettle.dll", "libvettle.so"},
+      {"VETTLE.DLL", "libvettle.so"},   {"C:\\tools\\Joindle.dll", "libjoindle.so"},
       {"probe", "libprobe.so"},
   };
   for (const auto& [windows, linux] : cases) EXPECT_EQ(sharedLibraryFileName(windows), linux) << windows;

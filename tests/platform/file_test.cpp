@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 using namespace platform;
 
@@ -40,10 +40,19 @@ TEST(PlatformFile, ModesCreateTruncateAndKeep) {
   const std::string path = folder.file("m.bin");
   EXPECT_EQ(openFile(path, OpenMode::ReadOnly), -1);
   EXPECT_EQ(openFile(path, OpenMode::ReadWrite), -1);
-  { UniqueFd fd(openFile(path, OpenMode::WriteCreate)); ASSERT_TRUE(writeFully(fd.get(), "abcdef", 6)); }
-  { UniqueFd fd(openFile(path, OpenMode::ReadWriteCreate)); ASSERT_TRUE(writeFully(fd.get(), "XY", 2)); }
+  {
+    UniqueFd fd(openFile(path, OpenMode::WriteCreate));
+    ASSERT_TRUE(writeFully(fd.get(), "abcdef", 6));
+  }
+  {
+    UniqueFd fd(openFile(path, OpenMode::ReadWriteCreate));
+    ASSERT_TRUE(writeFully(fd.get(), "XY", 2));
+  }
   EXPECT_EQ(sizeOfPath(path), 6);
-  { UniqueFd fd(openFile(path, OpenMode::ReadWriteTruncate)); ASSERT_TRUE(fd.valid()); }
+  {
+    UniqueFd fd(openFile(path, OpenMode::ReadWriteTruncate));
+    ASSERT_TRUE(fd.valid());
+  }
   EXPECT_EQ(sizeOfPath(path), 0);
 }
 
@@ -82,7 +91,10 @@ TEST(PlatformFile, StatQueriesDoNotOpenAFifo) {
 TEST(PlatformFile, RemoveAndRename) {
   ScratchFolder folder;
   const std::string a = folder.file("a"), b = folder.file("b");
-  { UniqueFd fd(openFile(a, OpenMode::WriteTruncate)); ASSERT_TRUE(fd.valid()); }
+  {
+    UniqueFd fd(openFile(a, OpenMode::WriteTruncate));
+    ASSERT_TRUE(fd.valid());
+  }
   EXPECT_EQ(renameFile(a, b), 0);
   EXPECT_FALSE(isRegularOrDeviceFile(a));
   EXPECT_EQ(removeFile(b), 0);

@@ -1,12 +1,12 @@
+#include "platform/temp_file.h"
 #include "platform/exe_dir.h"
 #include "platform/file.h"
-#include "platform/temp_file.h"
 #include "test_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <sys/stat.h>
+#include <cstdlib>
 
 using namespace platform;
 
@@ -38,7 +38,10 @@ TEST(PlatformTempFile, FolderComesFromTmpdir) {
   EXPECT_EQ(name.rfind(folder.path() + "/aax", 0), 0u);
   ::setenv("TMPDIR", folder.file("nope").c_str(), 1);
   EXPECT_EQ(tempDirectory(), "/tmp");
-  if (saved) ::setenv("TMPDIR", savedValue.c_str(), 1); else ::unsetenv("TMPDIR");
+  if (saved)
+    ::setenv("TMPDIR", savedValue.c_str(), 1);
+  else
+    ::unsetenv("TMPDIR");
 }
 
 TEST(PlatformTempFile, PrivateFolderAndRemoval) {

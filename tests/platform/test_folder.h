@@ -11,7 +11,7 @@
 #include <string>
 
 class ScratchFolder {
-public:
+ public:
   ScratchFolder() : path_(platform::createTempDirectory("pemu-test-")) { EXPECT_FALSE(path_.empty()); }
   ~ScratchFolder() { platform::removeTree(path_); }
   const std::string& path() const { return path_; }
@@ -29,6 +29,6 @@ public:
     return found;
   }
 
-private:
+ private:
   std::string path_;
 };

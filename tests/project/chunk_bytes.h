@@ -12,7 +12,7 @@ namespace chunk_test {
 using Bytes = std::vector<uint8_t>;
 
 class Fields {
-public:
+ public:
   Fields& u32(uint32_t value) {
     for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
     return *this;

@@ -17,7 +17,7 @@
 namespace {
 
 class RandomTrees {
-public:
+ public:
   explicit RandomTrees(uint32_t seed) : rng(seed) {}
 
   std::unique_ptr<MenuNode> tree() {
@@ -27,7 +27,7 @@ public:
     return root;
   }
 
-private:
+ private:
   // The kinds with a record, and a few metadata kinds that the writer leaves out with their subtrees.
   static constexpr std::u16string_view kKinds[] = {u"PemuMediaManager",
                                                    u"LanguageMenus",

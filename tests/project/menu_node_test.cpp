@@ -10,17 +10,17 @@ namespace {
 
 // A node with its own type name, as every node class has.
 class Named : public MenuNode {
-public:
+ public:
   explicit Named(std::u16string_view name) : MenuNode(name) {}
 };
 
 // Counts its destructions, so that a test can see each node deleted exactly once.
 class Counted : public MenuNode {
-public:
+ public:
   explicit Counted(int& deaths) : MenuNode(u"Counted"), deaths(deaths) {}
   ~Counted() override { ++deaths; }
 
-private:
+ private:
   int& deaths;
 };
 

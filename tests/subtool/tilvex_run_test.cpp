@@ -16,8 +16,8 @@
 
 namespace {
 
-using subtooltest::readBytes;
 using avitest::RiffNode;
+using subtooltest::readBytes;
 using subtooltest::writeBytes;
 
 // One subtitle as the GUI would export it.
@@ -319,7 +319,8 @@ TEST_F(TilvexRun, FailuresToWriteLeaveNoSubtitleFile) {
   const auto missingFolder = tilvex({"movie.sub", "missing/movie.quib"});
   EXPECT_EQ(missingFolder.exitCode, 1);
   // The file layer's line names the file as it was given, not the name the file is built under.
-  EXPECT_TRUE(missingFolder.out.ends_with("\nFailed to open file: missing/movie.quib\nUnable to open missing/movie.quib.\n"))
+  EXPECT_TRUE(
+      missingFolder.out.ends_with("\nFailed to open file: missing/movie.quib\nUnable to open missing/movie.quib.\n"))
       << missingFolder.out;
 
   ASSERT_EQ(mkdir(folder.file("taken.quib").c_str(), 0700), 0);

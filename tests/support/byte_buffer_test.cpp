@@ -10,8 +10,7 @@
 namespace {
 
 std::vector<uint8_t> contents(const ByteBuffer& b) {
-  return b.getSize() == 0 ? std::vector<uint8_t>{}
-                          : std::vector<uint8_t>(b.getData(), b.getData() + b.getSize());
+  return b.getSize() == 0 ? std::vector<uint8_t>{} : std::vector<uint8_t>(b.getData(), b.getData() + b.getSize());
 }
 
 TEST(ByteBuffer, NewBufferIsEmpty) {

@@ -14,7 +14,7 @@ namespace {
 enum class Outcome { Returns, ThrowsPemu, ThrowsStd, ThrowsInt };
 
 class RecordingTarget : public ThreadTarget {
-public:
+ public:
   explicit RecordingTarget(Outcome outcome = Outcome::Returns) : outcome(outcome) {}
 
   void run(int32_t argument) override {
@@ -27,10 +27,14 @@ public:
     }
     --active;
     switch (outcome) {
-      case Outcome::Returns: return;
-      case Outcome::ThrowsPemu: throw PemuException(std::string(errorWarning), std::string(badUserInput), "disk full");
-      case Outcome::ThrowsStd: throw std::runtime_error("not ours");
-      case Outcome::ThrowsInt: throw 7;
+      case Outcome::Returns:
+        return;
+      case Outcome::ThrowsPemu:
+        throw PemuException(std::string(errorWarning), std::string(badUserInput), "disk full");
+      case Outcome::ThrowsStd:
+        throw std::runtime_error("not ours");
+      case Outcome::ThrowsInt:
+        throw 7;
     }
   }
   void onException(const PemuException& exception) override {
@@ -59,10 +63,10 @@ TEST(CallThread, ExceptionsOfTheWorkGoBackToTheTarget) {
   } const cases[] = {
       {Outcome::Returns, std::nullopt},
       {Outcome::ThrowsPemu, PemuException(std::string(errorWarning), std::string(badUserInput), "disk full")},
-      {Outcome::ThrowsStd, PemuException(std::string(errorStop), std::string(unknownSystemExceptionType),
-                                         "CallThread::execute()")},
-      {Outcome::ThrowsInt, PemuException(std::string(errorStop), std::string(unknownSystemExceptionType),
-                                         "CallThread::execute()")},
+      {Outcome::ThrowsStd,
+       PemuException(std::string(errorStop), std::string(unknownSystemExceptionType), "CallThread::execute()")},
+      {Outcome::ThrowsInt,
+       PemuException(std::string(errorStop), std::string(unknownSystemExceptionType), "CallThread::execute()")},
   };
   for (const auto& c : cases) {
     RecordingTarget target(c.outcome);

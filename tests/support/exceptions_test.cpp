@@ -62,6 +62,9 @@ TEST(MenuException, EmptyTextAndCopiesAreSafe) {
   EXPECT_TRUE(empty.getMessage().empty());
   const MenuException original(u"size too large");
   MenuException copy = original;
-  { MenuException moved = std::move(copy); EXPECT_EQ(moved.getMessage(), u"size too large"); }
+  {
+    MenuException moved = std::move(copy);
+    EXPECT_EQ(moved.getMessage(), u"size too large");
+  }
   EXPECT_EQ(original.getMessage(), u"size too large");
 }

@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <set>
-#include <sys/stat.h>
 
 namespace {
 
@@ -228,15 +228,11 @@ TEST(FileRoutines, ReadAtGivesExactlyTheRangeOrNothing) {
     uint64_t length;
     const char* expected;  // null: no block
   } const cases[] = {
-      {u"data", 0, 10, "0123456789"},
-      {u"data", 3, 4, "3456"},
-      {u"data", 6, 4, "6789"},
-      {u"data", 10, 0, ""},
-      {u"data", 6, 5, nullptr},  // one byte past the end
-      {u"data", 11, 0, nullptr},
-      {u"data", 2, UINT64_MAX, nullptr},  // refused before any allocation
-      {u"data", UINT64_MAX, 2, nullptr},
-      {u"missing", 0, 1, nullptr},
+      {u"data", 0, 10, "0123456789"},    {u"data", 3, 4, "3456"},
+      {u"data", 6, 4, "6789"},           {u"data", 10, 0, ""},
+      {u"data", 6, 5, nullptr},                                              // one byte past the end
+      {u"data", 11, 0, nullptr},         {u"data", 2, UINT64_MAX, nullptr},  // refused before any allocation
+      {u"data", UINT64_MAX, 2, nullptr}, {u"missing", 0, 1, nullptr},
       {u"dir", 0, 0, nullptr},
   };
   for (const auto& c : cases) {

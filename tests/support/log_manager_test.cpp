@@ -5,14 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sys/stat.h>
+#include <regex>
 
 namespace {
 
 // The manager lives for the whole process: every test starts and ends with logging off and no file name.
 class LogManagerTest : public testing::Test {
-protected:
+ protected:
   void SetUp() override { reset(); }
   void TearDown() override { reset(); }
   static void reset() {

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <fstream>
 #include <memory>
 #include <regex>
-#include <sys/stat.h>
 
 namespace {
 
@@ -55,10 +55,8 @@ TEST(Logger, EntryTypeNamesAndNumbers) {
   struct {
     int32_t id;
     const char* name;
-  } const known[] = {{0, "EVENT_ENTRY_TYPE"},
-                     {1, "EXCEPTION_ENTRY_TYPE"},
-                     {2, "GENERAL_ENTRY_TYPE"},
-                     {3, "STATE_CONTEXT_ENTRY_TYPE"}};
+  } const known[] = {
+      {0, "EVENT_ENTRY_TYPE"}, {1, "EXCEPTION_ENTRY_TYPE"}, {2, "GENERAL_ENTRY_TYPE"}, {3, "STATE_CONTEXT_ENTRY_TYPE"}};
   for (const auto& k : known) {
     EXPECT_EQ(table.getTypeName(k.id), k.name);
     EXPECT_EQ(table.getTypeId(k.name), k.id);

@@ -22,7 +22,7 @@ WaitResult probeFromOtherThread(Win32Semaphore& mutex) {
 
 // Holds a mutex on a thread of its own until told to let go.
 class Holder {
-public:
+ public:
   explicit Holder(Win32Semaphore& mutex) {
     std::promise<void> holding;
     auto held = holding.get_future();
@@ -42,7 +42,7 @@ public:
     thread.join();
   }
 
-private:
+ private:
   std::promise<void> letGo;
   std::thread thread;
 };

@@ -22,8 +22,14 @@ struct IntCase {
 
 TEST(TextConv, StringToIntFollowsAtoiAndSaturates) {
   const IntCase cases[] = {
-      {"42", 42},        {"  42xyz", 42},   {"\t\n-17", -17},   {"+8", 8},
-      {"", 0},           {"abc", 0},        {"12ab", 12},       {"- 5", 0},
+      {"42", 42},
+      {"  42xyz", 42},
+      {"\t\n-17", -17},
+      {"+8", 8},
+      {"", 0},
+      {"abc", 0},
+      {"12ab", 12},
+      {"- 5", 0},
       {"2147483647", std::numeric_limits<int32_t>::max()},
       {"2147483648", std::numeric_limits<int32_t>::max()},
       {"99999999999999999999", std::numeric_limits<int32_t>::max()},
@@ -44,9 +50,20 @@ struct DoubleCase {
 
 TEST(TextConv, StringToDoubleFollowsAtofWithoutInfOrNan) {
   const DoubleCase cases[] = {
-      {"29.97", 29.97}, {"1e3", 1000.0}, {"  -2.5e-1x", -0.25}, {".5", 0.5},   {"5.", 5.0},
-      {"1e", 1.0},      {"1e+", 1.0},    {"", 0.0},             {"abc", 0.0}, {".", 0.0},
-      {"inf", 0.0},     {"nan", 0.0},    {"-infinity", 0.0},    {"0x10", 0.0},
+      {"29.97", 29.97},
+      {"1e3", 1000.0},
+      {"  -2.5e-1x", -0.25},
+      {".5", 0.5},
+      {"5.", 5.0},
+      {"1e", 1.0},
+      {"1e+", 1.0},
+      {"", 0.0},
+      {"abc", 0.0},
+      {".", 0.0},
+      {"inf", 0.0},
+      {"nan", 0.0},
+      {"-infinity", 0.0},
+      {"0x10", 0.0},
       {"1e999", std::numeric_limits<double>::max()},
       {"-1e999", -std::numeric_limits<double>::max()},
   };
@@ -75,7 +92,10 @@ TEST(TextConv, NumbersIgnoreTheProcessLocale) {
   const char* names[] = {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE", "fr_FR"};
   const char* chosen = nullptr;
   for (const char* name : names)
-    if (std::setlocale(LC_NUMERIC, name)) { chosen = name; break; }
+    if (std::setlocale(LC_NUMERIC, name)) {
+      chosen = name;
+      break;
+    }
   if (!chosen) GTEST_SKIP() << "no locale with a decimal comma installed";
   EXPECT_EQ(doubleToString(29.97), "29.970000");
   EXPECT_EQ(stringToDouble("29.97"), 29.97);

@@ -43,17 +43,17 @@ TEST(Utf8Codec, EncodeVectors) {
   for (size_t i = 0; i < std::size(cases); ++i) {
     const auto& c = cases[i];
     Bytes out(c.capacity + 1, 0xCC);
-    const int32_t n = encodeUtf8(c.units.data(), static_cast<uint32_t>(c.units.size()), out.data(), c.capacity,
-                                 c.withMark);
+    const int32_t n =
+        encodeUtf8(c.units.data(), static_cast<uint32_t>(c.units.size()), out.data(), c.capacity, c.withMark);
     EXPECT_EQ(n, c.result) << "case " << i;
     if (c.result >= 0) {
       EXPECT_EQ(Bytes(out.begin(), out.begin() + n), c.bytes) << "case " << i;
     }
     EXPECT_EQ(out[c.capacity], 0xCC) << "case " << i << ": wrote past the capacity";
-    EXPECT_EQ(utf16ToUtf8(c.units.data(), static_cast<uint32_t>(c.units.size()), out.data(), c.capacity,
-                          c.withMark), c.result);
-    EXPECT_EQ(wstringToUtf8(c.units.data(), static_cast<uint32_t>(c.units.size()), out.data(), c.capacity,
-                            c.withMark), c.result);
+    EXPECT_EQ(utf16ToUtf8(c.units.data(), static_cast<uint32_t>(c.units.size()), out.data(), c.capacity, c.withMark),
+              c.result);
+    EXPECT_EQ(wstringToUtf8(c.units.data(), static_cast<uint32_t>(c.units.size()), out.data(), c.capacity, c.withMark),
+              c.result);
   }
 }
 
@@ -79,8 +79,8 @@ TEST(Utf8Codec, DecodeVectors) {
       {{0xC3, 0xA9}, 1, 1, false, u"\u00e9"},
       {{0x41, 0x42}, 1, -1, false, u""},
       {{0xEF, 0xBB, 0xBF, 0x41}, 1, 1, true, u"A"},
-      {{0xC0, 0x80}, 4, 1, false, {0x0000}},          // overlong forms are accepted
-      {{0xED, 0xA0, 0x80}, 4, 1, false, {0xD800}},    // so are encoded surrogates
+      {{0xC0, 0x80}, 4, 1, false, {0x0000}},        // overlong forms are accepted
+      {{0xED, 0xA0, 0x80}, 4, 1, false, {0xD800}},  // so are encoded surrogates
       {{0x41, 0x00, 0x42}, 4, 3, false, {0x41, 0x00, 0x42}},
       {{0xE2, 0x82}, 4, -1, false, u""},
       {{0xEF, 0xBB, 0xBF, 0xEF, 0xBB, 0xBF}, 4, 1, true, {0xFEFF}},  // only the first mark is skipped
@@ -89,8 +89,7 @@ TEST(Utf8Codec, DecodeVectors) {
     const auto& c = cases[i];
     std::u16string out(c.capacity + 1, u'\xCCCC');
     bool mark = !c.mark;
-    const int32_t n = decodeUtf8(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()), out.data(), c.capacity,
-                                 &mark);
+    const int32_t n = decodeUtf8(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()), out.data(), c.capacity, &mark);
     EXPECT_EQ(n, c.result) << "case " << i;
     EXPECT_EQ(mark, c.mark) << "case " << i;
     if (c.result >= 0) {
@@ -116,17 +115,30 @@ std::u16string randomUnits(std::mt19937& rng, size_t length) {
   std::uniform_int_distribution<int> kind(0, 9);
   while (text.size() < length) {
     switch (kind(rng)) {
-      case 0: case 1: case 2: text += static_cast<char16_t>(std::uniform_int_distribution<int>(0, 0x7F)(rng)); break;
-      case 3: case 4: text += static_cast<char16_t>(std::uniform_int_distribution<int>(0x80, 0x7FF)(rng)); break;
-      case 5: text += static_cast<char16_t>(std::uniform_int_distribution<int>(0x800, 0xD7FF)(rng)); break;
-      case 6: text += static_cast<char16_t>(std::uniform_int_distribution<int>(0xE000, 0xFFFF)(rng)); break;
+      case 0:
+      case 1:
+      case 2:
+        text += static_cast<char16_t>(std::uniform_int_distribution<int>(0, 0x7F)(rng));
+        break;
+      case 3:
+      case 4:
+        text += static_cast<char16_t>(std::uniform_int_distribution<int>(0x80, 0x7FF)(rng));
+        break;
+      case 5:
+        text += static_cast<char16_t>(std::uniform_int_distribution<int>(0x800, 0xD7FF)(rng));
+        break;
+      case 6:
+        text += static_cast<char16_t>(std::uniform_int_distribution<int>(0xE000, 0xFFFF)(rng));
+        break;
       case 7: {
         const uint32_t cp = std::uniform_int_distribution<uint32_t>(0x10000, 0x10FFFF)(rng);
         text += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
         text += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
         break;
       }
-      case 8: text += static_cast<char16_t>(std::uniform_int_distribution<int>(0xDC00, 0xDFFF)(rng)); break;
+      case 8:
+        text += static_cast<char16_t>(std::uniform_int_distribution<int>(0xDC00, 0xDFFF)(rng));
+        break;
       case 9:
         if (std::uniform_int_distribution<int>(0, 7)(rng) == 0)
           text += static_cast<char16_t>(std::uniform_int_distribution<int>(0xD800, 0xDBFF)(rng));
@@ -200,14 +212,17 @@ TEST(Utf8Codec, MatchesIndependentEncoderOnRandomText) {
 
     // The decoder gives the same units back, and an exact-fit capacity suffices while one less does not.
     std::u16string back(text.size(), u'\0');
-    EXPECT_EQ(decodeUtf8(out.data(), static_cast<uint32_t>(n), back.data(), static_cast<uint32_t>(back.size()),
-                         nullptr), static_cast<int32_t>(text.size()));
+    EXPECT_EQ(
+        decodeUtf8(out.data(), static_cast<uint32_t>(n), back.data(), static_cast<uint32_t>(back.size()), nullptr),
+        static_cast<int32_t>(text.size()));
     EXPECT_EQ(back, text) << "round " << round;
     if (!text.empty()) {
-      EXPECT_EQ(decodeUtf8(out.data(), static_cast<uint32_t>(n), back.data(),
-                           static_cast<uint32_t>(text.size() - 1), nullptr), -1);
-      EXPECT_EQ(encodeUtf8(text.data(), static_cast<uint32_t>(text.size()), out.data(),
-                           static_cast<uint32_t>(n - 1), false), -1);
+      EXPECT_EQ(decodeUtf8(out.data(), static_cast<uint32_t>(n), back.data(), static_cast<uint32_t>(text.size() - 1),
+                           nullptr),
+                -1);
+      EXPECT_EQ(
+          encodeUtf8(text.data(), static_cast<uint32_t>(text.size()), out.data(), static_cast<uint32_t>(n - 1), false),
+          -1);
     }
   }
   EXPECT_GT(failures, 0);
@@ -224,8 +239,8 @@ TEST(Utf8Codec, LeadingFeffRoundTripsWhenWrittenWithMark) {
   ASSERT_EQ(m, 7);
   std::u16string again(text.size(), u'\0');
   bool mark = false;
-  EXPECT_EQ(decodeUtf8(bytes.data(), static_cast<uint32_t>(m), again.data(), static_cast<uint32_t>(again.size()),
-                       &mark), 2);
+  EXPECT_EQ(
+      decodeUtf8(bytes.data(), static_cast<uint32_t>(m), again.data(), static_cast<uint32_t>(again.size()), &mark), 2);
   EXPECT_TRUE(mark);
   EXPECT_EQ(again, text);
 }
@@ -236,7 +251,9 @@ TEST(Utf8Codec, StringFormsRoundTrip) {
   ASSERT_TRUE(utf8);
   EXPECT_EQ(*utf8, "caf\xc3\xa9 \xf0\x9f\x98\x80 \xe2\x82\xac");
   EXPECT_EQ(decodeUtf8String(*utf8), text);
-  EXPECT_EQ(decodeUtf8String("\xef\xbb\xbf" "a"), u"a");
+  EXPECT_EQ(decodeUtf8String("\xef\xbb\xbf"
+                             "a"),
+            u"a");
   EXPECT_FALSE(encodeUtf8String(std::u16string(1, u'\xD800')));
   EXPECT_FALSE(decodeUtf8String("\x80"));
   EXPECT_EQ(encodeUtf8String(u""), "");

@@ -164,7 +164,7 @@ TEST(XmlWriter, RepeatedDeclarationsAreLeftOutOnlyWhenTheURIIsTheSame) {
 // ---- Random trees: write, read back, write again ----
 
 class RandomTrees {
-public:
+ public:
   explicit RandomTrees(uint32_t seed) : rng(seed) {}
 
   std::unique_ptr<DOMElement> tree(DOMDocument& document) {
@@ -173,7 +173,7 @@ public:
     return root;
   }
 
-private:
+ private:
   std::u16string pick(const std::vector<std::u16string>& choices) { return choices[rng() % choices.size()]; }
 
   // Attribute values draw on everything the writer has to escape or keep as it stands.

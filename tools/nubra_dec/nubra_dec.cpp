@@ -52,12 +52,12 @@ struct FormatName {
 };
 
 const FormatName kFormats[] = {
-    {"i420", nubra::decFourcc("I420"), 12, false},   {"iyuv", nubra::decFourcc("IYUV"), 12, false},
-    {"yv12", nubra::decFourcc("YV12"), 12, false},   {"yuy2", nubra::decFourcc("YUY2"), 16, false},
-    {"uyvy", nubra::decFourcc("UYVY"), 16, false},   {"rgb555", nubra::kCompressionRgb, 16, true},
+    {"i420", nubra::decFourcc("I420"), 12, false},      {"iyuv", nubra::decFourcc("IYUV"), 12, false},
+    {"yv12", nubra::decFourcc("YV12"), 12, false},      {"yuy2", nubra::decFourcc("YUY2"), 16, false},
+    {"uyvy", nubra::decFourcc("UYVY"), 16, false},      {"rgb555", nubra::kCompressionRgb, 16, true},
     {"rgb565", nubra::kCompressionBitFields, 16, true}, {"rgb24", nubra::kCompressionRgb, 24, true},
-    {"rgb32", nubra::kCompressionRgb, 32, true},     {"argb", nubra::decFourcc("ARGB"), 32, true},
-    {"abgr24", nubra::decFourcc("ABGR"), 24, true},  {"abgr32", nubra::decFourcc("ABGR"), 32, true},
+    {"rgb32", nubra::kCompressionRgb, 32, true},        {"argb", nubra::decFourcc("ARGB"), 32, true},
+    {"abgr24", nubra::decFourcc("ABGR"), 24, true},     {"abgr32", nubra::decFourcc("ABGR"), 32, true},
 };
 
 const FormatName* findFormat(const std::string& name) {
@@ -121,8 +121,8 @@ bool parseArguments(int argc, char** argv, Options* options) {
     }
   }
   if (options->format.empty() != options->out.empty()) return false;  // --format and --out go together
-  const int shownOutputs = int(!options->yuv.empty()) + int(options->framemd5) + int(options->null) +
-                           int(!options->format.empty());
+  const int shownOutputs =
+      int(!options->yuv.empty()) + int(options->framemd5) + int(options->null) + int(!options->format.empty());
   if (shownOutputs > 1) return false;  // one picture output per run
   return !options->file.empty();
 }
@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
   }
   // --yuv, --framemd5 and --null take the shown pictures from the decoder's I420 output.
   const bool shownAsI420 = !options.yuv.empty() || options.framemd5 || options.null;
-  const FormatName* format = shownAsI420 ? findFormat("i420")
+  const FormatName* format = shownAsI420              ? findFormat("i420")
                              : options.format.empty() ? nullptr
                                                       : findFormat(options.format);
   std::vector<uint8_t> picture;
@@ -220,8 +220,8 @@ int main(int argc, char** argv) {
         nubra::nubra(probe, nubra::DEC_OPT_RELEASE, nullptr, nullptr);
       }
     }
-    nubra::DecOutputFormat record{40, width, format->topDown ? -height : height, 1, format->bitCount,
-                                  format->compression};
+    nubra::DecOutputFormat record{
+        40, width, format->topDown ? -height : height, 1, format->bitCount, format->compression};
     if (width <= 0 || height <= 0 || nubra::nubra(fullInstance, nubra::DEC_OPT_OUTPUT_FORMAT, &record, nullptr) != 0) {
       std::fprintf(stderr, "nubra_dec: cannot select the output format for %dx%d\n", width, height);
       return 1;
@@ -253,8 +253,12 @@ int main(int argc, char** argv) {
     nubra::DecFrameParams frame{nullptr, chunk.data(), uint32_t(chunk.size()), 0, 0, 0};
     const int result = nubra::nubra(headerInstance, nubra::DEC_OPT_FRAME, &frame, nullptr);
     vops.text.clear();
-    nubra::DecFrameParams fullFrame{picture.empty() ? nullptr : picture.data(), chunk.data(),
-                                    uint32_t(chunk.size()), picture.empty() ? 0 : 1, 0, 0};
+    nubra::DecFrameParams fullFrame{picture.empty() ? nullptr : picture.data(),
+                                    chunk.data(),
+                                    uint32_t(chunk.size()),
+                                    picture.empty() ? 0 : 1,
+                                    0,
+                                    0};
     const int fullResult = nubra::nubra(fullInstance, nubra::DEC_OPT_FRAME_STATS, &fullFrame, nullptr);
     if (result != 0 || fullResult != 0) status = 1;
     if (pictures && fullResult == 0 && std::fwrite(picture.data(), 1, picture.size(), pictures) != picture.size()) {
