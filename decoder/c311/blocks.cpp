@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "decoder/c311/inverse_transform.h"
 #include "decoder/c311/vlc.h"
 #include "decoder/recon/dequant.h"
 #include "decoder/tables/mpeg4_tables.h"
@@ -172,7 +171,7 @@ void blockInter311(PictureState& state, StreamBits& bits, const dsp::BlockKernel
     block[(position & 7) * 8 + (position >> 3)] = recon::dequantH263Level(event.level, state.quantiser);
     if (event.last) break;
   }
-  inverseTransform311(block);
+  kernels.idctSeparable(block);
 }
 
 }  // namespace nubra::c311

@@ -28,9 +28,11 @@ void butterfly(u32 x0, u32 x1, u32 x2, u32 x3, u32 x4, u32 x5, u32 x6, u32 x7, u
   x7 = sra(s - w(4017) * x7, shiftOdd);
   s = x0 + x1;
   x0 = x0 - x1;
-  x1 = w(1108) * (x3 + x2);
-  x2 = x1 - w(3784) * x2;
-  x3 = x1 + w(1568) * x3;
+  // The even part is scaled down like the odd part, so that both meet the 256-scaled DC term of the column
+  // pass (in the row pass the shift is 0 and the rounding term 0).
+  x1 = w(1108) * (x3 + x2) + s4;
+  x2 = sra(x1 - w(3784) * x2, shiftOdd);
+  x3 = sra(x1 + w(1568) * x3, shiftOdd);
   x1 = x4 + x6;
   x4 = x4 - x6;
   x6 = x5 + x7;

@@ -13,7 +13,7 @@ std::int16_t cut16(std::int64_t v) { return static_cast<std::int16_t>(static_cas
 int halfStep(int v) { return chromaFromHalfSample(v); }
 
 // Chroma component of a frame vector in the forward and backward modes.
-int frameChroma(int v, bool quarterSample) { return quarterSample ? halfStep(halfStep(v)) : halfStep(v); }
+int frameChroma(int v, bool quarterSample) { return quarterSample ? chromaFromQuarterSample(v) : halfStep(v); }
 
 // Chroma component of a field vector: quarter-sample components are halved (toward zero) first.
 int fieldChroma(int v, bool quarterSample) { return halfStep(quarterSample ? v / 2 : v); }
@@ -133,16 +133,15 @@ void predictDirect(const BPredictionContext& c, const BMacroblockMotion& m, cons
                 f.y, 0, 0);
     c.ops.luma8(s, c.pictures.backward.y, bwd.planes.y + by * kBuffer + bx, lumaStride, kBuffer, x + bx, y + by, bv.x,
                 bv.y, 0, 0);
-    sumFx += f.x;
-    sumFy += f.y;
-    sumBx += bv.x;
-    sumBy += bv.y;
+    // Quarter-sample components are halved toward zero to half-sample luma units before they are summed.
+    auto luma = [&](int v) { return s.quarterSample ? v / 2 : v; };
+    sumFx += luma(f.x);
+    sumFy += luma(f.y);
+    sumBx += luma(bv.x);
+    sumBy += luma(bv.y);
   }
-  auto chroma = [&](int sum) {
-    const int v = chromaFromSum(sum);
-    return s.quarterSample ? halfStep(v) : v;
-  };
-  const int fcx = chroma(sumFx), fcy = chroma(sumFy), bcx = chroma(sumBx), bcy = chroma(sumBy);
+  const int fcx = chromaFromSum(sumFx), fcy = chromaFromSum(sumFy), bcx = chromaFromSum(sumBx),
+            bcy = chromaFromSum(sumBy);
   c.ops.chroma8(s, c.pictures.forward.u, fwd.planes.u, chromaStride, kBuffer, x / 2, y / 2, fcx, fcy, 1, 0);
   c.ops.chroma8(s, c.pictures.forward.v, fwd.planes.v, chromaStride, kBuffer, x / 2, y / 2, fcx, fcy, 1, 0);
   c.ops.chroma8(s, c.pictures.backward.u, bwd.planes.u, chromaStride, kBuffer, x / 2, y / 2, bcx, bcy, 1, 0);

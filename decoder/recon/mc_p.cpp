@@ -100,16 +100,7 @@ McOperations selectMcOperations(const McSettings& s) {
 
 int chromaFromHalfSample(int v) { return (v >> 1) | (v & 1); }
 
-int chromaFromQuarterSample(int v, const McSettings& s) {
-  if (s.standardChromaRounding) {
-    return chromaFromHalfSample(v / 2);
-  }
-  if (s.encoderVersion >= 1 && s.encoderVersion <= 502) {
-    return chromaFromHalfSample(chromaFromHalfSample(v));
-  }
-  static constexpr int kEighths[8] = {0, 0, 1, 1, 1, 1, 1, 2};
-  return 2 * (v >> 3) + kEighths[v & 7];
-}
+int chromaFromQuarterSample(int v) { return chromaFromHalfSample(v / 2); }
 
 int chromaFromSum(int s) {
   static constexpr int kSixteenths[16] = {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2};
@@ -159,10 +150,7 @@ void predictMacroblockP(const McSettings& s, const McOperations& ops, const Plan
 
   int cx, cy;
   if (m.fieldPrediction && !m.fourVectors) {
-    auto derive = [&](int v) {
-      int c = chromaFromHalfSample(v);
-      return s.quarterSample ? chromaFromHalfSample(c) : c;
-    };
+    auto derive = [&](int v) { return s.quarterSample ? chromaFromQuarterSample(v) : chromaFromHalfSample(v); };
     const Vector top{static_cast<std::int16_t>(derive(m.topField.x)), static_cast<std::int16_t>(derive(m.topField.y))};
     const Vector bottom{static_cast<std::int16_t>(derive(m.bottomField.x)),
                         static_cast<std::int16_t>(derive(m.bottomField.y))};
@@ -173,14 +161,14 @@ void predictMacroblockP(const McSettings& s, const McOperations& ops, const Plan
   if (m.fourVectors) {
     int sx = 0, sy = 0;
     for (const Vector& v : m.blocks) {
-      sx += s.quarterSample ? (v.x >> 1) : v.x;
-      sy += s.quarterSample ? (v.y >> 1) : v.y;
+      sx += s.quarterSample ? v.x / 2 : v.x;
+      sy += s.quarterSample ? v.y / 2 : v.y;
     }
     cx = chromaFromSum(sx);
     cy = chromaFromSum(sy);
   } else if (s.quarterSample) {
-    cx = chromaFromQuarterSample(m.blocks[0].x, s);
-    cy = chromaFromQuarterSample(m.blocks[0].y, s);
+    cx = chromaFromQuarterSample(m.blocks[0].x);
+    cy = chromaFromQuarterSample(m.blocks[0].y);
   } else {
     cx = chromaFromHalfSample(m.blocks[0].x);
     cy = chromaFromHalfSample(m.blocks[0].y);

@@ -32,7 +32,6 @@ struct McSettings {
   int quarterSample = 0;                 // vectors in quarter-sample units
   int mcWidth = 0, mcHeight = 0;         // luma size the vectors are clamped against
   int encoderVersion = 0;                // 0, 311, 500, ...
-  int standardChromaRounding = 0;        // instance created with codec version 1
   int referenceEnabled = 1;              // 0: every prediction is mid-grey
 };
 
@@ -93,11 +92,13 @@ void copyMacroblock(const McSettings& settings, const PlaneSet& ref, const Plane
                     int mbY);
 
 // Chrominance vector rules (per component v of a luma vector).
-// One vector: (v >> 1) | (v & 1) in half-sample units; the three quarter-sample rules otherwise.
+// One vector: (v >> 1) | (v & 1) in half-sample units. A quarter-sample component is first halved toward zero
+// to a half-sample luma component and then takes that rule, whatever the codec version: any other rounding
+// shifts the chroma of quarter-sample pictures away from the luma they belong to.
 int chromaFromHalfSample(int v);
-int chromaFromQuarterSample(int v, const McSettings& settings);
-// Four vectors: from the sum s of the four (quarter-sample components first halved), rounded with the table of
-// sixteenths.
+int chromaFromQuarterSample(int v);
+// Four vectors: from the sum s of the four (quarter-sample components first halved toward
+// zero), rounded with the table of sixteenths.
 int chromaFromSum(int s);
 
 }  // namespace nubra::recon

@@ -17,7 +17,6 @@ void selectVopFunctions(DecoderInstance& instance) {
   s.mcWidth = c.mcWidth;
   s.mcHeight = c.mcHeight;
   s.encoderVersion = c.encoderVersion;
-  s.standardChromaRounding = c.quarterPelChromaCompat;
   s.referenceEnabled = c.vopCodingType == 2 ? c.referenceEnabledB : c.referenceEnabledP;
   c.mcOperations = selectMcOperations(s);
   switch (c.skipPredictionKind) {

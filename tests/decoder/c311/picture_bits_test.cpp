@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "decoder/c311/blocks.h"
-#include "decoder/c311/inverse_transform.h"
 #include "decoder/c311/picture.h"
 #include "decoder/dsp/kernel_table.h"
 #include "tests/decoder/c311/bit_io.h"
@@ -224,17 +223,23 @@ TEST(Nubra311Blocks, InterCoefficientsArePlacedTransposed) {
   }
 }
 
+// Inter blocks go through the kernel table's separable transform; every level's member must follow the
+// floating-point DCT within 1 and give the portable member's result bit for bit.
 TEST(Nubra311Blocks, InverseTransformFollowsTheDctWithinOne) {
+  const dsp::KernelLevel levels[] = {dsp::KernelLevel::Portable, dsp::KernelLevel::Mmx,
+                                     dsp::KernelLevel::IntegerSse};
   std::mt19937 random(1104);
   std::uniform_int_distribution<int> value(-300, 300), position(0, 63), count(1, 10);
   for (int t = 0; t < 2000; ++t) {
     int16_t coefficients[64] = {};
     const int n = count(random);
     for (int i = 0; i < n; ++i) coefficients[position(random)] = static_cast<int16_t>(value(random));
-    int16_t block[64];
+    int16_t input[64];
     for (int v = 0; v < 8; ++v)
-      for (int u = 0; u < 8; ++u) block[8 * u + v] = coefficients[8 * v + u];
-    inverseTransform311(block);
+      for (int u = 0; u < 8; ++u) input[8 * u + v] = coefficients[8 * v + u];
+    int16_t block[64];
+    std::copy(std::begin(input), std::end(input), block);
+    kernels().block.idctSeparable(block);
     for (int y = 0; y < 8; ++y)
       for (int x = 0; x < 8; ++x) {
         double sum = 0;
@@ -245,9 +250,16 @@ TEST(Nubra311Blocks, InverseTransformFollowsTheDctWithinOne) {
         const double expected = std::clamp(std::round(sum), -256.0, 255.0);
         ASSERT_LE(std::abs(block[8 * y + x] - expected), 1.0) << "trial " << t << " at " << x << "," << y;
       }
+    for (dsp::KernelLevel level : levels) {
+      int16_t member[64];
+      std::copy(std::begin(input), std::end(input), member);
+      dsp::decoderKernels(level).block.idctSeparable(member);
+      ASSERT_TRUE(std::equal(std::begin(member), std::end(member), block))
+          << "trial " << t << " level " << static_cast<int>(level);
+    }
   }
   int16_t dc[64] = {11};
-  inverseTransform311(dc);
+  kernels().block.idctSeparable(dc);
   for (int16_t v : dc) EXPECT_EQ(v, 1);
 }
 

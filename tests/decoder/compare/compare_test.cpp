@@ -116,7 +116,7 @@ TEST_P(NubraCompare, MatchesTheReference) {
 INSTANTIATE_TEST_SUITE_P(Clips, NubraCompare,
                          ::testing::Values("intra_qcif", "ip_cif", "mv4_aic_cif", "mpegquant_cif", "altscan_cif",
                                            "oddsize", "shorthdr_qcif", "xvid_gmc_cif", "datapart_cif", "resync_cif",
-                                           "ipb_cif"));
+                                           "ipb_cif", "qpel_cif", "xvid_qpel_b_cif"));
 
 // The vector members reproduce the portable ones: every level decodes the same pictures.
 TEST(NubraCompareLevels, EveryLevelGivesTheSamePictures) {

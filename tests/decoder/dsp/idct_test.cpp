@@ -190,9 +190,9 @@ Block separableWithoutShortcuts(Block b) {
     x7 = wrap(s - 4017 * x7) >> odd;
     s = wrap(x0 + x1);
     x0 = wrap(x0 - x1);
-    x1 = wrap(1108 * (x3 + x2));
-    x2 = wrap(x1 - 3784 * x2);
-    x3 = wrap(x1 + 1568 * x3);
+    x1 = wrap(1108 * (x3 + x2) + bias);
+    x2 = wrap(x1 - 3784 * x2) >> odd;
+    x3 = wrap(x1 + 1568 * x3) >> odd;
     x1 = wrap(x4 + x6);
     x4 = wrap(x4 - x6);
     x6 = wrap(x5 + x7);

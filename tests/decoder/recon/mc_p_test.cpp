@@ -106,23 +106,9 @@ TEST_P(MotionCompP, AnyVectorStaysInsideThePictureBuffers) {
 }
 
 TEST(MotionCompPChroma, ChromaVectorRules) {
-  McSettings standard, old, current;
-  standard.standardChromaRounding = 1;
-  old.encoderVersion = 500;
-  current.encoderVersion = 0;
-  struct Case {
-    int luma, a, b, c;
-  };
-  const Case cases[] = {{1, 0, 1, 0}, {7, 1, 1, 2}, {9, 2, 3, 2}, {-1, 0, -1, 0}, {0, 0, 0, 0}};
-  for (const Case& c : cases) {
-    EXPECT_EQ(chromaFromQuarterSample(c.luma, standard), c.a) << c.luma;
-    EXPECT_EQ(chromaFromQuarterSample(c.luma, old), c.b) << c.luma;
-    EXPECT_EQ(chromaFromQuarterSample(c.luma, current), c.c) << c.luma;
-  }
-  current.encoderVersion = 503;
-  EXPECT_EQ(chromaFromQuarterSample(9, current), 2);
-  old.encoderVersion = 502;
-  EXPECT_EQ(chromaFromQuarterSample(9, old), 3);
+  // Quarter-sample components: halved toward zero, then the half-sample rule; the same for every codec version.
+  const int quarters[][2] = {{1, 0}, {7, 1}, {9, 2}, {10, 3}, {-1, 0}, {-7, -1}, {-9, -2}, {-10, -3}, {0, 0}};
+  for (const auto& q : quarters) EXPECT_EQ(chromaFromQuarterSample(q[0]), q[1]) << q[0];
 
   const int sums[][2] = {{0, 0}, {-15, -2}, {15, 2}, {3, 1}, {2, 0}, {16, 2}, {30, 4}, {-33, -4}};
   for (const auto& s : sums) EXPECT_EQ(chromaFromSum(s[0]), s[1]) << s[0];
@@ -138,8 +124,9 @@ TEST_P(MotionCompP, FourVectorChromaUsesTheRoundedSum) {
     const McSettings s = settings(ref, quarter);
     MacroblockMotion motion;
     motion.fourVectors = true;
-    // Sum of x: -15 (quarter: each halved first, -3 >> 1 = -2); of y: 0.
-    const std::int16_t xs[2][4] = {{-4, -4, -4, -3}, {-8, -8, -8, -5}};
+    // Sum of x: -15, or with quarter samples -16 (each halved toward zero first: -9 / 2 = -4, where rounding
+    // down would make -20 and a chroma vector of -3); of y: 0.
+    const std::int16_t xs[2][4] = {{-4, -4, -4, -3}, {-9, -9, -9, -9}};
     for (int b = 0; b < 4; ++b) motion.blocks[b] = {xs[quarter][b], static_cast<std::int16_t>(b % 2 ? 3 : -3)};
     predictMacroblockP(s, selectMcOperations(s), ref.planes, cur.planes, ref.lumaStride, 1, 1, motion);
     // Chroma vector (-2, 0): one whole chroma sample to the left.
