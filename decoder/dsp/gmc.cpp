@@ -31,8 +31,8 @@ void gmcLumaWarp(const std::uint8_t* ref, std::uint8_t* dst, int refStride, int 
       const std::int16_t Y = gmcLumaPosition(w.c, w.d, w.roundY, w.offsetY, w.shift, i, j);
       const int xi = std::min(std::max(X >> (accuracy + 1), -16), width - 1);
       const int yi = std::min(std::max(Y >> (accuracy + 1), -16), height - 1);
-      dst[(y0 + row) * dstStride + x0 + col] =
-          static_cast<std::uint8_t>(interpolate(ref, refStride, xi, yi, X & (s - 1), Y & (s - 1), s, accuracy, rounding));
+      dst[(y0 + row) * dstStride + x0 + col] = static_cast<std::uint8_t>(
+          interpolate(ref, refStride, xi, yi, X & (s - 1), Y & (s - 1), s, accuracy, rounding));
     }
   }
 }

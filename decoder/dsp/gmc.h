@@ -32,14 +32,14 @@ struct GmcChromaWarp {
 // of dst (both plane pointers at the top-left picture sample). Integer positions are clamped to -16..width-1 and
 // -16..height-1 (chroma: -8), so with width and height at most the picture size every read stays inside the
 // plane's border. Chroma results are clipped to 0..255.
-using GmcLumaWarpFn = void (*)(const std::uint8_t* ref, std::uint8_t* dst, int refStride, int dstStride, int x0,
-                               int y0, const GmcLumaWarp& warp, int accuracy, int rounding, int width, int height);
+using GmcLumaWarpFn = void (*)(const std::uint8_t* ref, std::uint8_t* dst, int refStride, int dstStride, int x0, int y0,
+                               const GmcLumaWarp& warp, int accuracy, int rounding, int width, int height);
 using GmcChromaWarpFn = void (*)(const std::uint8_t* ref, std::uint8_t* dst, int refStride, int dstStride, int x0,
                                  int y0, const GmcChromaWarp& warp, int accuracy, int rounding, int width, int height);
 // An 8x8 block at fraction (fx, fy) in 1/16 sample (0..15 each) from src and its right and lower neighbours:
 //   ((p00 (16 - fx) + p01 fx) (16 - fy) + (p10 (16 - fx) + p11 fx) fy + 128 - r) >> 8.
-using GmcBilinearFn = void (*)(const std::uint8_t* src, std::uint8_t* dst, int srcStride, int dstStride, int fx,
-                               int fy, int rounding);
+using GmcBilinearFn = void (*)(const std::uint8_t* src, std::uint8_t* dst, int srcStride, int dstStride, int fx, int fy,
+                               int rounding);
 
 struct GmcKernels {
   GmcLumaWarpFn lumaWarp = nullptr;
@@ -56,8 +56,8 @@ inline std::int16_t gmcLumaPosition(std::int16_t a, std::int16_t b, std::int32_t
   const std::uint32_t sum = static_cast<std::uint32_t>(std::int32_t{a} * i) +
                             static_cast<std::uint32_t>(std::int32_t{b} * j) + static_cast<std::uint32_t>(round);
   const std::int32_t shifted = static_cast<std::int32_t>(sum) >> (shift > 31 ? 31 : shift);
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(shifted) +
-                                                              static_cast<std::uint32_t>(offset)));
+  return static_cast<std::int16_t>(
+      static_cast<std::uint16_t>(static_cast<std::uint32_t>(shifted) + static_cast<std::uint32_t>(offset)));
 }
 
 inline std::int16_t gmcChromaPosition(std::int16_t a, std::int16_t b, std::int32_t add, std::uint64_t shift,

@@ -20,7 +20,6 @@ using HalfPelFn = void (*)(const std::uint8_t* src, std::uint8_t* dst, int srcSt
 // Index of a kernel within a set: bit 0 the horizontal half, bit 1 the vertical half of the vector.
 enum HalfPelPosition { kHalfPelCopy = 0, kHalfPelHorizontal = 1, kHalfPelVertical = 2, kHalfPelDiagonal = 3 };
 
-
 struct HalfPelKernels {
   // [rounding type][position]; the copy members are the same for both rounding types.
   HalfPelFn block16x16[2][4] = {};

@@ -26,9 +26,7 @@ std::uint32_t mul(std::int16_t w, std::int16_t x) {
   return static_cast<std::uint32_t>(std::int32_t{w} * std::int32_t{x});
 }
 
-std::int16_t rowResult(std::uint32_t sum) {
-  return sat16(static_cast<std::int32_t>(sum) >> idct::kRowShift);
-}
+std::int16_t rowResult(std::uint32_t sum) { return sat16(static_cast<std::int32_t>(sum) >> idct::kRowShift); }
 
 void rowPass(const std::int16_t* in, std::int16_t* out, int row) {
   const std::int16_t* w = idct::kRowTables[idct::kRowTableOfRow[row]];

@@ -51,8 +51,8 @@ const tables::Scan& interScan(const DecoderCore& core) {
 
 // Adds P scaled by s (rounded away from zero by half, truncating) to the DC, dequantises it and stores it.
 void applyDcPrediction(DecoderCore& core, const BlockPlace& place, std::int16_t* block) {
-  const std::int32_t p = core.predictionDirection == 1 ? place.dcAt(place.bx, place.by - 1)
-                                                       : place.dcAt(place.bx - 1, place.by);
+  const std::int32_t p =
+      core.predictionDirection == 1 ? place.dcAt(place.bx, place.by - 1) : place.dcAt(place.bx - 1, place.by);
   const std::int32_t s = core.blockDcScaler;
   const std::int64_t prediction = p > 0 ? (std::int64_t{p} + s / 2) / s : (std::int64_t{p} - s / 2) / s;
   const std::int16_t dc = cut16(s * (block[0] + prediction));
@@ -73,10 +73,10 @@ void addPrediction(std::int16_t* block, int blockIndexStep, const std::int32_t* 
   }
 }
 
-constexpr std::int8_t kBlack[32] = {0,  0,  0,  0, 0, 2,   4,  -2, 0,  8,  -2, 5,  -8, -2, 4, 10,
-                                    -8, -3, 2,  7, 12, -12, -8, -4, 0, 8, 0,  -14, -8, -2, 4, 10};
-constexpr std::int8_t kWhite[32] = {0,  0,  0,  0,  0,  0, 4,  -4, 8, 7,   -8, 1,  0, 10, -10, 6,
-                                    -8, -5, -8, 10, -4, 5, 10, 11, 8, -10, -8, -18, 0, 10, 12, 6};
+constexpr std::int8_t kBlack[32] = {0,  0,  0, 0, 0,  2,   4,  -2, 0, 8, -2, 5,   -8, -2, 4, 10,
+                                    -8, -3, 2, 7, 12, -12, -8, -4, 0, 8, 0,  -14, -8, -2, 4, 10};
+constexpr std::int8_t kWhite[32] = {0,  0,  0,  0,  0,  0, 4,  -4, 8, 7,   -8, 1,   0, 10, -10, 6,
+                                    -8, -5, -8, 10, -4, 5, 10, 11, 8, -10, -8, -18, 0, 10, 12,  6};
 
 int clampQuantiser(int q) { return q < 1 ? 1 : (q > 31 ? 31 : q); }
 

@@ -37,8 +37,8 @@ Target backwardBuffers(const BPredictionContext& c) {
 }
 
 // One direction of the forward, backward and interpolated modes.
-void predictOneDirection(const BPredictionContext& c, const PlaneSet& ref, const Target& to, Vector frame,
-                         Vector top, Vector bottom, int topSelect, int bottomSelect, bool field) {
+void predictOneDirection(const BPredictionContext& c, const PlaneSet& ref, const Target& to, Vector frame, Vector top,
+                         Vector bottom, int topSelect, int bottomSelect, bool field) {
   const McSettings& s = *c.settings;
   const int x = 16 * c.mbX, y = 16 * c.mbY;
   const int lumaStride = c.pictures.lumaStride, chromaStride = lumaStride / 2;
@@ -181,11 +181,20 @@ void fillMacroblockGrey(const BPredictionContext& c) {
 
 void predictMacroblockB(const BPredictionContext& c, int type, const BMacroblockMotion& m, const DirectModeInput& d) {
   switch (type) {
-    case 0: predictDirect(c, m, d); break;
-    case 1: predictInterpolated(c, m); break;
-    case 2: predictBackward(c, m); break;
-    case 3: predictForward(c, m); break;
-    default: break;  // no prediction: the output keeps what it held
+    case 0:
+      predictDirect(c, m, d);
+      break;
+    case 1:
+      predictInterpolated(c, m);
+      break;
+    case 2:
+      predictBackward(c, m);
+      break;
+    case 3:
+      predictForward(c, m);
+      break;
+    default:
+      break;  // no prediction: the output keeps what it held
   }
 }
 

@@ -123,7 +123,8 @@ int readDcDifferential(BitReader& reader, int size) {
 int dcScaler(int quantiser, int block) {
   const auto& scalers = tables::dcScalers();
   quantiser = quantiser < 1 ? 1 : (quantiser > 31 ? 31 : quantiser);
-  return block < 4 ? scalers.luma[static_cast<std::size_t>(quantiser)] : scalers.chroma[static_cast<std::size_t>(quantiser)];
+  return block < 4 ? scalers.luma[static_cast<std::size_t>(quantiser)]
+                   : scalers.chroma[static_cast<std::size_t>(quantiser)];
 }
 
 }  // namespace nubra::recon

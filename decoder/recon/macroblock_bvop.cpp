@@ -219,5 +219,3 @@ void finishBVop(DecoderInstance& instance) {
 }
 
 }  // namespace nubra::recon
-
-

@@ -19,8 +19,8 @@ struct Bounds {
 
 int clampTo(int v, int low, int high) { return std::clamp(v, low, high); }
 
-void halfPelBlock(const std::uint8_t* ref, std::uint8_t* dst, int refStride, int dstStride, int x,
-                  int y, int mvx, int mvy, const Bounds& b, dsp::HalfPelFn const (&set)[4]) {
+void halfPelBlock(const std::uint8_t* ref, std::uint8_t* dst, int refStride, int dstStride, int x, int y, int mvx,
+                  int mvy, const Bounds& b, dsp::HalfPelFn const (&set)[4]) {
   const int X = clampTo(2 * x + mvx, b.minX, b.maxX);
   const int Y = clampTo(2 * y + mvy, b.minY, b.maxY);
   const std::uint8_t* src = ref + (Y >> 1) * refStride + (X >> 1);
@@ -76,8 +76,8 @@ void mcQuarterPel16(const McSettings& s, const std::uint8_t* ref, std::uint8_t* 
   quarterPelBlock(s, ref, dst, refStride, dstStride, x, y, mvx, mvy, b, 16, field ? 8 : 16);
 }
 
-void mcQuarterPel8(const McSettings& s, const std::uint8_t* ref, std::uint8_t* dst, int refStride, int dstStride,
-                   int x, int y, int mvx, int mvy, int /*chroma*/, int /*field*/) {
+void mcQuarterPel8(const McSettings& s, const std::uint8_t* ref, std::uint8_t* dst, int refStride, int dstStride, int x,
+                   int y, int mvx, int mvy, int /*chroma*/, int /*field*/) {
   const int W = s.mcWidth, H = s.mcHeight;
   quarterPelBlock(s, ref, dst, refStride, dstStride, x, y, mvx, mvy, Bounds{-64, 4 * W, -64, 4 * H}, 8, 8);
 }

@@ -68,7 +68,7 @@ struct MacroblockMotion {
   bool fieldPrediction = false;  // interlaced VOL and a field-predicted macroblock
   int topFieldSelect = 0;        // reference field of the top-field prediction (0 top, 1 bottom)
   int bottomFieldSelect = 0;
-  Vector blocks[4] = {};         // block vectors; blocks[0] is the macroblock's vector
+  Vector blocks[4] = {};  // block vectors; blocks[0] is the macroblock's vector
   Vector topField = {};
   Vector bottomField = {};
 };

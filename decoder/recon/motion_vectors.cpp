@@ -59,7 +59,8 @@ int decodeMotionCode(BitReader& reader) {
     bitstream::skipBits(reader, 1);
     return 0;
   }
-  const tables::ValueCode& code = tables::motionCodes().codes[bitstream::peekBits(reader, tables::MotionCodeTable::kLookBits)];
+  const tables::ValueCode& code =
+      tables::motionCodes().codes[bitstream::peekBits(reader, tables::MotionCodeTable::kLookBits)];
   if (code.length == 0) return kInvalidMotionCode;
   bitstream::skipBits(reader, code.length);
   return code.value;

@@ -12,8 +12,8 @@ namespace nubra::recon {
 // The scratch planes of one instance (row length x rows for a block w wide and h high, h + 7 <= 23). Their
 // contents never carry over from one block to the next.
 struct QuarterPelScratch {
-  static constexpr int kFetchRowLength = 24;   // P: fetched block, origin at row 3, column 3
-  static constexpr int kHalfRowLength = 17;    // H, C, Q, QV
+  static constexpr int kFetchRowLength = 24;     // P: fetched block, origin at row 3, column 3
+  static constexpr int kHalfRowLength = 17;      // H, C, Q, QV
   static constexpr int kVerticalRowLength = 18;  // V: w + 1 columns
   std::uint8_t fetched[23 * kFetchRowLength];
   std::uint8_t horizontal[23 * kHalfRowLength];

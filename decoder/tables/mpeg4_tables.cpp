@@ -23,7 +23,9 @@ namespace {
 
 // A table row that the code does not expect means the data files and the decoder disagree: a build fault,
 // reported on first use rather than decoded wrongly.
-[[noreturn]] void badTable(std::string_view what) { throw std::logic_error(std::string("decoder table: ") + std::string(what)); }
+[[noreturn]] void badTable(std::string_view what) {
+  throw std::logic_error(std::string("decoder table: ") + std::string(what));
+}
 
 const TableRow& rowNamed(const RowTable& table, std::string_view name) {
   for (const TableRow& row : table.rows) {
@@ -138,14 +140,14 @@ const DcScalers& dcScalers() {
 }
 
 const CoefficientTable& intraCoefficients() {
-  static const auto* table = new CoefficientTable(
-      buildCoefficients(source::mpeg4_tcoef_intra, source::mpeg4_tcoef_intra_lmax_rmax));
+  static const auto* table =
+      new CoefficientTable(buildCoefficients(source::mpeg4_tcoef_intra, source::mpeg4_tcoef_intra_lmax_rmax));
   return *table;
 }
 
 const CoefficientTable& interCoefficients() {
-  static const auto* table = new CoefficientTable(
-      buildCoefficients(source::mpeg4_tcoef_inter, source::mpeg4_tcoef_inter_lmax_rmax));
+  static const auto* table =
+      new CoefficientTable(buildCoefficients(source::mpeg4_tcoef_inter, source::mpeg4_tcoef_inter_lmax_rmax));
   return *table;
 }
 

@@ -38,7 +38,7 @@ struct CoefficientCode {
   bool escape = false;
   std::uint8_t last = 0;
   std::uint8_t run = 0;
-  std::uint8_t level = 0;   // magnitude; a sign bit follows every normal code
+  std::uint8_t level = 0;  // magnitude; a sign bit follows every normal code
 };
 
 // Coefficient codes with the largest level per (last, run) and largest run per (last, level), for the escapes.

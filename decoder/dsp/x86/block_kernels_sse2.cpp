@@ -46,13 +46,14 @@ __m128i rowPass(const std::int16_t* in, int row) {
   const RowConstants& c = rowConstants();
   const int t = idct::kRowTableOfRow[row];
   const __m128i rounder = _mm_set1_epi32(idct::kRowRounders[row]);
-  __m128i a = _mm_add_epi32(_mm_madd_epi16(pairOf(in, 0, 4), c.evenX04[t]), _mm_madd_epi16(pairOf(in, 2, 6), c.evenX26[t]));
+  __m128i a =
+      _mm_add_epi32(_mm_madd_epi16(pairOf(in, 0, 4), c.evenX04[t]), _mm_madd_epi16(pairOf(in, 2, 6), c.evenX26[t]));
   a = _mm_add_epi32(a, rounder);
   const __m128i b =
       _mm_add_epi32(_mm_madd_epi16(pairOf(in, 1, 5), c.oddX15[t]), _mm_madd_epi16(pairOf(in, 3, 7), c.oddX37[t]));
-  const __m128i sum = _mm_srai_epi32(_mm_add_epi32(a, b), idct::kRowShift);   // y0 y1 y2 y3
-  __m128i diff = _mm_srai_epi32(_mm_sub_epi32(a, b), idct::kRowShift);        // y7 y6 y5 y4
-  diff = _mm_shuffle_epi32(diff, _MM_SHUFFLE(0, 1, 2, 3));                    // y4 y5 y6 y7
+  const __m128i sum = _mm_srai_epi32(_mm_add_epi32(a, b), idct::kRowShift);  // y0 y1 y2 y3
+  __m128i diff = _mm_srai_epi32(_mm_sub_epi32(a, b), idct::kRowShift);       // y7 y6 y5 y4
+  diff = _mm_shuffle_epi32(diff, _MM_SHUFFLE(0, 1, 2, 3));                   // y4 y5 y6 y7
   return _mm_packs_epi32(sum, diff);
 }
 

@@ -79,9 +79,11 @@ void gmcLumaWarp(const std::uint8_t* ref, std::uint8_t* dst, int refStride, int 
   for (int row = 0; row < 16; ++row) {
     const auto j = static_cast<std::int16_t>(y0 + row);
     const std::uint32_t baseX = static_cast<std::uint32_t>(std::int32_t{w.a} * i0) +
-                                static_cast<std::uint32_t>(std::int32_t{w.b} * j) + static_cast<std::uint32_t>(w.roundX);
+                                static_cast<std::uint32_t>(std::int32_t{w.b} * j) +
+                                static_cast<std::uint32_t>(w.roundX);
     const std::uint32_t baseY = static_cast<std::uint32_t>(std::int32_t{w.c} * i0) +
-                                static_cast<std::uint32_t>(std::int32_t{w.d} * j) + static_cast<std::uint32_t>(w.roundY);
+                                static_cast<std::uint32_t>(std::int32_t{w.d} * j) +
+                                static_cast<std::uint32_t>(w.roundY);
     const auto stepX = static_cast<std::uint32_t>(std::int32_t{w.a});
     const auto stepY = static_cast<std::uint32_t>(std::int32_t{w.c});
     __m128i X[2], Y[2];
@@ -109,13 +111,16 @@ void gmcChromaWarp(const std::uint8_t* ref, std::uint8_t* dst, int refStride, in
   for (int row = 0; row < 8; ++row) {
     const std::uint32_t jPrime = static_cast<std::uint32_t>(4 * static_cast<std::int16_t>(y0 + row) + 1);
     auto base = [&](std::int16_t a, std::int16_t b, std::int32_t add) {
-      return static_cast<std::uint32_t>(a) * iPrime0 + static_cast<std::uint32_t>(b) * jPrime + static_cast<std::uint32_t>(add);
+      return static_cast<std::uint32_t>(a) * iPrime0 + static_cast<std::uint32_t>(b) * jPrime +
+             static_cast<std::uint32_t>(add);
     };
     const std::uint32_t baseX = base(w.a, w.b, w.addX), baseY = base(w.c, w.d, w.addY);
     const std::uint32_t stepX = 4 * static_cast<std::uint32_t>(w.a), stepY = 4 * static_cast<std::uint32_t>(w.c);
     // The 16-bit saturation of the positions is the saturating pack.
-    __m128i X = _mm_packs_epi32(_mm_sra_epi32(ramp(baseX, stepX), count), _mm_sra_epi32(ramp(baseX + 4 * stepX, stepX), count));
-    __m128i Y = _mm_packs_epi32(_mm_sra_epi32(ramp(baseY, stepY), count), _mm_sra_epi32(ramp(baseY + 4 * stepY, stepY), count));
+    __m128i X =
+        _mm_packs_epi32(_mm_sra_epi32(ramp(baseX, stepX), count), _mm_sra_epi32(ramp(baseX + 4 * stepX, stepX), count));
+    __m128i Y =
+        _mm_packs_epi32(_mm_sra_epi32(ramp(baseY, stepY), count), _mm_sra_epi32(ramp(baseY + 4 * stepY, stepY), count));
     alignas(16) std::int16_t xi[8], yi[8];
     __m128i fx, fy;
     splitPositions(&X, 1, accuracy, -8, width - 1, xi, &fx);

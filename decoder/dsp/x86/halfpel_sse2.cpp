@@ -73,13 +73,13 @@ void halfPel(const std::uint8_t* src, std::uint8_t* dst, int srcStride, int dstS
   }
 }
 
-#define NUBRA_HALFPEL_SSE2(W, H)                                                        \
-  template void halfPel<W, H, 0, 0>(const std::uint8_t*, std::uint8_t*, int, int);     \
-  template void halfPel<W, H, 1, 0>(const std::uint8_t*, std::uint8_t*, int, int);     \
-  template void halfPel<W, H, 2, 0>(const std::uint8_t*, std::uint8_t*, int, int);     \
-  template void halfPel<W, H, 3, 0>(const std::uint8_t*, std::uint8_t*, int, int);     \
-  template void halfPel<W, H, 1, 1>(const std::uint8_t*, std::uint8_t*, int, int);     \
-  template void halfPel<W, H, 2, 1>(const std::uint8_t*, std::uint8_t*, int, int);     \
+#define NUBRA_HALFPEL_SSE2(W, H)                                                   \
+  template void halfPel<W, H, 0, 0>(const std::uint8_t*, std::uint8_t*, int, int); \
+  template void halfPel<W, H, 1, 0>(const std::uint8_t*, std::uint8_t*, int, int); \
+  template void halfPel<W, H, 2, 0>(const std::uint8_t*, std::uint8_t*, int, int); \
+  template void halfPel<W, H, 3, 0>(const std::uint8_t*, std::uint8_t*, int, int); \
+  template void halfPel<W, H, 1, 1>(const std::uint8_t*, std::uint8_t*, int, int); \
+  template void halfPel<W, H, 2, 1>(const std::uint8_t*, std::uint8_t*, int, int); \
   template void halfPel<W, H, 3, 1>(const std::uint8_t*, std::uint8_t*, int, int);
 
 NUBRA_HALFPEL_SSE2(16, 16)

@@ -128,9 +128,9 @@ TEST_F(NubraVopHeader, FieldsQuantiserAndMarkerLength) {
     int result, quantiser, markerLength;
   };
   const Case cases[] = {
-      {0, 4, 1, 1, 0, 4, 17},  {1, 31, 2, 1, 0, 31, 18},
+      {0, 4, 1, 1, 0, 4, 17}, {1, 31, 2, 1, 0, 31, 18},
       {2, 8, 1, 3, 0, 8, 19},  // B-VOPs: the larger f_code of both directions, and never below 18 bits
-      {2, 8, 1, 1, 0, 8, 18},  {2, 8, 4, 2, 0, 8, 20},
+      {2, 8, 1, 1, 0, 8, 18}, {2, 8, 4, 2, 0, 8, 20},
       {1, 0, 1, 1, 0, 1, 17},  // quantiser 0 is taken as 1
       {1, 8, 0, 1, 2, 8, 0},   // f_code 0 is refused
       {2, 8, 1, 0, 0, 8, 18},  // a backward f_code of 0 is not checked

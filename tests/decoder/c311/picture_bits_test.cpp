@@ -226,8 +226,7 @@ TEST(Nubra311Blocks, InterCoefficientsArePlacedTransposed) {
 // Inter blocks go through the kernel table's separable transform; every level's member must follow the
 // floating-point DCT within 1 and give the portable member's result bit for bit.
 TEST(Nubra311Blocks, InverseTransformFollowsTheDctWithinOne) {
-  const dsp::KernelLevel levels[] = {dsp::KernelLevel::Portable, dsp::KernelLevel::Mmx,
-                                     dsp::KernelLevel::IntegerSse};
+  const dsp::KernelLevel levels[] = {dsp::KernelLevel::Portable, dsp::KernelLevel::Mmx, dsp::KernelLevel::IntegerSse};
   std::mt19937 random(1104);
   std::uniform_int_distribution<int> value(-300, 300), position(0, 63), count(1, 10);
   for (int t = 0; t < 2000; ++t) {

@@ -23,7 +23,8 @@ struct LumaCapture {
     if (event.kind != FrameEvent::VopDecoded) return;
     const DecoderCore& c = *self->core;
     std::vector<uint8_t> luma;
-    for (int y = 0; y < c.height; ++y) luma.insert(luma.end(), event.luma + y * c.lumaStride, event.luma + y * c.lumaStride + c.width);
+    for (int y = 0; y < c.height; ++y)
+      luma.insert(luma.end(), event.luma + y * c.lumaStride, event.luma + y * c.lumaStride + c.width);
     self->pictures.push_back(std::move(luma));
   }
 };
@@ -45,7 +46,8 @@ std::vector<std::vector<uint8_t>> decodeAll(const std::vector<std::vector<uint8_
 std::vector<size_t> resyncMarkers(const std::vector<uint8_t>& chunk) {
   std::vector<size_t> at;
   size_t vop = 0;
-  while (vop + 4 < chunk.size() && !(chunk[vop] == 0 && chunk[vop + 1] == 0 && chunk[vop + 2] == 1 && chunk[vop + 3] == 0xB6)) {
+  while (vop + 4 < chunk.size() &&
+         !(chunk[vop] == 0 && chunk[vop + 1] == 0 && chunk[vop + 2] == 1 && chunk[vop + 3] == 0xB6)) {
     ++vop;
   }
   for (size_t i = vop + 8; i + 3 < chunk.size(); ++i) {
@@ -152,8 +154,8 @@ TEST(NubraReorder, BVopStreamsAreShownInDisplayOrder) {
     int mode;
     size_t inOrderFrom;  // unpacked streams show the first references early, until the first B-VOPs are through
   };
-  for (const Case& k : {Case{"ipb_cif", 0, 5}, Case{"oddsize", 0, 4}, Case{"xvid_qpel_b_cif", 0, 0},
-                        Case{"xvid_qpel_b_cif", 1, 1}}) {
+  for (const Case& k :
+       {Case{"ipb_cif", 0, 5}, Case{"oddsize", 0, 4}, Case{"xvid_qpel_b_cif", 0, 0}, Case{"xvid_qpel_b_cif", 1, 1}}) {
     SCOPED_TRACE(std::string(k.clip) + " mode " + std::to_string(k.mode));
     const auto source = test::loadClip(k.clip);
     test::DecoderSession session(500, k.mode);

@@ -28,7 +28,7 @@ TEST_P(NubraBlockKernels, AddSaturatesAtBothEnds) {
     std::int16_t residual;
     std::uint8_t result;
   };
-  const Case cases[] = {{10, 300, 255}, {10, -20, 0}, {255, 1, 255}, {0, -1, 0}, {100, 27, 127},
+  const Case cases[] = {{10, 300, 255},    {10, -20, 0},     {255, 1, 255}, {0, -1, 0},    {100, 27, 127},
                         {200, 32767, 255}, {200, -32768, 0}, {0, 255, 255}, {255, -255, 0}};
   for (const Case& c : cases) {
     std::array<std::int16_t, 64> block;

@@ -54,19 +54,32 @@ TEST_P(Gmc, WarpsEqualThePortableMembersOnRandomWarps) {
   for (int i = 0; i < 600; ++i) {
     const bool wild = i % 2 == 0;
     auto coefficient = [&] { return static_cast<std::int16_t>(wild ? any16(rng) : small(rng) + (i % 3 ? 16 : 0)); };
-    GmcLumaWarp lw{wild ? any32(rng) : small(rng), wild ? any32(rng) : small(rng), coefficient(), coefficient(),
-                   coefficient(), coefficient(), wild ? any32(rng) : small(rng), wild ? any32(rng) : small(rng),
+    GmcLumaWarp lw{wild ? any32(rng) : small(rng),
+                   wild ? any32(rng) : small(rng),
+                   coefficient(),
+                   coefficient(),
+                   coefficient(),
+                   coefficient(),
+                   wild ? any32(rng) : small(rng),
+                   wild ? any32(rng) : small(rng),
                    static_cast<std::uint32_t>(shift(rng))};
-    GmcChromaWarp cw{wild ? any32(rng) : small(rng), wild ? any32(rng) : small(rng), coefficient(), coefficient(),
-                     coefficient(), coefficient(), static_cast<std::uint64_t>(shift(rng))};
+    GmcChromaWarp cw{wild ? any32(rng) : small(rng),
+                     wild ? any32(rng) : small(rng),
+                     coefficient(),
+                     coefficient(),
+                     coefficient(),
+                     coefficient(),
+                     static_cast<std::uint64_t>(shift(rng))};
     const int a = acc(rng), r = bit(rng);
     const int mbX = i % 4, mbY = (i / 4) % 3;
     std::vector<std::uint8_t> want(static_cast<std::size_t>(luma.stride * 48)), got = want;
-    portableKernels().gmc.lumaWarp(luma.origin, want.data(), luma.stride, luma.stride, 16 * mbX, 16 * mbY, lw, a, r, 64, 48);
+    portableKernels().gmc.lumaWarp(luma.origin, want.data(), luma.stride, luma.stride, 16 * mbX, 16 * mbY, lw, a, r, 64,
+                                   48);
     kernels().lumaWarp(luma.origin, got.data(), luma.stride, luma.stride, 16 * mbX, 16 * mbY, lw, a, r, 64, 48);
     ASSERT_EQ(got, want) << "luma warp " << i;
     std::vector<std::uint8_t> wantC(static_cast<std::size_t>(chroma.stride * 24)), gotC = wantC;
-    portableKernels().gmc.chromaWarp(chroma.origin, wantC.data(), chroma.stride, chroma.stride, 8 * mbX, 8 * mbY, cw, a, r, 32, 24);
+    portableKernels().gmc.chromaWarp(chroma.origin, wantC.data(), chroma.stride, chroma.stride, 8 * mbX, 8 * mbY, cw, a,
+                                     r, 32, 24);
     kernels().chromaWarp(chroma.origin, gotC.data(), chroma.stride, chroma.stride, 8 * mbX, 8 * mbY, cw, a, r, 32, 24);
     ASSERT_EQ(gotC, wantC) << "chroma warp " << i;
   }
@@ -80,17 +93,20 @@ TEST_P(Gmc, IdentityWarpReproducesTheReferenceForEveryAccuracy) {
       const GmcLumaWarp lw{0, 0, static_cast<std::int16_t>(s), 0, 0, static_cast<std::int16_t>(s), 0, 0, 0};
       // (s * (4i + 1) - s) >> 2 = s * i
       const GmcChromaWarp cw{-s, -s, static_cast<std::int16_t>(s), 0, 0, static_cast<std::int16_t>(s), 2};
-      std::vector<std::uint8_t> out(static_cast<std::size_t>(luma.stride * 32)), outC(static_cast<std::size_t>(chroma.stride * 16));
+      std::vector<std::uint8_t> out(static_cast<std::size_t>(luma.stride * 32)),
+          outC(static_cast<std::size_t>(chroma.stride * 16));
       kernels().lumaWarp(luma.origin, out.data(), luma.stride, luma.stride, 16, 16, lw, acc, r, 48, 32);
       kernels().chromaWarp(chroma.origin, outC.data(), chroma.stride, chroma.stride, 8, 8, cw, acc, r, 24, 16);
       for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 16; ++x) {
-          ASSERT_EQ(out[static_cast<std::size_t>((16 + y) * luma.stride + 16 + x)], luma.at(16 + x, 16 + y)) << acc << " " << r;
+          ASSERT_EQ(out[static_cast<std::size_t>((16 + y) * luma.stride + 16 + x)], luma.at(16 + x, 16 + y))
+              << acc << " " << r;
         }
       }
       for (int y = 0; y < 8; ++y) {
         for (int x = 0; x < 8; ++x) {
-          ASSERT_EQ(outC[static_cast<std::size_t>((8 + y) * chroma.stride + 8 + x)], chroma.at(8 + x, 8 + y)) << acc << " " << r;
+          ASSERT_EQ(outC[static_cast<std::size_t>((8 + y) * chroma.stride + 8 + x)], chroma.at(8 + x, 8 + y))
+              << acc << " " << r;
         }
       }
     }
@@ -103,7 +119,8 @@ TEST_P(Gmc, FarOutsideWarpReadsTheClampedCorner) {
     const std::int32_t far = direction * 30000;
     const GmcLumaWarp lw{far, far, 0, 0, 0, 0, 0, 0, 0};
     const GmcChromaWarp cw{far, far, 0, 0, 0, 0, 0};
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(luma.stride * 32)), outC(static_cast<std::size_t>(chroma.stride * 16));
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(luma.stride * 32)),
+        outC(static_cast<std::size_t>(chroma.stride * 16));
     kernels().lumaWarp(luma.origin, out.data(), luma.stride, luma.stride, 0, 0, lw, 1, 0, 32, 32);
     kernels().chromaWarp(chroma.origin, outC.data(), chroma.stride, chroma.stride, 0, 0, cw, 1, 1, 16, 16);
     const int corner = direction < 0 ? luma.at(0, 0) : luma.at(31, 31);
@@ -112,7 +129,8 @@ TEST_P(Gmc, FarOutsideWarpReadsTheClampedCorner) {
       for (int x = 0; x < 16; ++x) ASSERT_EQ(out[static_cast<std::size_t>(y * luma.stride + x)], corner) << direction;
     }
     for (int y = 0; y < 8; ++y) {
-      for (int x = 0; x < 8; ++x) ASSERT_EQ(outC[static_cast<std::size_t>(y * chroma.stride + x)], cornerC) << direction;
+      for (int x = 0; x < 8; ++x)
+        ASSERT_EQ(outC[static_cast<std::size_t>(y * chroma.stride + x)], cornerC) << direction;
     }
   }
 }
@@ -131,7 +149,8 @@ TEST_P(Gmc, BilinearBlockMatchesTheFormula) {
       for (int x = 0; x < 8; ++x) {
         auto p = [&](int dx, int dy) { return int{src[static_cast<std::size_t>((y + dy) * stride + x + dx)]}; };
         const int expected =
-            ((p(0, 0) * (16 - fx) + p(1, 0) * fx) * (16 - fy) + (p(0, 1) * (16 - fx) + p(1, 1) * fx) * fy + 128 - r) >> 8;
+            ((p(0, 0) * (16 - fx) + p(1, 0) * fx) * (16 - fy) + (p(0, 1) * (16 - fx) + p(1, 1) * fx) * fy + 128 - r) >>
+            8;
         ASSERT_EQ(dst[static_cast<std::size_t>(8 * y + x)], expected) << fx << "," << fy << " at " << x << "," << y;
       }
     }

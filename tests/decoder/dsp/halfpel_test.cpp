@@ -30,10 +30,14 @@ const Shape kShapes[] = {{"16x16", 16, 16, &HalfPelKernels::block16x16},
 int formula(const std::vector<std::uint8_t>& s, int stride, int x, int y, int position, int rounding) {
   auto at = [&](int i, int j) { return int{s[static_cast<std::size_t>(j * stride + i)]}; };
   switch (position) {
-    case kHalfPelCopy: return at(x, y);
-    case kHalfPelHorizontal: return (at(x, y) + at(x + 1, y) + 1 - rounding) >> 1;
-    case kHalfPelVertical: return (at(x, y) + at(x, y + 1) + 1 - rounding) >> 1;
-    default: return (at(x, y) + at(x + 1, y) + at(x, y + 1) + at(x + 1, y + 1) + 2 - rounding) >> 2;
+    case kHalfPelCopy:
+      return at(x, y);
+    case kHalfPelHorizontal:
+      return (at(x, y) + at(x + 1, y) + 1 - rounding) >> 1;
+    case kHalfPelVertical:
+      return (at(x, y) + at(x, y + 1) + 1 - rounding) >> 1;
+    default:
+      return (at(x, y) + at(x + 1, y) + at(x, y + 1) + at(x + 1, y + 1) + 2 - rounding) >> 2;
   }
 }
 
@@ -77,9 +81,9 @@ TEST_P(HalfPel, RoundingTypesDifferOnlyAtExactHalves) {
     int rounded, truncated;
   };
   const Case cases[] = {
-      {kHalfPelHorizontal, 1, 2, 0, 0, 2, 1}, {kHalfPelVertical, 1, 0, 2, 0, 2, 1},
-      {kHalfPelDiagonal, 0, 1, 1, 0, 1, 0},   {kHalfPelDiagonal, 1, 1, 1, 0, 1, 1},
-      {kHalfPelDiagonal, 0, 0, 0, 1, 0, 0},   {kHalfPelDiagonal, 255, 255, 255, 255, 255, 255},
+      {kHalfPelHorizontal, 1, 2, 0, 0, 2, 1},         {kHalfPelVertical, 1, 0, 2, 0, 2, 1},
+      {kHalfPelDiagonal, 0, 1, 1, 0, 1, 0},           {kHalfPelDiagonal, 1, 1, 1, 0, 1, 1},
+      {kHalfPelDiagonal, 0, 0, 0, 1, 0, 0},           {kHalfPelDiagonal, 255, 255, 255, 255, 255, 255},
       {kHalfPelHorizontal, 255, 255, 0, 0, 255, 255}, {kHalfPelVertical, 255, 0, 255, 0, 255, 255},
   };
   for (const Shape& shape : kShapes) {

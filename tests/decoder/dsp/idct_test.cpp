@@ -178,7 +178,9 @@ TEST_P(NubraIdct, SeparableTransformOfADcIsFlat) {
 // The separable transform written out without its zero shortcuts, in 64-bit arithmetic reduced to 32 bits at
 // each step, so that the shortcuts of the kernel can be checked against the full computation.
 Block separableWithoutShortcuts(Block b) {
-  auto wrap = [](std::int64_t v) { return static_cast<std::int64_t>(static_cast<std::int32_t>(static_cast<std::uint32_t>(v))); };
+  auto wrap = [](std::int64_t v) {
+    return static_cast<std::int64_t>(static_cast<std::int32_t>(static_cast<std::uint32_t>(v)));
+  };
   auto butterfly = [&](std::int64_t x0, std::int64_t x1, std::int64_t x2, std::int64_t x3, std::int64_t x4,
                        std::int64_t x5, std::int64_t x6, std::int64_t x7, std::int64_t bias, int odd, int outShift,
                        std::int64_t out[8]) {
@@ -217,7 +219,8 @@ Block separableWithoutShortcuts(Block b) {
     auto c = [&](int k) { return std::int64_t{b[8 * k + j]}; };
     std::int64_t out[8];
     butterfly(256 * c(0) + 8192, 256 * c(4), c(6), c(2), c(1), c(7), c(5), c(3), 4, 3, 14, out);
-    for (int k = 0; k < 8; ++k) result[8 * j + k] = static_cast<std::int16_t>(std::clamp<std::int64_t>(out[k], -256, 255));
+    for (int k = 0; k < 8; ++k)
+      result[8 * j + k] = static_cast<std::int16_t>(std::clamp<std::int64_t>(out[k], -256, 255));
   }
   return result;
 }

@@ -10,14 +10,16 @@
 
 namespace nubra::dsp::test {
 
-inline const auto kAllLevels =
-    ::testing::Values(KernelLevel::Portable, KernelLevel::Mmx, KernelLevel::IntegerSse);
+inline const auto kAllLevels = ::testing::Values(KernelLevel::Portable, KernelLevel::Mmx, KernelLevel::IntegerSse);
 
 inline std::string levelName(const ::testing::TestParamInfo<KernelLevel>& info) {
   switch (info.param) {
-    case KernelLevel::Portable: return "Portable";
-    case KernelLevel::Mmx: return "Mmx";
-    case KernelLevel::IntegerSse: return "IntegerSse";
+    case KernelLevel::Portable:
+      return "Portable";
+    case KernelLevel::Mmx:
+      return "Mmx";
+    case KernelLevel::IntegerSse:
+      return "IntegerSse";
   }
   return "Unknown";
 }

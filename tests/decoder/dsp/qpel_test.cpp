@@ -76,7 +76,8 @@ TEST(QuarterPelFilter, RoundingTypeLowersTheResultOnlyAtExactMultiples) {
 // (w + 1) x (h + 1) block, 8-tap half-sample values, and the averaging table.
 class DirectQuarterPel {
  public:
-  DirectQuarterPel(const std::uint8_t* src, int stride, int w, int h, int r) : src_(src), stride_(stride), w_(w), h_(h), r_(r) {}
+  DirectQuarterPel(const std::uint8_t* src, int stride, int w, int h, int r)
+      : src_(src), stride_(stride), w_(w), h_(h), r_(r) {}
 
   int output(int fx, int fy, int i, int j, bool old) const {
     const int dx = fx == 3, dy = fy == 3;
@@ -185,7 +186,8 @@ TEST_P(QuarterPel, WholeSampleVectorsCopyWithoutTouchingTheScratch) {
   for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<std::uint8_t>(i);
   recon::predictQuarterPel(table(), *scratch, src.data(), 20, dst.data(), 16, 16, 16, 0, 0, 1, true);
   for (int j = 0; j < 16; ++j) {
-    for (int i = 0; i < 16; ++i) ASSERT_EQ(dst[static_cast<std::size_t>(16 * j + i)], src[static_cast<std::size_t>(20 * j + i)]);
+    for (int i = 0; i < 16; ++i)
+      ASSERT_EQ(dst[static_cast<std::size_t>(16 * j + i)], src[static_cast<std::size_t>(20 * j + i)]);
   }
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(scratch.get());
   EXPECT_TRUE(std::all_of(bytes, bytes + sizeof(recon::QuarterPelScratch), [](std::uint8_t b) { return b == 0xA5; }));

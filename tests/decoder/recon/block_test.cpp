@@ -141,10 +141,10 @@ TEST_F(NubraBlock, DcPredictionDirectionAndRounding) {
     std::int16_t dc;
   };
   const Case cases[] = {
-      {1024, 1024, 800, 1, 2, 8 * (2 + 100)},   // |B - A| < |B - C|: from above, (800 + 4) / 8
-      {500, 1000, 1000, 0, 0, 8 * 63},          // from the left: (500 + 4) / 8 = 63
-      {-13, 0, 0, 0, 1, 8 * (1 - 2)},           // negative predictor: (-13 - 4) / 8 = -2
-      {12, 12, 12, 0, 0, 8 * 2},                // a tie predicts from the left: (12 + 4) / 8 = 2
+      {1024, 1024, 800, 1, 2, 8 * (2 + 100)},  // |B - A| < |B - C|: from above, (800 + 4) / 8
+      {500, 1000, 1000, 0, 0, 8 * 63},         // from the left: (500 + 4) / 8 = 63
+      {-13, 0, 0, 0, 1, 8 * (1 - 2)},          // negative predictor: (-13 - 4) / 8 = -2
+      {12, 12, 12, 0, 0, 8 * 2},               // a tie predicts from the left: (12 + 4) / 8 = 2
   };
   for (const Case& c : cases) {
     core().lumaDcPlane.at(1, 2) = c.a;

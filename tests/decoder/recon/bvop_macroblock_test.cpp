@@ -23,7 +23,8 @@ TEST(NubraBVop, HeaderCodesMatchTheTables) {
     const char* table;
     int (*decode)(bitstream::BitReader&);
   };
-  const Case cases[] = {{"mpeg4_modb", decodeModb}, {"mpeg4_mb_type_b", decodeMbTypeB}, {"mpeg4_dbquant", decodeDbquant}};
+  const Case cases[] = {
+      {"mpeg4_modb", decodeModb}, {"mpeg4_mb_type_b", decodeMbTypeB}, {"mpeg4_dbquant", decodeDbquant}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.table);
     const auto rows = test::readTableData(k.table);
@@ -70,9 +71,9 @@ TEST(NubraBVop, VectorPredictorsByDirectionFieldAndRow) {
   c.forwardBottomPredictor = {-2, -5};
   c.backwardPredictor = {1, 1};
   nubra::test::BitWriter w;
-  putMotionCode(w, 1), putMotionCode(w, 1);    // forward frame: (5, 7)
-  putMotionCode(w, -1), putMotionCode(w, 1);   // backward bottom field: predictor (1, 1) -> y = 2 * (1/2 + 1) = 2
-  putMotionCode(w, 1), putMotionCode(w, -1);   // direct delta: no predictor
+  putMotionCode(w, 1), putMotionCode(w, 1);   // forward frame: (5, 7)
+  putMotionCode(w, -1), putMotionCode(w, 1);  // backward bottom field: predictor (1, 1) -> y = 2 * (1/2 + 1) = 2
+  putMotionCode(w, 1), putMotionCode(w, -1);  // direct delta: no predictor
   w.put(0xFFFF, 16);
   ReaderOver in(w.data());
   EXPECT_EQ(decodeMotionVectorB(in.reader, c, 3, 0), 1);

@@ -25,8 +25,8 @@ TEST(BVopPredict, DirectModeVectors) {
       {{5, -5}, {0, 0}, 1, 2, {2, -2}, {-2, 2}},
       {{5, -5}, {1, 0}, 1, 2, {3, -2}, {-2, 2}},
       {{7, 3}, {0, -1}, 2, 3, {4, 1}, {-2, -2}},
-      {{5, -5}, {0, 0}, 1, 0, {0, 0}, {0, 0}},    // a zero distance takes the scaled terms as 0
-      {{5, -5}, {2, 0}, 1, 0, {2, 0}, {-3, 0}},   // MVB = MVF - MVcol where MVD is not 0
+      {{5, -5}, {0, 0}, 1, 0, {0, 0}, {0, 0}},   // a zero distance takes the scaled terms as 0
+      {{5, -5}, {2, 0}, 1, 0, {2, 0}, {-3, 0}},  // MVB = MVF - MVcol where MVD is not 0
   };
   for (const Case& c : cases) {
     Vector f{}, b{};
@@ -57,8 +57,12 @@ class BVopPrediction : public ::testing::TestWithParam<dsp::KernelLevel> {
   }
 
   BPredictionContext context(int mbX, int mbY) {
-    return {&settings, selectMcOperations(settings), {forward.planes, backward.planes, output.planes, forward.lumaStride},
-            buffers.get(), mbX, mbY};
+    return {&settings,
+            selectMcOperations(settings),
+            {forward.planes, backward.planes, output.planes, forward.lumaStride},
+            buffers.get(),
+            mbX,
+            mbY};
   }
 
   TestPicture forward, backward, output;
@@ -87,8 +91,8 @@ TEST_P(BVopPrediction, ForwardAndBackwardPredictStraightIntoTheOutput) {
   forward.fillRandom(1);
   backward.fillRandom(2);
   BMacroblockMotion motion;
-  motion.forward = {2, 4};     // one sample right, two down
-  motion.backward = {-4, 0};   // two samples left
+  motion.forward = {2, 4};    // one sample right, two down
+  motion.backward = {-4, 0};  // two samples left
   predictMacroblockB(context(1, 1), 3, motion, {});
   for (int y = 0; y < 16; ++y) {
     for (int x = 0; x < 16; ++x) ASSERT_EQ(output.at(0, 16 + x, 16 + y), forward.at(0, 17 + x, 18 + y));
@@ -145,7 +149,9 @@ TEST_P(BVopPrediction, AnyVectorInAnyModeStaysInsideTheBuffers) {
   backward.fillRandom(8);
   std::mt19937 rng(9);
   std::uniform_int_distribution<int> component(-32768, 32767), distance(-3, 6), bit(0, 1);
-  auto pick = [&] { return Vector{static_cast<std::int16_t>(component(rng)), static_cast<std::int16_t>(component(rng))}; };
+  auto pick = [&] {
+    return Vector{static_cast<std::int16_t>(component(rng)), static_cast<std::int16_t>(component(rng))};
+  };
   for (int quarter = 0; quarter < 2; ++quarter) {
     settings.quarterSample = quarter;
     for (int i = 0; i < 1500; ++i) {

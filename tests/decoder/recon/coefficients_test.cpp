@@ -205,7 +205,8 @@ TEST(NubraBlockCodes, DcSizeCodesAndTheirZeroForms) {
       w.put(0xFFFF, 16);
       ReaderOver r(w.data());
       EXPECT_EQ(decode(r.reader), std::stoi(row.words.at(0))) << file << " " << row.code;
-      EXPECT_EQ(bitstream::bitsConsumed(r.reader), static_cast<std::int64_t>(row.code.size())) << file << " " << row.code;
+      EXPECT_EQ(bitstream::bitsConsumed(r.reader), static_cast<std::int64_t>(row.code.size()))
+          << file << " " << row.code;
     }
   }
   ReaderOver elevenZeros({0x00, 0x1F, 0xFF});
@@ -223,7 +224,7 @@ TEST(NubraBlockCodes, DcDifferentialAndScaler) {
     int value;
     int consumed;
   };
-  const Case cases[] = {{0b011, 3, -4, 3}, {0b100, 3, 4, 3}, {0b0, 1, -1, 1}, {0b1, 1, 1, 1},
+  const Case cases[] = {{0b011, 3, -4, 3},          {0b100, 3, 4, 3},          {0b0, 1, -1, 1},        {0b1, 1, 1, 1},
                         {0b000000001, 9, -510, 10}, {0b100000000, 9, 256, 10}, {0b11111111, 8, 255, 8}};
   for (const Case& c : cases) {
     BitWriter w;

@@ -16,8 +16,15 @@ TEST(NubraDequant, H263MethodTable) {
   struct Case {
     int level, quantiser, expected;
   };
-  const Case cases[] = {{1, 2, 5},   {-1, 3, -9},   {0, 7, 0},    {2, 31, 155}, {-2, 31, -155},
-                        {1, 1, 3},   {-1, 1, -3},   {1, 4, 11},   {2047, 31, static_cast<std::int16_t>(2047 * 62 + 31)},
+  const Case cases[] = {{1, 2, 5},
+                        {-1, 3, -9},
+                        {0, 7, 0},
+                        {2, 31, 155},
+                        {-2, 31, -155},
+                        {1, 1, 3},
+                        {-1, 1, -3},
+                        {1, 4, 11},
+                        {2047, 31, static_cast<std::int16_t>(2047 * 62 + 31)},
                         {-2048, 30, static_cast<std::int16_t>(-2048 * 60 - 29)}};
   for (const Case& c : cases) {
     EXPECT_EQ(dequantH263Level(c.level, c.quantiser), c.expected) << c.level << " at " << c.quantiser;
@@ -59,7 +66,7 @@ TEST(NubraDequant, MpegInterEvenParityInvertsCoefficient63) {
     dequantiser.finish(b.data());
     const bool even = (c.value & 1) == 0;
     const std::int16_t expected63 = c.position == 63 ? static_cast<std::int16_t>(c.value ^ (even ? 1 : 0))
-                                                      : static_cast<std::int16_t>(even ? 1 : 0);
+                                                     : static_cast<std::int16_t>(even ? 1 : 0);
     EXPECT_EQ(b[63], expected63) << c.level << " at " << c.position;
   }
 }
@@ -91,7 +98,8 @@ TEST(NubraDequant, ResultsAreCutTo16BitsNotSaturated) {
   EXPECT_EQ(b[5], static_cast<std::int16_t>(356945 & 0xFFFF));
 
   MpegInterDequantiser dequantiser(matrix.data(), 31);
-  EXPECT_EQ(dequantiser.place(-2047, 0), static_cast<std::int16_t>(static_cast<std::uint16_t>(-((4095 * 45 * 31) / 16))));
+  EXPECT_EQ(dequantiser.place(-2047, 0),
+            static_cast<std::int16_t>(static_cast<std::uint16_t>(-((4095 * 45 * 31) / 16))));
 }
 
 }  // namespace

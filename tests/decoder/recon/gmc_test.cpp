@@ -59,7 +59,7 @@ TEST_F(GmcPrediction, TranslationalDisplacement) {
   const Case cases[] = {
       {1, 3, 0, 0, 24},      // 3 * 4 / 2 = 6, then << 2
       {1, 3, 500, 400, 12},  // old build: 3 << 2
-      {1, 3, 500, 414, 24},  {0, -3, 503, 0, -24}, {3, 5, 0, 0, 40}, {2, -1, 500, 370, -2},
+      {1, 3, 500, 414, 24}, {0, -3, 503, 0, -24}, {3, 5, 0, 0, 40}, {2, -1, 500, 370, -2},
   };
   for (const Case& c : cases) {
     core().vol.spriteWarpingAccuracy = c.accuracy;

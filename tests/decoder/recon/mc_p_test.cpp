@@ -38,12 +38,17 @@ class MotionCompP : public ::testing::TestWithParam<KernelLevel> {
 // The half-pel value of a plane at half-sample position (X, Y), straight from the formula.
 int halfPelAt(const TestPicture& ref, int plane, int X, int Y, int r) {
   const int x = X >> 1, y = Y >> 1;
-  const int a = ref.at(plane, x, y), b = ref.at(plane, x + 1, y), c = ref.at(plane, x, y + 1), d = ref.at(plane, x + 1, y + 1);
+  const int a = ref.at(plane, x, y), b = ref.at(plane, x + 1, y), c = ref.at(plane, x, y + 1),
+            d = ref.at(plane, x + 1, y + 1);
   switch ((X & 1) + 2 * (Y & 1)) {
-    case 0: return a;
-    case 1: return (a + b + 1 - r) >> 1;
-    case 2: return (a + c + 1 - r) >> 1;
-    default: return (a + b + c + d + 2 - r) >> 2;
+    case 0:
+      return a;
+    case 1:
+      return (a + b + 1 - r) >> 1;
+    case 2:
+      return (a + c + 1 - r) >> 1;
+    default:
+      return (a + b + c + d + 2 - r) >> 2;
   }
 }
 
@@ -72,7 +77,8 @@ TEST_P(MotionCompP, HalfPelVectorsAreClampedIntoTheBorder) {
       predictMacroblockP(s, selectMcOperations(s), ref.planes, cur.planes, ref.lumaStride, c.mbX, c.mbY, motion);
       for (int j = 0; j < 16; ++j) {
         for (int i = 0; i < 16; ++i) {
-          ASSERT_EQ(cur.at(0, 16 * c.mbX + i, 16 * c.mbY + j), halfPelAt(ref, 0, c.clampedX + 2 * i, c.clampedY + 2 * j, rounding))
+          ASSERT_EQ(cur.at(0, 16 * c.mbX + i, 16 * c.mbY + j),
+                    halfPelAt(ref, 0, c.clampedX + 2 * i, c.clampedY + 2 * j, rounding))
               << c.what << " rounding " << rounding << " at " << i << "," << j;
         }
       }

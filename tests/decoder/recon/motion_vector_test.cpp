@@ -53,8 +53,8 @@ TEST(NubraMotionVector, ResidualAndWrap) {
     std::uint32_t residual;
     int difference;
   };
-  const Case cases[] = {{1, 5, 0, 5},      {1, -32, 0, -32},   {2, 3, 1, 6},    {2, -3, 0, -5},
-                        {3, 1, 3, 4},      {3, 0, 0, 0},       {7, 32, 63, 2048}, {7, -1, 0, -1}};
+  const Case cases[] = {{1, 5, 0, 5}, {1, -32, 0, -32}, {2, 3, 1, 6},      {2, -3, 0, -5},
+                        {3, 1, 3, 4}, {3, 0, 0, 0},     {7, 32, 63, 2048}, {7, -1, 0, -1}};
   for (const Case& c : cases) {
     BitWriter w;
     putCode(w, motionCodeWord(c.code));
