@@ -330,9 +330,10 @@ struct DecoderCore {
   int32_t logoFade;
   ColorAdjust colorAdjust;
   OutputFormatKind outputFormat;
-  int32_t outputKind;       // bytes per output pixel: 0 planar, 2, 3 or 4; -1 no conversion
-  int32_t outputDirection;  // +1 top-down, -1 bottom-up (planar: -1 V before U)
-  int32_t yuvOutputFormat;  // frame mode: set for the YUV formats
+  int32_t outputKind;                 // bytes per output pixel: 0 planar, 2, 3 or 4; -1 no conversion
+  int32_t outputWidth, outputHeight;  // the caller's picture size, from the output format (0 until one is set)
+  int32_t outputDirection;            // +1 top-down, -1 bottom-up (planar: -1 V before U)
+  int32_t yuvOutputFormat;            // frame mode: set for the YUV formats
   PictureConverter pictureConverter;
   PictureConverter macroblockConverter;
   PictureConverter portableConverter;

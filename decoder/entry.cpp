@@ -80,8 +80,14 @@ int optionOutputFormat(DecoderInstance* instance, const DecOutputFormat* format)
   if (format->width < 1 || format->height == 0) return DEC_BAD_FORMAT;
   DecoderCore& c = *instance->core;
   if (!classifyFormat(*format, false, &choice)) return DEC_BAD_ARGUMENT;
-  c.width = format->width;
-  c.height = format->height < 0 ? -format->height : format->height;
+  c.outputWidth = format->width;
+  c.outputHeight = format->height < 0 ? -format->height : format->height;
+  // Before the first picture the format's size is the size known (codec-311 streams carry none of their own).
+  // Once buffers exist the stream decides it: a caller picture of another size is refused at the next frame.
+  if (!instance->buffersExist) {
+    c.width = c.outputWidth;
+    c.height = c.outputHeight;
+  }
   c.outputFormat = choice.kind;
   if (choice.kind != OutputFormatKind::User) {
     c.outputKind = choice.bytesPerPixel;

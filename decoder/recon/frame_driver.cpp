@@ -97,6 +97,16 @@ void chooseVopPictures(DecoderInstance& instance) {
   c.afterReset = 0;
 }
 
+// A picture written into the caller's buffer needs the buffer to have the stream's size: the output format's
+// size is all the decoder knows of that buffer, so a stream of another size would write past it (or leave it half
+// written). Such a call is refused before anything is written.
+bool outputPictureRefused(const DecoderInstance& instance, const uint8_t* output, int render) {
+  const DecoderCore& c = *instance.core;
+  if (!render || !output || !instance.buffersExist) return false;
+  if (c.outputFormat == OutputFormatKind::None || c.outputKind < 0) return false;
+  return c.outputWidth != c.width || c.outputHeight != c.height;
+}
+
 // Shows the display picture again (not-coded VOPs, drop chunks, reordered output). 1 when output ran.
 int outputDisplayPicture(DecoderInstance& instance, uint8_t* output, int stride, int render) {
   DecoderCore& c = *instance.core;
@@ -333,6 +343,7 @@ int decodeFrameMpeg4(DecoderInstance& instance, const uint8_t* bitstream, uint32
 restart:
   pointReader(instance, bitstream, length);
   if (length <= 2 && bitstream[0] == 0x7F) {
+    if (outputPictureRefused(instance, output, render)) return DEC_BAD_FORMAT;
     outputDisplayPicture(instance, output, stride, render);
     return DEC_OK;
   }
@@ -380,6 +391,7 @@ restart:
   }
   bitstream::parseGovHeader(r, c);
   if (headersOnly) return DEC_OK;
+  if (request == FrameRequest::Full && outputPictureRefused(instance, output, render)) return DEC_BAD_FORMAT;
 
   c.vopIndex = -1;
   for (;;) {
@@ -481,6 +493,7 @@ int decodeFrame311(DecoderInstance& instance, const uint8_t* bitstream, uint32_t
     const int result = ensurePictureBuffers(instance, c.width, c.height);
     if (result != DEC_OK) return result;
   }
+  if (outputPictureRefused(instance, output, render)) return DEC_BAD_FORMAT;
   if (parsePictureHeader311(instance) != 0) return DEC_BAD_FORMAT;
   selectVopFunctions(instance);
   c.sameOutput = c.renderTarget == output ? 1 : 0;

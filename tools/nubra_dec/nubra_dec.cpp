@@ -11,7 +11,8 @@
 // --framemd5 prints one MD5 per shown picture; --null decodes and renders every picture and writes nothing (for
 // timing). --format renders every chunk into a picture of that output format (i420, iyuv, yv12, yuy2, uyvy,
 // rgb555, rgb565, rgb24, rgb32, argb, abgr24, abgr32; the RGB formats top-down, the stride the picture width) and
-// --out appends each picture to the file PICTURES; --pp sets the post-processing level 0..100.
+// --out appends each picture to the file PICTURES; --pp sets the post-processing level 0..100. Pictures have the
+// stream's own size: where the container gives another, stderr says so and the pictures follow the stream.
 //
 // Exit status: 0 done, 1 the file cannot be read or a chunk fails, 2 wrong usage.
 
@@ -71,6 +72,26 @@ size_t pictureBytes(const FormatName& f, int width, int height) {
   if (f.bitCount == 12) return size_t(width) * height + 2 * size_t(width / 2) * (height / 2);
   const size_t pitch = f.bitCount == 24 ? (size_t(3) * width + 3) & ~size_t(3) : size_t(f.bitCount / 8) * width;
   return pitch * height;
+}
+
+// The decoder refuses to render a picture of another size than the stream's. When the stream's size differs from
+// the one selected (a container header that disagrees with the VOL, or a stream that changes size), the output
+// format follows the stream. true when a new format was selected, so the chunk can be decoded again.
+bool followStreamSize(void* instance, const FormatName& format, const std::vector<uint8_t>& chunk, int* width,
+                      int* height, std::vector<uint8_t>* picture) {
+  nubra::DecFrameParams probe{nullptr, chunk.data(), uint32_t(chunk.size()), 0, 0, 0};
+  nubra::DecFrameInfo info{};
+  if (nubra::nubra(instance, nubra::DEC_OPT_FRAME_INFO, &probe, &info) != 0) return false;
+  if (info.width <= 0 || info.height <= 0 || (info.width == *width && info.height == *height)) return false;
+  nubra::DecOutputFormat record{40, info.width,      format.topDown ? -info.height : info.height,
+                                1,  format.bitCount, format.compression};
+  if (nubra::nubra(instance, nubra::DEC_OPT_OUTPUT_FORMAT, &record, nullptr) != 0) return false;
+  std::fprintf(stderr, "nubra_dec: the stream's pictures are %dx%d, not %dx%d\n", info.width, info.height, *width,
+               *height);
+  *width = info.width;
+  *height = info.height;
+  picture->assign(pictureBytes(format, info.width, info.height), 0);
+  return true;
 }
 
 int usage() {
@@ -207,8 +228,8 @@ int main(int argc, char** argv) {
                                                       : findFormat(options.format);
   std::vector<uint8_t> picture;
   std::FILE* pictures = nullptr;
+  int width = source.width, height = source.height;
   if (format) {
-    int width = source.width, height = source.height;
     if (width <= 0 && !source.chunks.empty()) {
       // A raw stream: the first chunk's VOL gives the size.
       void* probe = nullptr;
@@ -259,7 +280,12 @@ int main(int argc, char** argv) {
                                     picture.empty() ? 0 : 1,
                                     0,
                                     0};
-    const int fullResult = nubra::nubra(fullInstance, nubra::DEC_OPT_FRAME_STATS, &fullFrame, nullptr);
+    int fullResult = nubra::nubra(fullInstance, nubra::DEC_OPT_FRAME_STATS, &fullFrame, nullptr);
+    if (fullResult == nubra::DEC_BAD_FORMAT && format &&
+        followStreamSize(fullInstance, *format, chunk, &width, &height, &picture)) {
+      fullFrame.outputPicture = picture.data();
+      fullResult = nubra::nubra(fullInstance, nubra::DEC_OPT_FRAME_STATS, &fullFrame, nullptr);
+    }
     if (result != 0 || fullResult != 0) status = 1;
     if (pictures && fullResult == 0 && std::fwrite(picture.data(), 1, picture.size(), pictures) != picture.size()) {
       status = 1;

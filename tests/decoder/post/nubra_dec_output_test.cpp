@@ -1,8 +1,12 @@
 // nubra_dec --format/--pp: every output format the decoder offers comes out of the harness, one picture per chunk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +38,32 @@ TEST(PictureOutput, HarnessWritesEveryOutputFormat) {
   EXPECT_EQ(runProgram(tool, {"--format", "yvyu", "--out", out.string(), clip}, ".").exitCode, 2);
   EXPECT_EQ(runProgram(tool, {"--format", "yuy2", clip}, ".").exitCode, 2);  // no file to write to
   EXPECT_EQ(runProgram(tool, {"--pp", "101", clip}, ".").exitCode, 2);
+}
+
+// A container header that disagrees with the stream's own size: the decoder refuses the container-sized picture,
+// and the harness follows the stream, so the pictures equal those of the intact file.
+TEST(PictureOutput, HarnessFollowsTheStreamSizeOverTheContainers) {
+  const std::string tool = std::string(PEMU_TOOLS_DIR) + "/nubra_dec";
+  const std::string clip = nubra::test::clipPath("ip_cif");
+  std::ifstream in(clip, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string tag = "strf";
+  const auto at = std::search(bytes.begin(), bytes.end(), tag.begin(), tag.end());
+  ASSERT_NE(at, bytes.end());
+  // The bitmap header follows the chunk size: its own size, then the width and the height.
+  const int32_t smaller[2] = {176, 144};
+  std::memcpy(&*(at + 12), smaller, sizeof smaller);
+  const auto patched =
+      std::filesystem::temp_directory_path() / ("nubra_dec_size_" + std::to_string(::getpid()) + ".avi");
+  std::ofstream(patched, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+
+  const auto intact = runProgram(tool, {"--framemd5", clip}, ".");
+  const auto run = runProgram(tool, {"--framemd5", patched.string()}, ".");
+  std::filesystem::remove(patched);
+  EXPECT_EQ(intact.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, intact.out);
+  EXPECT_NE(run.err.find("352x288, not 176x144"), std::string::npos) << run.err;
 }
 
 }  // namespace
