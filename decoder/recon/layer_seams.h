@@ -8,12 +8,10 @@ namespace nubra::recon {
 
 // --- Macroblock layer (I, P, S and short-header pictures) ---
 // One macroblock at the core's position (mbX, mbY, mbNumber): 1 when it was decoded and the position advanced,
-// 0 when not (stuffing or an error; the position unchanged). Default: 0 (the VOP loop then ends; the picture
-// keeps what it held).
+// 0 when not (stuffing or an error; the position unchanged).
 int decodeMacroblocksI(DecoderInstance& instance);
 int decodeMacroblocksP(DecoderInstance& instance);
-// One GOB of a short-header picture (starting at the core's position); 1. Default: copies the GOB's macroblocks
-// from the forward reference and advances the position past the GOB.
+// One GOB of a short-header picture (starting at the core's position); 1.
 int decodeGobLayer(DecoderInstance& instance);
 
 // --- B-VOP macroblocks ---
@@ -31,35 +29,33 @@ int decodePartitionedPacketP(DecoderInstance& instance);
 
 // --- Per-VOP selections ---
 // Motion-compensation operations (by vop_rounding_type, quarter_sample and the debug switches) and coefficient
-// decoders for the VOP the core describes. Default: nothing.
+// decoders for the VOP the core describes.
 void selectVopFunctions(DecoderInstance& instance);
 
 // --- Post-processing and output ---
-// Installs the converters of core.outputFormat (after DEC_OPT_OUTPUT_FORMAT and at creation). Default: none
-// (null converters).
+// Installs the converters of core.outputFormat (after DEC_OPT_OUTPUT_FORMAT and at creation).
 void installOutputConverters(DecoderInstance& instance);
 // Chooses the per-VOP post-processing hooks and the macroblock output operation from the mask, the render flag
-// and the output format, saving copies of both hooks. Default: no hooks (null), no output.
+// and the output format, saving copies of both hooks.
 void selectPostProcessing(DecoderInstance& instance);
-// Advances the logo fade once per chunk. Default: nothing.
+// Advances the logo fade once per chunk.
 void advanceLogoFade(DecoderInstance& instance);
 // The noise tables for a strength (8 - the caller's value); called when DEC_OPT_PARAMETER turns noise on.
-// Default: nothing.
 void setupNoiseTables(DecoderInstance& instance, int strength);
 // Converts a caller's planar picture (DEC_OPT_CONVERT): planes Y, U, V of width x height with strides width and
-// width / 2, into dest with the selected converter. Default: nothing written.
+// width / 2, into dest with the selected converter.
 void convertPicture(DecoderInstance& instance, const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dest,
                     int destStride);
 // Called when picture buffers were (re)created for a new size: the noise filter state for the luma stride and
-// padded height, and the logo placement for the picture size. Default: nothing.
+// padded height, and the logo placement for the picture size.
 void pictureBuffersCreated(DecoderInstance& instance);
-// Frees whatever the later layers allocated per instance (at DEC_OPT_RELEASE). Default: nothing.
+// Frees whatever the later layers allocated per instance (at DEC_OPT_RELEASE).
 void releaseLayerState(DecoderInstance& instance);
 
 // --- Codec 311 ---
-// Parses the picture header at the bit reader: 0, or 2 for a header the decoder cannot take. Default: 0.
+// Parses the picture header at the bit reader: 0, or 2 for a header the decoder cannot take.
 int parsePictureHeader311(DecoderInstance& instance);
-// Decodes the picture into the backward reference and outputs it. Default: nothing.
+// Decodes the picture into the backward reference and outputs it.
 void decodePicture311(DecoderInstance& instance);
 
 }  // namespace nubra::recon
