@@ -47,7 +47,8 @@ unsigned getCpuFeatures() {
   unsigned features = kCpuMmx;
   if (edx & (1u << 25)) features |= kCpuSse;
   if (edx & (1u << 26)) features |= kCpuSse2;
-  if (__get_cpuid_max(0x80000000u, nullptr) >= 0x80000001u) {
+  // The two compilers' headers declare the result int and unsigned.
+  if (static_cast<unsigned>(__get_cpuid_max(0x80000000u, nullptr)) >= 0x80000001u) {
     __cpuid(0x80000001u, eax, ebx, ecx, edx);
     if (edx & (1u << 31)) features |= kCpu3DNow;
     if (amd && (edx & (1u << 22))) features |= kCpuMmxExtensions;
