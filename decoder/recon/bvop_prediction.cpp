@@ -15,13 +15,6 @@ int halfStep(int v) { return chromaFromHalfSample(v); }
 // Chroma component of a frame vector in the forward and backward modes.
 int frameChroma(int v, bool quarterSample) { return quarterSample ? chromaFromQuarterSample(v) : halfStep(v); }
 
-// Chroma component of a field vector: quarter-sample components are halved (toward zero) first.
-int fieldChroma(int v, bool quarterSample) { return halfStep(quarterSample ? v / 2 : v); }
-
-Vector fieldChromaVector(Vector v, bool quarterSample) {
-  return {cut16(fieldChroma(v.x, quarterSample)), cut16(fieldChroma(v.y, quarterSample))};
-}
-
 // Where one direction of a prediction goes: the output picture (equal strides) or a buffer set.
 struct Target {
   PlaneSet planes;
@@ -46,7 +39,7 @@ void predictOneDirection(const BPredictionContext& c, const PlaneSet& ref, const
   if (field) {
     predictFieldLuma(s, c.ops, ref.y, lumaStride, to.planes.y, to.stride, topSelect, bottomSelect, top, bottom, x, y);
     predictFieldChroma(s, c.ops, ref, chromaStride, to.planes, toChroma, topSelect, bottomSelect,
-                       fieldChromaVector(top, s.quarterSample), fieldChromaVector(bottom, s.quarterSample), x / 2,
+                       chromaFieldVector(top, s.quarterSample), chromaFieldVector(bottom, s.quarterSample), x / 2,
                        y / 2);
     return;
   }
@@ -116,11 +109,11 @@ void predictDirect(const BPredictionContext& c, const BMacroblockMotion& m, cons
     predictFieldLuma(s, c.ops, c.pictures.backward.y, lumaStride, bwd.planes.y, kBuffer, m.backwardTopSelect,
                      m.backwardBottomSelect, bt, bb, x, y);
     predictFieldChroma(s, c.ops, c.pictures.backward, chromaStride, bwd.planes, kBuffer, m.backwardTopSelect,
-                       m.backwardBottomSelect, fieldChromaVector(bt, s.quarterSample),
-                       fieldChromaVector(bb, s.quarterSample), x / 2, y / 2);
+                       m.backwardBottomSelect, chromaFieldVector(bt, s.quarterSample),
+                       chromaFieldVector(bb, s.quarterSample), x / 2, y / 2);
     predictFieldChroma(s, c.ops, c.pictures.forward, chromaStride, fwd.planes, kBuffer, m.forwardTopSelect,
-                       m.forwardBottomSelect, fieldChromaVector(ft, s.quarterSample),
-                       fieldChromaVector(fb, s.quarterSample), x / 2, y / 2);
+                       m.forwardBottomSelect, chromaFieldVector(ft, s.quarterSample),
+                       chromaFieldVector(fb, s.quarterSample), x / 2, y / 2);
     averageOrGrey(c);
     return;
   }

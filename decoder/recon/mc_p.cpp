@@ -102,6 +102,13 @@ int chromaFromHalfSample(int v) { return (v >> 1) | (v & 1); }
 
 int chromaFromQuarterSample(int v) { return chromaFromHalfSample(v / 2); }
 
+Vector chromaFieldVector(Vector lumaField, int quarterSample) {
+  auto derive = [&](int v) {
+    return static_cast<std::int16_t>(quarterSample ? chromaFromQuarterSample(v) : chromaFromHalfSample(v));
+  };
+  return {derive(lumaField.x), derive(halve(lumaField.y))};
+}
+
 int chromaFromSum(int s) {
   static constexpr int kSixteenths[16] = {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2};
   if (s == 0) return 0;
@@ -125,10 +132,9 @@ void predictFieldChroma(const McSettings& s, const McOperations& ops, const Plan
   for (auto plane : {&PlaneSet::u, &PlaneSet::v}) {
     const std::uint8_t* r = ref.*plane;
     std::uint8_t* d = dst.*plane;
-    ops.chroma8(s, r + (topSelect ? refStride : 0), d, 2 * refStride, 2 * dstStride, x, y / 2, top.x, halve(top.y), 1,
-                1);
+    ops.chroma8(s, r + (topSelect ? refStride : 0), d, 2 * refStride, 2 * dstStride, x, y / 2, top.x, top.y, 1, 1);
     ops.chroma8(s, r + (bottomSelect ? refStride : 0), d + dstStride, 2 * refStride, 2 * dstStride, x, y / 2, bottom.x,
-                halve(bottom.y), 1, 1);
+                bottom.y, 1, 1);
   }
 }
 
@@ -150,12 +156,9 @@ void predictMacroblockP(const McSettings& s, const McOperations& ops, const Plan
 
   int cx, cy;
   if (m.fieldPrediction && !m.fourVectors) {
-    auto derive = [&](int v) { return s.quarterSample ? chromaFromQuarterSample(v) : chromaFromHalfSample(v); };
-    const Vector top{static_cast<std::int16_t>(derive(m.topField.x)), static_cast<std::int16_t>(derive(m.topField.y))};
-    const Vector bottom{static_cast<std::int16_t>(derive(m.bottomField.x)),
-                        static_cast<std::int16_t>(derive(m.bottomField.y))};
-    predictFieldChroma(s, ops, ref, chromaStride, cur, chromaStride, m.topFieldSelect, m.bottomFieldSelect, top, bottom,
-                       x / 2, y / 2);
+    predictFieldChroma(s, ops, ref, chromaStride, cur, chromaStride, m.topFieldSelect, m.bottomFieldSelect,
+                       chromaFieldVector(m.topField, s.quarterSample),
+                       chromaFieldVector(m.bottomField, s.quarterSample), x / 2, y / 2);
     return;
   }
   if (m.fourVectors) {

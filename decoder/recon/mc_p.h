@@ -82,7 +82,8 @@ void predictMacroblockP(const McSettings& settings, const McOperations& ops, con
 void predictFieldLuma(const McSettings& settings, const McOperations& ops, const std::uint8_t* ref, int refStride,
                       std::uint8_t* dst, int dstStride, int topSelect, int bottomSelect, Vector top, Vector bottom,
                       int x, int y);
-// The same for the 8x8 U and V areas at chroma position (x, y), with chroma vectors.
+// The same for the 8x8 U and V areas at chroma position (x, y), with the chroma vectors of the two fields
+// (chromaFieldVector: vertical components already in field rows, unlike the luma vectors above).
 void predictFieldChroma(const McSettings& settings, const McOperations& ops, const PlaneSet& ref, int refStride,
                         const PlaneSet& dst, int dstStride, int topSelect, int bottomSelect, Vector top, Vector bottom,
                         int x, int y);
@@ -97,6 +98,11 @@ void copyMacroblock(const McSettings& settings, const PlaneSet& ref, const Plane
 // shifts the chroma of quarter-sample pictures away from the luma they belong to.
 int chromaFromHalfSample(int v);
 int chromaFromQuarterSample(int v);
+// Field prediction: the chroma vector of one field comes from that field's own luma vector, with the one-vector
+// rule applied to the vertical component in field rows. Luma field vectors keep their vertical component in frame
+// rows (twice the field value), so it is halved first: rounding the doubled value instead would always be exact
+// and a following halving would drop the half-sample position that the odd field values must keep.
+Vector chromaFieldVector(Vector lumaField, int quarterSample);
 // Four vectors: from the sum s of the four (quarter-sample components first halved toward
 // zero), rounded with the table of sixteenths.
 int chromaFromSum(int s);

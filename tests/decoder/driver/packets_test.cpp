@@ -1,14 +1,17 @@
 // Video packets: a damaged, truncated or out-of-range packet costs only itself (the packets after it decode as in
-// the sound stream), in plain and data-partitioned VOPs; interlaced data-partitioned VOPs are refused; and the
-// pictures of B-VOP streams are shown in display order.
+// the sound stream), in plain and data-partitioned VOPs; packets up to the arrays' 2560 macroblocks and packets
+// that start at the last macroblock decode; interlaced data-partitioned VOPs are refused; and the pictures of
+// B-VOP streams are shown in display order.
 #include "tests/decoder/support/decoder_session.h"
 #include "tests/decoder/support/fixture_clips.h"
 #include "tests/decoder/support/stream_builder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace nubra {
@@ -132,6 +135,102 @@ TEST(NubraPartitioned, InterlacedDataPartitionedVopsAreRefused) {
   vop.interlaced = false;
   test::DecoderSession progressive;
   EXPECT_EQ(progressive.call(DEC_OPT_FRAME_STATS, test::volAndVop(vol, vop), 1, output), 0);
+}
+
+// Data-partitioned P-VOPs of a 1280x720 picture (3600 macroblocks, 12-bit macroblock numbers) whose every
+// macroblock is skipped, cut into video packets; each packet is given by its first macroblock number and its
+// macroblock count. The packet arrays take 2560 macroblocks: a packet of 2561 is lost, the packet after it is not.
+struct PacketPlan {
+  const char* what;
+  std::vector<std::pair<int, int>> packets;  // macroblock_number, count
+  int lostFrom, lostTo;                      // macroblocks left unpredicted: [lostFrom, lostTo)
+};
+
+constexpr int kWidth = 1280, kHeight = 720, kColumns = kWidth / 16, kMacroblocks = kColumns * (kHeight / 16);
+
+void writeSkippedPackets(test::BitWriter& w, const PacketPlan& plan) {
+  constexpr uint32_t kMotionMarker = 0x1F001;  // 17 bits: 1 1111 0000 0000 0001
+  for (size_t i = 0; i < plan.packets.size(); ++i) {
+    const auto [first, count] = plan.packets[i];
+    if (i > 0) {
+      w.stuffing();
+      w.put(1, 17);                // resync marker of a P-VOP with f_code 1
+      w.put(uint32_t(first), 12);  // macroblock_number
+      w.put(4, 5);                 // quant_scale
+      w.putBit(0);                 // no header extension
+    }
+    for (int m = 0; m < count; ++m) w.putBit(1);  // not_coded
+    w.put(kMotionMarker, 17);                     // no second partition or texture for skipped macroblocks
+  }
+}
+
+TEST(NubraPackets, PacketsOfManyMacroblocksAndTheLastMacroblockNumber) {
+  const PacketPlan plans[] = {
+      {"a packet of 2560 macroblocks", {{0, 2560}, {2560, kMacroblocks - 2560}}, 0, 0},
+      {"a packet of 2561 macroblocks", {{0, 2561}, {2561, kMacroblocks - 2561}}, 0, 2561},
+      {"a packet at the last macroblock", {{0, 1800}, {1800, kMacroblocks - 1801}, {kMacroblocks - 1, 1}}, 0, 0},
+      {"a packet beyond the last macroblock",
+       {{0, 1800}, {1800, kMacroblocks - 1801}, {kMacroblocks, 1}},
+       kMacroblocks - 1,
+       kMacroblocks},
+  };
+  for (const PacketPlan& plan : plans) {
+    SCOPED_TRACE(plan.what);
+    test::VolSpec vol;
+    vol.width = kWidth;
+    vol.height = kHeight;
+    vol.resyncMarkerDisable = 0;
+    vol.dataPartitioned = 1;
+    test::VopSpec vop;
+    vop.codingType = 1;
+    vop.macroblocks = [&](test::BitWriter& w) { writeSkippedPackets(w, plan); };
+    const std::vector<uint8_t> first = test::volAndVop(vol, vop);
+    vop.timeIncrement = 1;
+    test::BitWriter second;
+    test::writeVop(second, vop);
+
+    test::DecoderSession session;
+    struct Decoded {
+      uint8_t* luma = nullptr;
+      static void onEvent(void* context, const FrameEvent& event) {
+        if (event.kind == FrameEvent::VopDecoded)
+          static_cast<Decoded*>(context)->luma = const_cast<uint8_t*>(event.luma);
+      }
+    } decoded;
+    session.instance().trace = Decoded::onEvent;
+    session.instance().traceContext = &decoded;
+    uint8_t output[16];
+    ASSERT_EQ(session.call(DEC_OPT_FRAME_STATS, first, 1, output), 0);
+    ASSERT_NE(decoded.luma, nullptr);
+    // The first picture becomes the reference of the second: a pattern there, a stale value in every other
+    // picture, so that each macroblock of the second picture shows whether it was predicted.
+    const int stride = session.core().lumaStride;
+    uint8_t* reference = decoded.luma;
+    const DecoderInstance& instance = session.instance();
+    for (uint8_t* luma : {instance.forwardReference.y, instance.backwardReference.y, instance.bPicture.y}) {
+      if (luma == reference) continue;
+      for (int y = 0; y < kHeight; ++y) std::fill_n(luma + y * stride, kWidth, uint8_t(0x11));
+    }
+    auto pattern = [](int x, int y) { return uint8_t(0x20 + (x * 3 + y * 5) % 200); };
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) reference[y * stride + x] = pattern(x, y);
+
+    ASSERT_EQ(session.call(DEC_OPT_FRAME_STATS, second.data(), 1, output), 0);
+    ASSERT_NE(decoded.luma, reference);
+    int wrong = 0;
+    for (int m = 0; m < kMacroblocks; ++m) {
+      const int x = 16 * (m % kColumns), y = 16 * (m / kColumns);
+      const bool lost = m >= plan.lostFrom && m < plan.lostTo;
+      // Two corners per macroblock are enough: a macroblock is copied whole or not at all.
+      for (auto [dx, dy] : {std::pair{0, 0}, std::pair{15, 15}}) {
+        const uint8_t got = decoded.luma[(y + dy) * stride + x + dx];
+        if (got != (lost ? 0x11 : pattern(x + dx, y + dy)) && ++wrong <= 3) {
+          ADD_FAILURE() << "macroblock " << m << (lost ? " should be unpredicted" : " should be copied");
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 // The times of the pictures shown, in the order shown: each shown picture is identified by the VOP last decoded

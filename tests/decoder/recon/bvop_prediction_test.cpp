@@ -2,6 +2,7 @@
 // rounding of the average, grey fill with reference use off, types beyond 3, and buffer bounds for any vector.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -103,6 +104,26 @@ TEST_P(BVopPrediction, ForwardAndBackwardPredictStraightIntoTheOutput) {
   }
   for (int y = 0; y < 8; ++y) {  // chroma (-4 >> 1) | 0 = -2: one chroma sample left
     for (int x = 0; x < 8; ++x) ASSERT_EQ(output.at(1, x, 8 + y), backward.at(1, x - 1, 8 + y));
+  }
+}
+
+TEST_P(BVopPrediction, FieldChromaKeepsTheHalfSampleOfOddFieldVectors) {
+  // Samples 4 * row; forward field vectors (0, 2) on the top field from the reference's top field and (0, -6) on
+  // the bottom field from its bottom field: field values 1 and -3, chroma half samples +1 and -1 in field rows.
+  forward.fill([](int, int, int y) { return 4 * y; });
+  BMacroblockMotion motion;
+  motion.fieldPrediction = true;
+  motion.forwardTop = {0, 2};
+  motion.forwardBottom = {0, -6};
+  motion.forwardTopSelect = 0;
+  motion.forwardBottomSelect = 1;
+  predictMacroblockB(context(1, 1), 3, motion, {});
+  for (int j = 0; j < 8; ++j) {
+    const int field = j & 1;
+    const int Y = 2 * (4 + (j >> 1)) + (field ? -1 : 1);  // half samples in field rows
+    const int row = 2 * (Y >> 1) + field;
+    auto sample = [](int r) { return 4 * std::min(r, 15); };  // rows below the picture replicate its last one
+    EXPECT_EQ(output.at(1, 12, 8 + j), (sample(row) + sample(row + 2) + 1) >> 1) << "row " << j;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "decoder/dsp/kernel_table.h"
@@ -121,6 +122,23 @@ TEST(MotionCompPChroma, ChromaVectorRules) {
 
   const int halves[][2] = {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {-1, -1}, {-2, -1}, {-3, -1}, {5, 3}};
   for (const auto& h : halves) EXPECT_EQ(chromaFromHalfSample(h[0]), h[1]) << h[0];
+
+  // Field vectors: the vertical luma component counts frame rows (twice the field value); the chroma vertical
+  // component counts field rows and rounds the field value, so odd field values keep their half sample.
+  struct FieldCase {
+    int quarterSample;
+    Vector luma, chroma;
+  };
+  const FieldCase fields[] = {
+      {0, {0, 2}, {0, 1}},  {0, {0, -6}, {0, -1}},   {0, {3, 4}, {1, 1}},
+      {0, {5, 10}, {3, 3}}, {0, {-1, -2}, {-1, -1}}, {0, {0, 0}, {0, 0}},
+      {1, {9, 10}, {2, 1}}, {1, {0, -6}, {0, -1}},   {1, {-10, 2}, {-3, 0}},
+  };
+  for (const FieldCase& f : fields) {
+    const Vector c = chromaFieldVector(f.luma, f.quarterSample);
+    EXPECT_EQ(c.x, f.chroma.x) << f.luma.x << "," << f.luma.y << " quarter " << f.quarterSample;
+    EXPECT_EQ(c.y, f.chroma.y) << f.luma.x << "," << f.luma.y << " quarter " << f.quarterSample;
+  }
 }
 
 TEST_P(MotionCompP, FourVectorChromaUsesTheRoundedSum) {
@@ -166,6 +184,38 @@ TEST_P(MotionCompP, FieldPredictionReadsTheSelectedFieldsInParity) {
   }
   for (int j = 0; j < 8; ++j) {
     EXPECT_EQ(cur.at(1, 8, 8 + j), j % 2 ? 8 + j - 1 : 8 + j + 1) << "chroma row " << j;
+  }
+}
+
+// The chroma rows a field-predicted macroblock at (1, 1) gets from a reference whose samples are 4 * row, with
+// the luma field vectors (0, 2) on the top field and (0, -6) on the bottom field: field values 1 and -3, chroma
+// half samples +1 and -1 in field rows.
+int fieldChromaExpected(int j, int topSelect, int bottomSelect) {
+  const int field = j & 1, select = field ? bottomSelect : topSelect;
+  const int Y = 2 * (4 + (j >> 1)) + (field ? -1 : 1);  // half samples in field rows; the block starts at field row 4
+  const int row = 2 * (Y >> 1) + select;
+  auto sample = [](int r) { return 4 * std::clamp(r, 0, 15); };  // rows beyond the picture replicate its last one
+  return (Y & 1) ? (sample(row) + sample(row + 2) + 1) >> 1 : sample(row);
+}
+
+TEST_P(MotionCompP, FieldChromaKeepsTheHalfSampleOfOddFieldVectors) {
+  TestPicture ref(2, 2), cur(2, 2);
+  ref.fill([](int, int, int y) { return 4 * y; });
+  const McSettings s = settings(ref);
+  MacroblockMotion motion;
+  motion.fieldPrediction = true;
+  motion.topField = {0, 2};
+  motion.bottomField = {0, -6};
+  for (const auto& [topSelect, bottomSelect] : {std::pair{0, 1}, std::pair{1, 0}}) {
+    motion.topFieldSelect = topSelect;
+    motion.bottomFieldSelect = bottomSelect;
+    predictMacroblockP(s, selectMcOperations(s), ref.planes, cur.planes, ref.lumaStride, 1, 1, motion);
+    for (int p = 1; p < 3; ++p) {
+      for (int j = 0; j < 8; ++j) {
+        EXPECT_EQ(cur.at(p, 11, 8 + j), fieldChromaExpected(j, topSelect, bottomSelect))
+            << "plane " << p << " row " << j << " selects " << topSelect << bottomSelect;
+      }
+    }
   }
 }
 

@@ -196,6 +196,7 @@ void writeVop(BitWriter& w, const VopSpec& v) {
   w.put(uint32_t(v.quant), v.quantPrecision);
   if (v.codingType != 0) w.put(uint32_t(v.fcodeForward), 3);
   if (v.codingType == 2) w.put(uint32_t(v.fcodeBackward), 3);
+  if (v.macroblocks) v.macroblocks(w);
   w.bytes(v.payload);
   w.stuffing();
 }

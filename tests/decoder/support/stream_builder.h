@@ -6,6 +6,7 @@
 #include "tests/decoder/support/bit_writer.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,8 @@ struct VopSpec {
   int quant = 4;
   int quantPrecision = 5;
   int fcodeForward = 1, fcodeBackward = 1;
+  // Macroblock data written bit by bit straight after the header (video packets need not start on a byte).
+  std::function<void(BitWriter&)> macroblocks;
   // Bytes after the header (macroblock data stand-in); the VOP ends with stuffing after them.
   std::vector<uint8_t> payload;
 };
