@@ -152,21 +152,13 @@ void predictDirect(const BPredictionContext& c, const BMacroblockMotion& m, cons
 void averageMacroblock(const BPredictionContext& c) {
   const int lumaStride = c.pictures.lumaStride, chromaStride = lumaStride / 2;
   const BPredictionBuffers& b = *c.buffers;
-  // Rows of a width known at compile time that never overlap, so the compiler emits vector code.
-  auto average = []<int Size>(const std::uint8_t* f, const std::uint8_t* bk, std::uint8_t* out, int outStride) {
-    for (int row = 0; row < Size; ++row) {
-      const std::uint8_t* __restrict rf = f + row * kBuffer;
-      const std::uint8_t* __restrict rb = bk + row * kBuffer;
-      std::uint8_t* __restrict ro = out + row * outStride;
-      for (int col = 0; col < Size; ++col) ro[col] = static_cast<std::uint8_t>((rf[col] + rb[col] + 1) >> 1);
-    }
-  };
-  average.operator()<16>(b.forwardY, b.backwardY, c.pictures.output.y + 16 * c.mbY * lumaStride + 16 * c.mbX,
-                         lumaStride);
-  average.operator()<8>(b.forwardU, b.backwardU, c.pictures.output.u + 8 * c.mbY * chromaStride + 8 * c.mbX,
-                        chromaStride);
-  average.operator()<8>(b.forwardV, b.backwardV, c.pictures.output.v + 8 * c.mbY * chromaStride + 8 * c.mbX,
-                        chromaStride);
+  const dsp::AverageKernels& k = c.settings->kernels->average;
+  k.two16[0](b.forwardY, b.backwardY, kBuffer, c.pictures.output.y + 16 * c.mbY * lumaStride + 16 * c.mbX, lumaStride,
+             16);
+  k.two8[0](b.forwardU, b.backwardU, kBuffer, c.pictures.output.u + 8 * c.mbY * chromaStride + 8 * c.mbX, chromaStride,
+            8);
+  k.two8[0](b.forwardV, b.backwardV, kBuffer, c.pictures.output.v + 8 * c.mbY * chromaStride + 8 * c.mbX, chromaStride,
+            8);
 }
 
 void fillMacroblockGrey(const BPredictionContext& c) {
