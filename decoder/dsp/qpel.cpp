@@ -7,6 +7,19 @@ namespace nubra::dsp {
 namespace portable {
 
 template <int Width>
+void qpelFetch(const std::uint8_t* src, int srcStride, std::uint8_t* dst, int dstStride, int rows) {
+  for (int j = 0; j < rows; ++j) {
+    for (int k = 0; k <= Width; ++k) dst[k] = src[k];
+    for (int k = 1; k <= 3; ++k) {
+      dst[-k] = dst[k - 1];
+      dst[Width + k] = dst[Width + 1 - k];
+    }
+    src += srcStride;
+    dst += dstStride;
+  }
+}
+
+template <int Width>
 void qpelHorizontal(const std::uint8_t* src, int srcStride, std::uint8_t* dst, int dstStride, int rows, int rounding) {
   for (int j = 0; j < rows; ++j) {
     for (int k = 0; k < Width; ++k) {
@@ -36,6 +49,8 @@ void qpelVertical(const std::uint8_t* src, int srcStride, std::uint8_t* dst, int
 }  // namespace portable
 
 void installQpelKernels(QpelKernels& kernels, KernelLevel level) {
+  kernels.fetch16 = portable::qpelFetch<16>;
+  kernels.fetch8 = portable::qpelFetch<8>;
   kernels.horizontal16 = portable::qpelHorizontal<16>;
   kernels.horizontal8 = portable::qpelHorizontal<8>;
   kernels.vertical16 = portable::qpelVertical<16>;
@@ -43,6 +58,8 @@ void installQpelKernels(QpelKernels& kernels, KernelLevel level) {
 #if defined(__SSE2__)
   // The integer-SSE level keeps the vector members of the level below.
   if (level != KernelLevel::Portable) {
+    kernels.fetch16 = sse2::qpelFetch16;
+    kernels.fetch8 = sse2::qpelFetch8;
     kernels.horizontal16 = sse2::qpelHorizontal16;
     kernels.horizontal8 = sse2::qpelHorizontal8;
     kernels.vertical16 = sse2::qpelVertical16;

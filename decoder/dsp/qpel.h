@@ -17,7 +17,15 @@ namespace nubra::dsp {
 using QpelPassFn = void (*)(const std::uint8_t* src, int srcStride, std::uint8_t* dst, int dstStride, int rows,
                             int rounding);
 
+// Fetch of a block's rows for the passes: copies `rows` rows of width + 1 samples from src to dst, which addresses
+// column 0 of its first row, and extends each destination row by three samples mirrored at the row's own edges:
+// column -k takes column k - 1 and column width + k takes column width + 1 - k (k = 1..3). Reads exactly the
+// width + 1 samples of each source row and writes exactly columns -3..width + 3 of each destination row.
+using QpelFetchFn = void (*)(const std::uint8_t* src, int srcStride, std::uint8_t* dst, int dstStride, int rows);
+
 struct QpelKernels {
+  QpelFetchFn fetch16 = nullptr;
+  QpelFetchFn fetch8 = nullptr;
   QpelPassFn horizontal16 = nullptr;
   QpelPassFn horizontal8 = nullptr;
   QpelPassFn vertical16 = nullptr;

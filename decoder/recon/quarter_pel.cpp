@@ -14,42 +14,14 @@ constexpr int kExtendedOrigin = 3 * S;
 // Block column 0 of the fetched plane, whose rows start at column -3.
 constexpr int kFetchedOrigin = kExtendedOrigin + 3;
 
-// Copies `rows` rows of the block's w + 1 columns into the fetched plane from block row 0; with extendColumns each
-// row also gets three samples mirrored at its own edges on either side (column -k takes column k - 1, column
-// w + k takes column w + 1 - k), which the horizontal pass reads. A width known at compile time turns each row
-// copy into one move.
-template <int W>
-void fetchRows(const std::uint8_t* src, int srcStride, Scratch& s, int rows, bool extendColumns) {
-  std::uint8_t* row = s.fetched + kFetchedOrigin;
-  for (int j = 0; j < rows; ++j, row += S, src += srcStride) {
-    std::memcpy(row, src, W);
-    row[W] = src[W];
-    if (extendColumns) {
-      row[-1] = row[0];
-      row[-2] = row[1];
-      row[-3] = row[2];
-      row[W + 1] = row[W];
-      row[W + 2] = row[W - 1];
-      row[W + 3] = row[W - 2];
-    }
-  }
-}
-
-// The three rows above and below the fetched h + 1 rows, mirrored at the block's own edge rows (row -k takes
-// row k - 1, row h + k takes row h + 1 - k); whole plane rows are copied.
-void mirrorRows(Scratch& s, int h) {
-  std::uint8_t* top = s.fetched + kExtendedOrigin;  // block row 0, plane column 0
+// The three rows above and below the h + 1 rows of an extended plane, mirrored at the block's own edge rows
+// (row -k takes row k - 1, row h + k takes row h + 1 - k); whole plane rows are copied. The horizontal pass and the
+// averages work row by row, so the rows they would compute from mirrored rows are these copies of computed rows.
+void mirrorRows(std::uint8_t* plane, int h) {
+  std::uint8_t* top = plane + kExtendedOrigin;  // block row 0, plane column 0
   for (int k = 1; k <= 3; ++k) {
     std::memcpy(top - k * S, top + (k - 1) * S, S);
     std::memcpy(top + (h + k) * S, top + (h + 1 - k) * S, S);
-  }
-}
-
-void fetch(const std::uint8_t* src, int srcStride, Scratch& s, int w, int rows, bool extendColumns) {
-  if (w == 16) {
-    fetchRows<16>(src, srcStride, s, rows, extendColumns);
-  } else {
-    fetchRows<8>(src, srcStride, s, rows, extendColumns);
   }
 }
 
@@ -67,6 +39,7 @@ void predictQuarterPel(const dsp::DecoderKernelTable& kernels, QuarterPelScratch
     copy(src, dst, srcStride, dstStride);
     return;
   }
+  const dsp::QpelFetchFn fetch = wide ? kernels.qpel.fetch16 : kernels.qpel.fetch8;
   const dsp::QpelPassFn horizontalPass = wide ? kernels.qpel.horizontal16 : kernels.qpel.horizontal8;
   const dsp::QpelPassFn verticalPass = wide ? kernels.qpel.vertical16 : kernels.qpel.vertical8;
   const dsp::AverageTwoFn averageTwo = wide ? kernels.average.two16[r] : kernels.average.two8[r];
@@ -79,7 +52,7 @@ void predictQuarterPel(const dsp::DecoderKernelTable& kernels, QuarterPelScratch
 
   if (fy == 0) {
     // Horizontal positions: only the block's own rows, no vertical extension.
-    fetch(src, srcStride, s, w, h, true);
+    fetch(src, srcStride, fetchedBlock, S, h);
     if (fx == 2) {
       horizontalPass(fetchedBlock - 3, S, dst, dstStride, h, r);
     } else {
@@ -89,10 +62,10 @@ void predictQuarterPel(const dsp::DecoderKernelTable& kernels, QuarterPelScratch
     return;
   }
 
-  fetch(src, srcStride, s, w, h + 1, fx != 0);
-  mirrorRows(s, h);
+  fetch(src, srcStride, fetchedBlock, S, h + 1);
 
   if (fx == 0) {
+    mirrorRows(s.fetched, h);
     if (fy == 2) {
       verticalPass(fetchedTop, S, dst, dstStride, h, r);
     } else {
@@ -102,10 +75,11 @@ void predictQuarterPel(const dsp::DecoderKernelTable& kernels, QuarterPelScratch
     return;
   }
 
-  // Every other position filters the horizontal values of all h + 7 rows.
-  horizontalPass(fetchedTop - 3, S, s.horizontal, S, h + 7, r);
+  // Every other position reads the horizontal values of the h + 1 fetched rows.
+  horizontalPass(fetchedBlock - 3, S, horizontalBlock, S, h + 1, r);
 
   if (fx == 2) {
+    mirrorRows(s.horizontal, h);
     if (fy == 2) {
       verticalPass(s.horizontal, S, dst, dstStride, h, r);
     } else {
@@ -116,6 +90,8 @@ void predictQuarterPel(const dsp::DecoderKernelTable& kernels, QuarterPelScratch
   }
 
   if (oldComposition) {
+    mirrorRows(s.fetched, h);
+    mirrorRows(s.horizontal, h);
     // V over columns 0..w: the last column by a second pass over the eight columns that end at it.
     verticalPass(fetchedTop, S, s.vertical, S, h, r);
     kernels.qpel.vertical8(fetchedTop + w - 7, S, s.vertical + w - 7, S, h, r);
@@ -131,12 +107,14 @@ void predictQuarterPel(const dsp::DecoderKernelTable& kernels, QuarterPelScratch
   }
 
   // Odd horizontal quarter: the average of the samples and the horizontal values, filtered vertically.
-  averageTwo(fetchedTop + dx, s.horizontal, S, s.quarter, S, h + 7);
+  std::uint8_t* const quarterBlock = s.quarter + kExtendedOrigin;
+  averageTwo(fetchedBlock + dx, horizontalBlock, S, quarterBlock, S, h + 1);
+  mirrorRows(s.quarter, h);
   if (fy == 2) {
     verticalPass(s.quarter, S, dst, dstStride, h, r);
   } else {
     verticalPass(s.quarter, S, s.quarterVertical, S, h, r);
-    averageTwo(s.quarter + kExtendedOrigin + dy * S, s.quarterVertical, S, dst, dstStride, h);
+    averageTwo(quarterBlock + dy * S, s.quarterVertical, S, dst, dstStride, h);
   }
 }
 

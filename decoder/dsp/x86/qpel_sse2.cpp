@@ -8,6 +8,8 @@
 
 #include <emmintrin.h>
 
+#include <cstring>
+
 namespace nubra::dsp::sse2 {
 
 namespace {
@@ -55,7 +57,42 @@ void vertical8Columns(const std::uint8_t* src, int srcStride, std::uint8_t* dst,
   }
 }
 
+// One fetched row built in registers and written with two stores (no byte stores that later loads would have to
+// wait for): the three mirrored samples on the left come from the byte-swapped first four samples, those on the
+// right from the byte-swapped last four.
+template <int Width>
+void fetchRows(const std::uint8_t* src, int srcStride, std::uint8_t* dst, int dstStride, int rows) {
+  for (int j = 0; j < rows; ++j) {
+    std::uint32_t first, last;
+    std::memcpy(&first, src, 4);                               // s0 s1 s2 s3
+    std::memcpy(&last, src + Width - 3, 4);                    // s[w-3] s[w-2] s[w-1] s[w]
+    const std::uint32_t left = __builtin_bswap32(first) >> 8;  // s2 s1 s0
+    const std::uint32_t right = ((__builtin_bswap32(last) & 0xFFFFFFu) << 8) | (last >> 24);  // s[w] s[w] s[w-1] s[w-2]
+    const __m128i samples = Width == 16 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(src)) : load8(src);
+    // Columns -3..12 (-3..4 stored for width 8), then the eight columns that end at column width + 3.
+    const __m128i head = _mm_or_si128(_mm_slli_si128(samples, 3), _mm_cvtsi32_si128(static_cast<int>(left)));
+    const __m128i tail =
+        _mm_or_si128(_mm_srli_si128(samples, Width - 4), _mm_slli_si128(_mm_cvtsi32_si128(static_cast<int>(right)), 4));
+    if constexpr (Width == 16) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst - 3), head);
+    } else {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(dst - 3), head);
+    }
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + Width - 4), tail);
+    src += srcStride;
+    dst += dstStride;
+  }
+}
+
 }  // namespace
+
+void qpelFetch16(const std::uint8_t* src, int srcStride, std::uint8_t* dst, int dstStride, int rows) {
+  fetchRows<16>(src, srcStride, dst, dstStride, rows);
+}
+
+void qpelFetch8(const std::uint8_t* src, int srcStride, std::uint8_t* dst, int dstStride, int rows) {
+  fetchRows<8>(src, srcStride, dst, dstStride, rows);
+}
 
 void qpelHorizontal16(const std::uint8_t* src, int srcStride, std::uint8_t* dst, int dstStride, int rows,
                       int rounding) {

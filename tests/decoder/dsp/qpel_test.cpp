@@ -73,6 +73,33 @@ TEST_P(QuarterPel, FilterPassesMatchTheFilter) {
   }
 }
 
+// The fetch: every row copied and mirrored at its own edges, reading exactly the rows of width + 1 samples and
+// writing exactly columns -3..width + 3 (guard bytes around them stay untouched).
+TEST_P(QuarterPel, FetchMirrorsEachRowAtItsOwnEdges) {
+  std::mt19937 rng(143);
+  std::uniform_int_distribution<int> sample(0, 255);
+  for (int width : {16, 8}) {
+    const QpelFetchFn fetch = width == 16 ? table().qpel.fetch16 : table().qpel.fetch8;
+    for (int rows : {1, 9, 17}) {
+      const int srcStride = width + 1 + rows % 4;
+      std::vector<std::uint8_t> src(static_cast<std::size_t>((rows - 1) * srcStride + width + 1));
+      for (auto& v : src) v = static_cast<std::uint8_t>(sample(rng));
+      const int dstStride = 32;
+      std::vector<std::uint8_t> dst(static_cast<std::size_t>(rows * dstStride), 0xA5);
+      fetch(src.data(), srcStride, dst.data() + 4, dstStride, rows);
+      for (int j = 0; j < rows; ++j) {
+        for (int col = -4; col < dstStride - 4; ++col) {
+          const int mirrored = col < 0 ? -1 - col : (col > width ? 2 * width + 1 - col : col);
+          const int expected =
+              col < -3 || col > width + 3 ? 0xA5 : src[static_cast<std::size_t>(j * srcStride + mirrored)];
+          ASSERT_EQ(dst[static_cast<std::size_t>(j * dstStride + 4 + col)], expected)
+              << "width " << width << " rows " << rows << " at " << col << "," << j;
+        }
+      }
+    }
+  }
+}
+
 TEST(QuarterPelFilter, RoundingTypeLowersTheResultOnlyAtExactMultiples) {
   // 8S + 128 = 256 (S = 16): 1 with rounding type 0, 0 with 1; S = 17 gives 1 either way.
   // 20 * p3 - 6 * p2 + ... = 16 with p3 = 1, p1 = 2 (3 * 2 = 6), p2 = 1 (-6): 20 + 6 - 6 - 4 (p7 = 4) = 16.
