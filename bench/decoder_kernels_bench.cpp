@@ -149,6 +149,25 @@ void QpelPass(benchmark::State& state) {
   setBlocksProcessed(state);
 }
 
+// Nanoseconds per block fetch with mirrored edges (17 rows of 17 samples, 9 rows of 9), portable and vector.
+template <int Width>
+void QpelFetch(benchmark::State& state) {
+  const auto& q = nubra::dsp::decoderKernels(levelOf(state)).qpel;
+  const auto fn = Width == 16 ? q.fetch16 : q.fetch8;
+  constexpr int kStride = 64;
+  std::vector<std::uint8_t> src(kStride * (kBlocks / 8 + 32)), dst(kStride * (kBlocks / 8 + 32));
+  for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<std::uint8_t>(i * 29);
+  for (auto _ : state) {
+    for (int i = 0; i < kBlocks; ++i) {
+      fn(src.data() + (i % 8) * 4 + (i / 8) * kStride, kStride, dst.data() + 3 + (i / 8) * kStride, kStride, Width + 1);
+    }
+    benchmark::DoNotOptimize(dst.data());
+  }
+  setBlocksProcessed(state);
+}
+
+BENCHMARK(QpelFetch<16>)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(QpelFetch<8>)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(QpelPass<16, true>)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(QpelPass<8, true>)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(QpelPass<16, false>)->Arg(0)->Arg(1)->Arg(2);

@@ -14,18 +14,18 @@ namespace nubra::dsp::sse2 {
 
 namespace {
 
-// The filter sum of eight tap vectors, shifted and saturated back to 16-bit lanes of 0..255.
+// The filter sum of eight tap vectors, shifted and saturated back to 16-bit lanes of 0..255. With the pair sums
+// A = p3 + p4, B = p2 + p5, C = p1 + p6, D = p0 + p7: 20A - 6B = 5(4A - B) - B and 3C - D, in shifts and adds.
 __m128i filter(__m128i p0, __m128i p1, __m128i p2, __m128i p3, __m128i p4, __m128i p5, __m128i p6, __m128i p7,
                __m128i bias) {
-  const __m128i outer = _mm_add_epi16(p0, p7);
-  const __m128i second = _mm_add_epi16(p1, p6);
-  const __m128i third = _mm_add_epi16(p2, p5);
-  const __m128i inner = _mm_add_epi16(p3, p4);
-  __m128i s = _mm_mullo_epi16(inner, _mm_set1_epi16(20));
-  s = _mm_sub_epi16(s, _mm_mullo_epi16(third, _mm_set1_epi16(6)));
-  s = _mm_add_epi16(s, _mm_mullo_epi16(second, _mm_set1_epi16(3)));
-  s = _mm_sub_epi16(s, outer);
-  return _mm_srai_epi16(_mm_add_epi16(s, bias), 5);
+  const __m128i a = _mm_add_epi16(p3, p4);
+  const __m128i b = _mm_add_epi16(p2, p5);
+  const __m128i c = _mm_add_epi16(p1, p6);
+  const __m128i d = _mm_add_epi16(p0, p7);
+  const __m128i u = _mm_sub_epi16(_mm_slli_epi16(a, 2), b);
+  const __m128i v = _mm_sub_epi16(_mm_add_epi16(_mm_slli_epi16(u, 2), u), b);
+  const __m128i w = _mm_sub_epi16(_mm_add_epi16(_mm_slli_epi16(c, 1), c), _mm_sub_epi16(d, bias));
+  return _mm_srai_epi16(_mm_add_epi16(v, w), 5);
 }
 
 __m128i roundingBias(int rounding) { return _mm_set1_epi16(static_cast<short>(16 - rounding)); }
