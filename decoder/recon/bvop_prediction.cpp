@@ -67,7 +67,7 @@ void averageOrGrey(const BPredictionContext& c) {
 // TRB * v / TRD, truncating. v is a 16-bit component, so with |TRB| < 2^16 the product fits 32 bits and the
 // division takes the much cheaper 32-bit form; wider distances keep 64 bits.
 std::int16_t scaled(int trb, int trd, int v) {
-  if (trd == 0) return 0;
+  if (trd == 0 || v == 0) return 0;
   if (trb > -65536 && trb < 65536) return cut16(trb * v / trd);
   return cut16(std::int64_t{trb} * v / trd);
 }
