@@ -129,33 +129,49 @@ BENCHMARK(HalfPelDiagonal<8>)->Arg(0)->Arg(1);
 
 namespace {
 
-// Nanoseconds per row of eight quarter-sample half values (horizontal and vertical filter), portable and vector.
-void QpelHorizontalRow(benchmark::State& state) {
-  const auto fn = nubra::dsp::decoderKernels(levelOf(state)).qpel.horizontalRow;
+// Nanoseconds per quarter-pel filter pass over one block (16x23 / 8x15 horizontal as for a block's extended rows,
+// 16x16 / 8x8 vertical), portable and vector.
+template <int Width, bool Horizontal>
+void QpelPass(benchmark::State& state) {
+  const auto& q = nubra::dsp::decoderKernels(levelOf(state)).qpel;
+  const auto fn =
+      Horizontal ? (Width == 16 ? q.horizontal16 : q.horizontal8) : (Width == 16 ? q.vertical16 : q.vertical8);
+  const int rows = Horizontal ? Width + 7 : Width;
   constexpr int kStride = 64;
-  std::vector<std::uint8_t> src(kStride * (kBlocks + 8)), dst(8 * kBlocks);
+  std::vector<std::uint8_t> src(kStride * (kBlocks / 8 + 32)), dst(kStride * (kBlocks / 8 + 32));
   for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<std::uint8_t>(i * 29);
   for (auto _ : state) {
-    for (int i = 0; i < kBlocks; ++i) fn(src.data() + i * kStride, i & 1, dst.data() + 8 * i);
+    for (int i = 0; i < kBlocks; ++i) {
+      fn(src.data() + (i % 8) * 4 + (i / 8) * kStride, kStride, dst.data() + (i / 8) * kStride, kStride, rows, i & 1);
+    }
     benchmark::DoNotOptimize(dst.data());
   }
   setBlocksProcessed(state);
 }
 
-void QpelVerticalRow(benchmark::State& state) {
-  const auto fn = nubra::dsp::decoderKernels(levelOf(state)).qpel.verticalRow;
+// Nanoseconds per block fetch with mirrored edges (17 rows of 17 samples, 9 rows of 9), portable and vector.
+template <int Width>
+void QpelFetch(benchmark::State& state) {
+  const auto& q = nubra::dsp::decoderKernels(levelOf(state)).qpel;
+  const auto fn = Width == 16 ? q.fetch16 : q.fetch8;
   constexpr int kStride = 64;
-  std::vector<std::uint8_t> src(kStride * (kBlocks + 8)), dst(8 * kBlocks);
+  std::vector<std::uint8_t> src(kStride * (kBlocks / 8 + 32)), dst(kStride * (kBlocks / 8 + 32));
   for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<std::uint8_t>(i * 29);
   for (auto _ : state) {
-    for (int i = 0; i < kBlocks; ++i) fn(src.data() + i * kStride, i & 1, kStride, dst.data() + 8 * i);
+    for (int i = 0; i < kBlocks; ++i) {
+      fn(src.data() + (i % 8) * 4 + (i / 8) * kStride, kStride, dst.data() + 3 + (i / 8) * kStride, kStride, Width + 1);
+    }
     benchmark::DoNotOptimize(dst.data());
   }
   setBlocksProcessed(state);
 }
 
-BENCHMARK(QpelHorizontalRow)->Arg(0)->Arg(1)->Arg(2);
-BENCHMARK(QpelVerticalRow)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(QpelFetch<16>)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(QpelFetch<8>)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(QpelPass<16, true>)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(QpelPass<8, true>)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(QpelPass<16, false>)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(QpelPass<8, false>)->Arg(0)->Arg(1)->Arg(2);
 
 // Nanoseconds per macroblock for the GMC warps (a gentle zoom) and per 8x8 block for the bilinear kernel.
 constexpr int kPlaneSide = 256, kBorder = 32, kPlaneStride = kPlaneSide + 2 * kBorder;
@@ -197,5 +213,40 @@ void GmcBilinear(benchmark::State& state) {
 
 BENCHMARK(GmcLumaWarp)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(GmcBilinear)->Arg(0)->Arg(1)->Arg(2);
+
+}  // namespace
+
+namespace {
+
+// Nanoseconds per block for the prediction averages (two and four sources, 16x16 and 8x8, rounding type 0),
+// portable and vector.
+template <int Width, bool Four>
+void Average(benchmark::State& state) {
+  const auto& a = nubra::dsp::decoderKernels(levelOf(state)).average;
+  constexpr int kStride = 64;
+  std::vector<std::uint8_t> src(kStride * (kBlocks / 4 + 4 * Width)), dst(kStride * (kBlocks / 4 + Width));
+  for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<std::uint8_t>(i * 31 + i / 7);
+  const std::uint8_t* s = src.data();
+  for (auto _ : state) {
+    for (int i = 0; i < kBlocks; ++i) {
+      const int offset = (i % 4) * Width + (i / 4) * kStride;
+      if constexpr (Four) {
+        (Width == 16 ? a.four16 : a.four8)[0](s + offset, s + offset + Width * kStride,
+                                              s + offset + 2 * Width * kStride, s + offset + 3 * Width * kStride,
+                                              kStride, dst.data() + offset, kStride, Width);
+      } else {
+        (Width == 16 ? a.two16 : a.two8)[0](s + offset, s + offset + Width * kStride, kStride, dst.data() + offset,
+                                            kStride, Width);
+      }
+    }
+    benchmark::DoNotOptimize(dst.data());
+  }
+  setBlocksProcessed(state);
+}
+
+BENCHMARK(Average<16, false>)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(Average<8, false>)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(Average<16, true>)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(Average<8, true>)->Arg(0)->Arg(1)->Arg(2);
 
 }  // namespace

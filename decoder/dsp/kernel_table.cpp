@@ -17,6 +17,7 @@ DecoderKernelTable buildTable(KernelLevel level) {
   installBlockKernels(table.block, level);
   installHalfPelKernels(table.halfpel, level);
   installQpelKernels(table.qpel, level);
+  installAverageKernels(table.average, level);
   installGmcKernels(table.gmc, level);
   installColourKernels(table.colour, level);
   installPostKernels(table.post, level);

@@ -3,6 +3,7 @@
 // pointer to the table of its level and calls kernels only through it.
 #pragma once
 
+#include "decoder/dsp/average.h"
 #include "decoder/dsp/block_kernels.h"
 #include "decoder/dsp/colour.h"
 #include "decoder/dsp/gmc.h"
@@ -17,6 +18,7 @@ struct DecoderKernelTable {
   BlockKernels block;
   HalfPelKernels halfpel;
   QpelKernels qpel;
+  AverageKernels average;
   GmcKernels gmc;
   ColourKernels colour;
   PostKernels post;

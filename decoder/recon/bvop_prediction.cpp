@@ -57,7 +57,13 @@ void averageOrGrey(const BPredictionContext& c) {
   }
 }
 
-std::int16_t scaled(int trb, int trd, int v) { return trd == 0 ? 0 : cut16(std::int64_t{trb} * v / trd); }
+// TRB * v / TRD, truncating. v is a 16-bit component, so with |TRB| < 2^16 the product fits 32 bits and the
+// division takes the much cheaper 32-bit form; wider distances keep 64 bits.
+std::int16_t scaled(int trb, int trd, int v) {
+  if (trd == 0 || v == 0) return 0;
+  if (trb > -65536 && trb < 65536) return cut16(trb * v / trd);
+  return cut16(std::int64_t{trb} * v / trd);
+}
 
 }  // namespace
 
@@ -145,21 +151,13 @@ void predictDirect(const BPredictionContext& c, const BMacroblockMotion& m, cons
 void averageMacroblock(const BPredictionContext& c) {
   const int lumaStride = c.pictures.lumaStride, chromaStride = lumaStride / 2;
   const BPredictionBuffers& b = *c.buffers;
-  // Rows of a width known at compile time that never overlap, so the compiler emits vector code.
-  auto average = []<int Size>(const std::uint8_t* f, const std::uint8_t* bk, std::uint8_t* out, int outStride) {
-    for (int row = 0; row < Size; ++row) {
-      const std::uint8_t* __restrict rf = f + row * kBuffer;
-      const std::uint8_t* __restrict rb = bk + row * kBuffer;
-      std::uint8_t* __restrict ro = out + row * outStride;
-      for (int col = 0; col < Size; ++col) ro[col] = static_cast<std::uint8_t>((rf[col] + rb[col] + 1) >> 1);
-    }
-  };
-  average.operator()<16>(b.forwardY, b.backwardY, c.pictures.output.y + 16 * c.mbY * lumaStride + 16 * c.mbX,
-                         lumaStride);
-  average.operator()<8>(b.forwardU, b.backwardU, c.pictures.output.u + 8 * c.mbY * chromaStride + 8 * c.mbX,
-                        chromaStride);
-  average.operator()<8>(b.forwardV, b.backwardV, c.pictures.output.v + 8 * c.mbY * chromaStride + 8 * c.mbX,
-                        chromaStride);
+  const dsp::AverageKernels& k = c.settings->kernels->average;
+  k.two16[0](b.forwardY, b.backwardY, kBuffer, c.pictures.output.y + 16 * c.mbY * lumaStride + 16 * c.mbX, lumaStride,
+             16);
+  k.two8[0](b.forwardU, b.backwardU, kBuffer, c.pictures.output.u + 8 * c.mbY * chromaStride + 8 * c.mbX, chromaStride,
+            8);
+  k.two8[0](b.forwardV, b.backwardV, kBuffer, c.pictures.output.v + 8 * c.mbY * chromaStride + 8 * c.mbX, chromaStride,
+            8);
 }
 
 void fillMacroblockGrey(const BPredictionContext& c) {

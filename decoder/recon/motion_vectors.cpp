@@ -49,11 +49,6 @@ void storeBlockVectors(const DecoderCore& core, MotionVector* array, int column,
 
 }  // namespace
 
-MotionVector& vectorAt(const DecoderCore& core, MotionVector* array, int column, int row, int entry) {
-  const std::ptrdiff_t index = static_cast<std::ptrdiff_t>(row + 1) * core.mbTypeMap.stride + column + 1;
-  return array[index * 6 + entry];
-}
-
 int decodeMotionCode(BitReader& reader) {
   if (bitstream::peekBits(reader, 1) == 1) {
     bitstream::skipBits(reader, 1);

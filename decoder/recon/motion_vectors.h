@@ -4,6 +4,7 @@
 // Vectors are in half-sample or quarter-sample units; nothing here depends on which.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "decoder/decoder_instance.h"
@@ -39,7 +40,11 @@ MotionVector predictMotionVector(const DecoderCore& core, int column, int row, i
 MotionVector predictMotionVectorInterlaced(const DecoderCore& core, int borderedColumn, int borderedRow, int block,
                                            int field);
 
-// Entry `entry` (0..5) of the vectors of macroblock (column, row) in a bordered vector array.
-MotionVector& vectorAt(const DecoderCore& core, MotionVector* array, int column, int row, int entry);
+// Entry `entry` (0..5) of the vectors of macroblock (column, row) in a bordered vector array. Inline: every
+// macroblock reads and writes several entries.
+inline MotionVector& vectorAt(const DecoderCore& core, MotionVector* array, int column, int row, int entry) {
+  const std::ptrdiff_t index = static_cast<std::ptrdiff_t>(row + 1) * core.mbTypeMap.stride + column + 1;
+  return array[index * 6 + entry];
+}
 
 }  // namespace nubra::recon

@@ -7,115 +7,22 @@ namespace nubra::recon {
 namespace {
 
 using Scratch = QuarterPelScratch;
+constexpr int S = Scratch::kRowLength;
 
-// A view of one scratch plane at its block origin.
-struct Plane {
-  std::uint8_t* origin;
-  int stride;
-  std::uint8_t at(int i, int j) const { return origin[j * stride + i]; }
-};
+// Block row 0, column 0 of an extended plane (rows -3..h + 3 from its start).
+constexpr int kExtendedOrigin = 3 * S;
+// Block column 0 of the fetched plane, whose rows start at column -3.
+constexpr int kFetchedOrigin = kExtendedOrigin + 3;
 
-void fetch(const std::uint8_t* src, int srcStride, Scratch& s, int w, int h) {
-  constexpr int L = Scratch::kFetchRowLength;
-  std::uint8_t* origin = s.fetched + 3 * L + 3;
-  for (int j = 0; j <= h; ++j) {
-    std::memcpy(origin + j * L, src + j * srcStride, static_cast<std::size_t>(w + 1));
-  }
-  // Three rows above and below, mirrored at the block's own edge rows.
+// The three rows above and below the h + 1 rows of an extended plane, mirrored at the block's own edge rows
+// (row -k takes row k - 1, row h + k takes row h + 1 - k); whole plane rows are copied. The horizontal pass and the
+// averages work row by row, so the rows they would compute from mirrored rows are these copies of computed rows.
+void mirrorRows(std::uint8_t* plane, int h) {
+  std::uint8_t* top = plane + kExtendedOrigin;  // block row 0, plane column 0
   for (int k = 1; k <= 3; ++k) {
-    std::memcpy(origin - k * L, origin + (k - 1) * L, static_cast<std::size_t>(w + 1));
-    std::memcpy(origin + (h + k) * L, origin + (h + 1 - k) * L, static_cast<std::size_t>(w + 1));
+    std::memcpy(top - k * S, top + (k - 1) * S, S);
+    std::memcpy(top + (h + k) * S, top + (h + 1 - k) * S, S);
   }
-  // Then three columns on each side over all h + 7 rows.
-  for (int j = -3; j <= h + 3; ++j) {
-    std::uint8_t* row = origin + j * L;
-    for (int k = 1; k <= 3; ++k) {
-      row[-k] = row[k - 1];
-      row[w + k] = row[w + 1 - k];
-    }
-  }
-}
-
-// Horizontal half-sample values of every fetched row: 16 per row, whatever the block width.
-void computeHorizontal(const dsp::QpelKernels& q, Scratch& s, int h, int r) {
-  for (int j = 0; j < h + 7; ++j) {
-    const std::uint8_t* row = s.fetched + j * Scratch::kFetchRowLength;
-    std::uint8_t* out = s.horizontal + j * Scratch::kHalfRowLength;
-    q.horizontalRow(row, r, out);
-    q.horizontalRow(row + 8, r, out + 8);
-  }
-}
-
-// Vertical half-sample values of the fetched block, columns 0..w (the last one by the portable formula).
-void computeVertical(const dsp::QpelKernels& q, Scratch& s, int w, int h, int r) {
-  constexpr int L = Scratch::kFetchRowLength;
-  const std::uint8_t* top = s.fetched + 3;  // row -3 of the block, column 0
-  for (int j = 0; j < h; ++j) {
-    std::uint8_t* out = s.vertical + j * Scratch::kVerticalRowLength;
-    for (int group = 0; group < w; group += 8) {
-      q.verticalRow(top + j * L + group, r, L, out + group);
-    }
-    const std::uint8_t* c = top + j * L + w;
-    out[w] = dsp::qpelFilter(c[0], c[L], c[2 * L], c[3 * L], c[4 * L], c[5 * L], c[6 * L], c[7 * L], r);
-  }
-}
-
-// Vertical half-sample values of a plane of h + 7 rows (row 3 = block row 0) with row length 17.
-void computeVerticalOf(const dsp::QpelKernels& q, const std::uint8_t* source, std::uint8_t* out, int w, int h, int r) {
-  constexpr int L = Scratch::kHalfRowLength;
-  for (int j = 0; j < h; ++j) {
-    for (int group = 0; group < w; group += 8) {
-      q.verticalRow(source + j * L + group, r, L, out + j * L + group);
-    }
-  }
-}
-
-void computeQuarter(Scratch& s, int w, int h, int fx, int r) {
-  const int q = fx == 3 ? 1 : 0;
-  const std::uint8_t* fetchedTop = s.fetched + 3;  // row -3, column 0
-  for (int j = 0; j < h + 7; ++j) {
-    const std::uint8_t* p = fetchedTop + j * Scratch::kFetchRowLength + q;
-    const std::uint8_t* hrow = s.horizontal + j * Scratch::kHalfRowLength;
-    std::uint8_t* out = s.quarter + j * Scratch::kHalfRowLength;
-    for (int i = 0; i < w; ++i) out[i] = static_cast<std::uint8_t>((p[i] + hrow[i] + 1 - r) >> 1);
-  }
-}
-
-// The averages run row by row over non-overlapping rows with a width known at compile time (8 or 16), so the
-// compiler emits vector code for them.
-template <int W>
-void averageRows(const std::uint8_t* a, int aStride, const std::uint8_t* b, int bStride, std::uint8_t* dst,
-                 int dstStride, int h, int r) {
-  for (int j = 0; j < h; ++j) {
-    const std::uint8_t* __restrict ra = a + j * aStride;
-    const std::uint8_t* __restrict rb = b + j * bStride;
-    std::uint8_t* __restrict out = dst + j * dstStride;
-    for (int i = 0; i < W; ++i) out[i] = static_cast<std::uint8_t>((ra[i] + rb[i] + 1 - r) >> 1);
-  }
-}
-
-void average(const Plane& a, const Plane& b, std::uint8_t* dst, int dstStride, int w, int h, int r) {
-  if (w == 16) return averageRows<16>(a.origin, a.stride, b.origin, b.stride, dst, dstStride, h, r);
-  if (w == 8) return averageRows<8>(a.origin, a.stride, b.origin, b.stride, dst, dstStride, h, r);
-  for (int j = 0; j < h; ++j) {
-    for (int i = 0; i < w; ++i)
-      dst[j * dstStride + i] = static_cast<std::uint8_t>((a.at(i, j) + b.at(i, j) + 1 - r) >> 1);
-  }
-}
-
-void average4(const Plane& a, const Plane& b, const Plane& c, const Plane& d, std::uint8_t* dst, int dstStride, int w,
-              int h, int r) {
-  for (int j = 0; j < h; ++j) {
-    for (int i = 0; i < w; ++i) {
-      dst[j * dstStride + i] =
-          static_cast<std::uint8_t>((a.at(i, j) + b.at(i, j) + c.at(i, j) + d.at(i, j) + 2 - r) >> 2);
-    }
-  }
-}
-
-dsp::HalfPelFn copyKernel(const dsp::HalfPelKernels& k, int w, int h) {
-  if (w == 16) return h == 16 ? k.block16x16[0][dsp::kHalfPelCopy] : k.block16x8[0][dsp::kHalfPelCopy];
-  return k.block8x8[0][dsp::kHalfPelCopy];
 }
 
 }  // namespace
@@ -123,70 +30,91 @@ dsp::HalfPelFn copyKernel(const dsp::HalfPelKernels& k, int w, int h) {
 void predictQuarterPel(const dsp::DecoderKernelTable& kernels, QuarterPelScratch& s, const std::uint8_t* src,
                        int srcStride, std::uint8_t* dst, int dstStride, int w, int h, int fx, int fy, int r,
                        bool oldComposition) {
-  const dsp::HalfPelFn copy = copyKernel(kernels.halfpel, w, h);
+  const bool wide = w == 16;
   if (fx == 0 && fy == 0) {
+    const auto& k = kernels.halfpel;
+    const dsp::HalfPelFn copy = wide
+                                    ? (h == 16 ? k.block16x16[0][dsp::kHalfPelCopy] : k.block16x8[0][dsp::kHalfPelCopy])
+                                    : k.block8x8[0][dsp::kHalfPelCopy];
     copy(src, dst, srcStride, dstStride);
     return;
   }
-  fetch(src, srcStride, s, w, h);
-
-  const bool oddX = fx == 1 || fx == 3;
-  const bool oddY = fy == 1 || fy == 3;
-  // Only the planes the position reads are computed.
-  const bool needH = fx != 0;
-  const bool needV = fx == 0 || (oddX && oldComposition && fy != 0);
-  const bool needC = fy != 0 && (fx == 2 || (oddX && oldComposition));
-  const bool needQ = oddX && !oldComposition && fy != 0;
-  if (needH || needC || needQ) computeHorizontal(kernels.qpel, s, h, r);
-  if (needV) computeVertical(kernels.qpel, s, w, h, r);
-  if (needC) computeVerticalOf(kernels.qpel, s.horizontal, s.centre, w, h, r);
-  if (needQ) {
-    computeQuarter(s, w, h, fx, r);
-    computeVerticalOf(kernels.qpel, s.quarter, s.quarterVertical, w, h, r);
-  }
-
-  constexpr int F = Scratch::kFetchRowLength, L = Scratch::kHalfRowLength;
+  const dsp::QpelFetchFn fetch = wide ? kernels.qpel.fetch16 : kernels.qpel.fetch8;
+  const dsp::QpelPassFn horizontalPass = wide ? kernels.qpel.horizontal16 : kernels.qpel.horizontal8;
+  const dsp::QpelPassFn verticalPass = wide ? kernels.qpel.vertical16 : kernels.qpel.vertical8;
+  const dsp::AverageTwoFn averageTwo = wide ? kernels.average.two16[r] : kernels.average.two8[r];
   const int dx = fx == 3 ? 1 : 0;  // [fx = 3]
   const int dy = fy == 3 ? 1 : 0;  // [fy = 3]
-  const Plane fetched{s.fetched + 3 * F + 3, F};
-  const Plane horizontal{s.horizontal + 3 * L, L};
-  const Plane vertical{s.vertical, Scratch::kVerticalRowLength};
-  const Plane centre{s.centre, L};
-  const Plane quarter{s.quarter + 3 * L, L};
-  const Plane quarterVertical{s.quarterVertical, L};
-  auto shifted = [](const Plane& p, int i, int j) { return Plane{p.origin + j * p.stride + i, p.stride}; };
+
+  std::uint8_t* const fetchedBlock = s.fetched + kFetchedOrigin;  // P(0, 0)
+  std::uint8_t* const fetchedTop = fetchedBlock - 3 * S;          // P(0, -3)
+  std::uint8_t* const horizontalBlock = s.horizontal + kExtendedOrigin;
+
+  if (fy == 0) {
+    // Horizontal positions: only the block's own rows, no vertical extension.
+    fetch(src, srcStride, fetchedBlock, S, h);
+    if (fx == 2) {
+      horizontalPass(fetchedBlock - 3, S, dst, dstStride, h, r);
+    } else {
+      horizontalPass(fetchedBlock - 3, S, horizontalBlock, S, h, r);
+      averageTwo(fetchedBlock + dx, horizontalBlock, S, dst, dstStride, h);
+    }
+    return;
+  }
+
+  fetch(src, srcStride, fetchedBlock, S, h + 1);
 
   if (fx == 0) {
+    mirrorRows(s.fetched, h);
     if (fy == 2) {
-      copy(vertical.origin, dst, vertical.stride, dstStride);
+      verticalPass(fetchedTop, S, dst, dstStride, h, r);
     } else {
-      average(shifted(fetched, 0, dy), vertical, dst, dstStride, w, h, r);
+      verticalPass(fetchedTop, S, s.vertical, S, h, r);
+      averageTwo(fetchedBlock + dy * S, s.vertical, S, dst, dstStride, h);
     }
-  } else if (fy == 0) {
-    if (fx == 2) {
-      copy(horizontal.origin, dst, horizontal.stride, dstStride);
-    } else {
-      average(shifted(fetched, dx, 0), horizontal, dst, dstStride, w, h, r);
-    }
-  } else if (fx == 2) {
+    return;
+  }
+
+  // Every other position reads the horizontal values of the h + 1 fetched rows.
+  horizontalPass(fetchedBlock - 3, S, horizontalBlock, S, h + 1, r);
+
+  if (fx == 2) {
+    mirrorRows(s.horizontal, h);
     if (fy == 2) {
-      copy(centre.origin, dst, centre.stride, dstStride);
+      verticalPass(s.horizontal, S, dst, dstStride, h, r);
     } else {
-      average(shifted(horizontal, 0, dy), centre, dst, dstStride, w, h, r);
+      verticalPass(s.horizontal, S, s.centre, S, h, r);
+      averageTwo(horizontalBlock + dy * S, s.centre, S, dst, dstStride, h);
     }
-  } else if (oddY) {
-    if (oldComposition) {
-      average4(shifted(fetched, dx, dy), shifted(horizontal, 0, dy), shifted(vertical, dx, 0), centre, dst, dstStride,
-               w, h, r);
+    return;
+  }
+
+  if (oldComposition) {
+    mirrorRows(s.fetched, h);
+    mirrorRows(s.horizontal, h);
+    // V over columns 0..w: the last column by a second pass over the eight columns that end at it.
+    verticalPass(fetchedTop, S, s.vertical, S, h, r);
+    kernels.qpel.vertical8(fetchedTop + w - 7, S, s.vertical + w - 7, S, h, r);
+    verticalPass(s.horizontal, S, s.centre, S, h, r);
+    if (fy == 2) {
+      averageTwo(s.vertical + dx, s.centre, S, dst, dstStride, h);
     } else {
-      average(shifted(quarter, 0, dy), quarterVertical, dst, dstStride, w, h, r);
+      const dsp::AverageFourFn averageFour = wide ? kernels.average.four16[r] : kernels.average.four8[r];
+      averageFour(fetchedBlock + dy * S + dx, horizontalBlock + dy * S, s.vertical + dx, s.centre, S, dst, dstStride,
+                  h);
     }
-  } else {  // odd horizontal quarter, vertical half
-    if (oldComposition) {
-      average(shifted(vertical, dx, 0), centre, dst, dstStride, w, h, r);
-    } else {
-      copy(quarterVertical.origin, dst, quarterVertical.stride, dstStride);
-    }
+    return;
+  }
+
+  // Odd horizontal quarter: the average of the samples and the horizontal values, filtered vertically.
+  std::uint8_t* const quarterBlock = s.quarter + kExtendedOrigin;
+  averageTwo(fetchedBlock + dx, horizontalBlock, S, quarterBlock, S, h + 1);
+  mirrorRows(s.quarter, h);
+  if (fy == 2) {
+    verticalPass(s.quarter, S, dst, dstStride, h, r);
+  } else {
+    verticalPass(s.quarter, S, s.quarterVertical, S, h, r);
+    averageTwo(quarterBlock + dy * S, s.quarterVertical, S, dst, dstStride, h);
   }
 }
 

@@ -5,7 +5,11 @@
 
 namespace nubra::dsp::sse2 {
 
-void qpelHorizontalRow(const std::uint8_t* src, int rounding, std::uint8_t* dst);
-void qpelVerticalRow(const std::uint8_t* src, int rounding, int srcStride, std::uint8_t* dst);
+void qpelFetch16(const std::uint8_t* src, int srcStride, std::uint8_t* dst, int dstStride, int rows);
+void qpelFetch8(const std::uint8_t* src, int srcStride, std::uint8_t* dst, int dstStride, int rows);
+void qpelHorizontal16(const std::uint8_t* src, int srcStride, std::uint8_t* dst, int dstStride, int rows, int rounding);
+void qpelHorizontal8(const std::uint8_t* src, int srcStride, std::uint8_t* dst, int dstStride, int rows, int rounding);
+void qpelVertical16(const std::uint8_t* src, int srcStride, std::uint8_t* dst, int dstStride, int rows, int rounding);
+void qpelVertical8(const std::uint8_t* src, int srcStride, std::uint8_t* dst, int dstStride, int rows, int rounding);
 
 }  // namespace nubra::dsp::sse2

@@ -29,29 +29,73 @@ int filter8(const int p[8], int r) {
   return std::clamp((8 * s + 128 - r) / 256, 0, 255);
 }
 
-TEST_P(QuarterPel, FilterPassesMatchTheFilterAndThePortableMembers) {
+// The passes over every width, a range of row counts and both rounding types, on random and on extreme (0/255)
+// content, which makes the filter overshoot. Sources hold exactly the samples a pass may read (ASan catches any
+// read beyond); destinations keep a guard column that must stay untouched.
+TEST_P(QuarterPel, FilterPassesMatchTheFilter) {
+  struct Pass {
+    const char* name;
+    QpelPassFn QpelKernels::*role;
+    int width;
+    bool horizontal;
+  };
+  const Pass passes[] = {{"horizontal16", &QpelKernels::horizontal16, 16, true},
+                         {"horizontal8", &QpelKernels::horizontal8, 8, true},
+                         {"vertical16", &QpelKernels::vertical16, 16, false},
+                         {"vertical8", &QpelKernels::vertical8, 8, false}};
   std::mt19937 rng(142);
   std::uniform_int_distribution<int> sample(0, 255), extreme(0, 1);
-  for (int i = 0; i < 4000; ++i) {
-    // Exactly 15 samples for the horizontal pass; extreme content (0/255) makes the filter overshoot.
-    std::vector<std::uint8_t> row(15);
-    for (auto& v : row) v = static_cast<std::uint8_t>(i % 2 ? sample(rng) : 255 * extreme(rng));
-    const int r = i % 4 < 2 ? 0 : 1;
-    std::uint8_t got[8];
-    table().qpel.horizontalRow(row.data(), r, got);
-    for (int k = 0; k < 8; ++k) {
-      int p[8];
-      for (int t = 0; t < 8; ++t) p[t] = row[static_cast<std::size_t>(k + t)];
-      ASSERT_EQ(got[k], filter8(p, r)) << "horizontal, row " << i << " output " << k;
+  for (const Pass& pass : passes) {
+    for (int i = 0; i < 240; ++i) {
+      const int rows = 1 + i % 23;
+      const int r = i % 4 < 2 ? 0 : 1;
+      const int readWidth = pass.horizontal ? pass.width + 7 : pass.width;
+      const int readRows = pass.horizontal ? rows : rows + 7;
+      const int srcStride = readWidth + (i % 3) * 5;
+      std::vector<std::uint8_t> src(static_cast<std::size_t>((readRows - 1) * srcStride + readWidth));
+      for (auto& v : src) v = static_cast<std::uint8_t>(i % 2 ? sample(rng) : 255 * extreme(rng));
+      const int dstStride = pass.width + 1;
+      std::vector<std::uint8_t> dst(static_cast<std::size_t>(rows * dstStride), 7);
+      (table().qpel.*pass.role)(src.data(), srcStride, dst.data(), dstStride, rows, r);
+      for (int j = 0; j < rows; ++j) {
+        for (int k = 0; k < pass.width; ++k) {
+          int p[8];
+          for (int t = 0; t < 8; ++t) {
+            p[t] = pass.horizontal ? src[static_cast<std::size_t>(j * srcStride + k + t)]
+                                   : src[static_cast<std::size_t>((j + t) * srcStride + k)];
+          }
+          ASSERT_EQ(dst[static_cast<std::size_t>(j * dstStride + k)], filter8(p, r))
+              << pass.name << ", case " << i << " row " << j << " output " << k;
+        }
+        ASSERT_EQ(dst[static_cast<std::size_t>(j * dstStride + pass.width)], 7) << pass.name << " guard, case " << i;
+      }
     }
-    const int stride = 11;
-    std::vector<std::uint8_t> column(7 * stride + 8);
-    for (auto& v : column) v = static_cast<std::uint8_t>(i % 2 ? sample(rng) : 255 * extreme(rng));
-    table().qpel.verticalRow(column.data(), r, stride, got);
-    for (int k = 0; k < 8; ++k) {
-      int p[8];
-      for (int t = 0; t < 8; ++t) p[t] = column[static_cast<std::size_t>(t * stride + k)];
-      ASSERT_EQ(got[k], filter8(p, r)) << "vertical, block " << i << " output " << k;
+  }
+}
+
+// The fetch: every row copied and mirrored at its own edges, reading exactly the rows of width + 1 samples and
+// writing exactly columns -3..width + 3 (guard bytes around them stay untouched).
+TEST_P(QuarterPel, FetchMirrorsEachRowAtItsOwnEdges) {
+  std::mt19937 rng(143);
+  std::uniform_int_distribution<int> sample(0, 255);
+  for (int width : {16, 8}) {
+    const QpelFetchFn fetch = width == 16 ? table().qpel.fetch16 : table().qpel.fetch8;
+    for (int rows : {1, 9, 17}) {
+      const int srcStride = width + 1 + rows % 4;
+      std::vector<std::uint8_t> src(static_cast<std::size_t>((rows - 1) * srcStride + width + 1));
+      for (auto& v : src) v = static_cast<std::uint8_t>(sample(rng));
+      const int dstStride = 32;
+      std::vector<std::uint8_t> dst(static_cast<std::size_t>(rows * dstStride), 0xA5);
+      fetch(src.data(), srcStride, dst.data() + 4, dstStride, rows);
+      for (int j = 0; j < rows; ++j) {
+        for (int col = -4; col < dstStride - 4; ++col) {
+          const int mirrored = col < 0 ? -1 - col : (col > width ? 2 * width + 1 - col : col);
+          const int expected =
+              col < -3 || col > width + 3 ? 0xA5 : src[static_cast<std::size_t>(j * srcStride + mirrored)];
+          ASSERT_EQ(dst[static_cast<std::size_t>(j * dstStride + 4 + col)], expected)
+              << "width " << width << " rows " << rows << " at " << col << "," << j;
+        }
+      }
     }
   }
 }
@@ -62,13 +106,25 @@ TEST(QuarterPelFilter, RoundingTypeLowersTheResultOnlyAtExactMultiples) {
   const int p[8] = {0, 2, 1, 1, 0, 0, 0, 4};
   EXPECT_EQ(filter8(p, 0), 1);
   EXPECT_EQ(filter8(p, 1), 0);
-  std::uint8_t row[15] = {0, 2, 1, 1, 0, 0, 0, 4};
+  std::uint8_t row[23] = {0, 2, 1, 1, 0, 0, 0, 4};
+  std::uint8_t column[23 * 16] = {};
+  for (int t = 0; t < 8; ++t) column[16 * t] = static_cast<std::uint8_t>(p[t]);
   for (KernelLevel level : {KernelLevel::Portable, KernelLevel::Mmx, KernelLevel::IntegerSse}) {
-    std::uint8_t out[8];
-    decoderKernels(level).qpel.horizontalRow(row, 0, out);
-    EXPECT_EQ(out[0], 1);
-    decoderKernels(level).qpel.horizontalRow(row, 1, out);
-    EXPECT_EQ(out[0], 0);
+    const QpelKernels& q = decoderKernels(level).qpel;
+    for (QpelPassFn pass : {q.horizontal16, q.horizontal8}) {
+      std::uint8_t out[16];
+      pass(row, 23, out, 16, 1, 0);
+      EXPECT_EQ(out[0], 1);
+      pass(row, 23, out, 16, 1, 1);
+      EXPECT_EQ(out[0], 0);
+    }
+    for (QpelPassFn pass : {q.vertical16, q.vertical8}) {
+      std::uint8_t out[16];
+      pass(column, 16, out, 16, 1, 0);
+      EXPECT_EQ(out[0], 1);
+      pass(column, 16, out, 16, 1, 1);
+      EXPECT_EQ(out[0], 0);
+    }
   }
 }
 

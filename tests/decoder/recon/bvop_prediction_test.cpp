@@ -28,6 +28,10 @@ TEST(BVopPredict, DirectModeVectors) {
       {{7, 3}, {0, -1}, 2, 3, {4, 1}, {-2, -2}},
       {{5, -5}, {0, 0}, 1, 0, {0, 0}, {0, 0}},   // a zero distance takes the scaled terms as 0
       {{5, -5}, {2, 0}, 1, 0, {2, 0}, {-3, 0}},  // MVB = MVF - MVcol where MVD is not 0
+      // Extreme vectors with distances around 16 bits: the products need 32 bits and more, the results wrap to 16.
+      {{-32768, 32767}, {0, 0}, 65535, 7, {-4681, -4681}, {28087, 28088}},
+      {{32767, -32768}, {0, 3}, 70000, 9, {-15060, 7285}, {17709, -25483}},
+      {{-32768, 12345}, {0, 0}, 65536, 65537, {-32767, 12344}, {0, 0}},
   };
   for (const Case& c : cases) {
     Vector f{}, b{};
