@@ -33,7 +33,11 @@ std::string readWholeFile(const std::string& path) {
 
 void writeFileReplacing(const std::string& path, std::string_view bytes) {
   const std::string folder = folderOf(path);
-  const std::string temporary = platform::createTempFile("." + fileNameOf(path) + ".", ".tmp", folder);
+  // Built by appending: GCC 12 warns falsely (-Wrestrict) on a short literal added to a temporary string.
+  std::string prefix = ".";
+  prefix += fileNameOf(path);
+  prefix += '.';
+  const std::string temporary = platform::createTempFile(prefix, ".tmp", folder);
   if (temporary.empty()) fail("Cannot create file", path, errno);
   bool written = false;
   int error = 0;

@@ -120,7 +120,11 @@ SubtitleFile parseSrt(std::u16string_view text) {
       hide = normalisedSrtTime(times.substr(arrow + 3));
     }
     if (!show || !hide) {
-      file.error = lineError(timeLine, "'" + narrow(times) + "' is not a valid time line");
+      // Built by appending: GCC 12 warns falsely (-Wrestrict) on a short literal added to a temporary string.
+      std::string message = "'";
+      message += narrow(times);
+      message += "' is not a valid time line";
+      file.error = lineError(timeLine, message);
       break;
     }
     std::vector<std::u16string> textLines;
