@@ -15,6 +15,9 @@ namespace {
 
 struct RowConstants {
   __m128i evenX04[4], evenX26[4], oddX15[4], oddX37[4];
+  __m128i rounders[8];
+  // The result of a row whose eight inputs are all zero: only the rounder is left, in every lane.
+  __m128i zeroRows[8];
 };
 
 // The row tables regrouped for multiply-add: for lanes (A0, A1, A2, A3) the coefficient pairs of (x0, x4) and
@@ -28,6 +31,11 @@ RowConstants makeRowConstants() {
     c.oddX15[t] = _mm_setr_epi16(w[16], w[17], w[18], w[19], w[24], w[25], w[26], w[27]);
     c.oddX37[t] = _mm_setr_epi16(w[20], w[21], w[22], w[23], w[28], w[29], w[30], w[31]);
   }
+  for (int row = 0; row < 8; ++row) {
+    c.rounders[row] = _mm_set1_epi32(idct::kRowRounders[row]);
+    const __m128i zero = _mm_srai_epi32(c.rounders[row], idct::kRowShift);
+    c.zeroRows[row] = _mm_packs_epi32(zero, zero);
+  }
   return c;
 }
 
@@ -36,21 +44,18 @@ const RowConstants& rowConstants() {
   return constants;
 }
 
-__m128i pairOf(const std::int16_t* row, int first, int second) {
-  const auto lo = static_cast<std::uint16_t>(row[first]);
-  const auto hi = static_cast<std::uint16_t>(row[second]);
-  return _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(lo) | (static_cast<std::uint32_t>(hi) << 16)));
-}
-
-__m128i rowPass(const std::int16_t* in, int row) {
-  const RowConstants& c = rowConstants();
+// One row: x holds x0..x7. Interleaving the halves gives the pairs (x0, x4), (x1, x5), (x2, x6), (x3, x7) as
+// 32-bit lanes, each then spread over the register for its multiply-add.
+__m128i rowPass(const RowConstants& c, __m128i x, int row) {
   const int t = idct::kRowTableOfRow[row];
-  const __m128i rounder = _mm_set1_epi32(idct::kRowRounders[row]);
-  __m128i a =
-      _mm_add_epi32(_mm_madd_epi16(pairOf(in, 0, 4), c.evenX04[t]), _mm_madd_epi16(pairOf(in, 2, 6), c.evenX26[t]));
-  a = _mm_add_epi32(a, rounder);
-  const __m128i b =
-      _mm_add_epi32(_mm_madd_epi16(pairOf(in, 1, 5), c.oddX15[t]), _mm_madd_epi16(pairOf(in, 3, 7), c.oddX37[t]));
+  const __m128i pairs = _mm_unpacklo_epi16(x, _mm_unpackhi_epi64(x, x));
+  const __m128i x04 = _mm_shuffle_epi32(pairs, _MM_SHUFFLE(0, 0, 0, 0));
+  const __m128i x15 = _mm_shuffle_epi32(pairs, _MM_SHUFFLE(1, 1, 1, 1));
+  const __m128i x26 = _mm_shuffle_epi32(pairs, _MM_SHUFFLE(2, 2, 2, 2));
+  const __m128i x37 = _mm_shuffle_epi32(pairs, _MM_SHUFFLE(3, 3, 3, 3));
+  __m128i a = _mm_add_epi32(_mm_madd_epi16(x04, c.evenX04[t]), _mm_madd_epi16(x26, c.evenX26[t]));
+  a = _mm_add_epi32(a, c.rounders[row]);
+  const __m128i b = _mm_add_epi32(_mm_madd_epi16(x15, c.oddX15[t]), _mm_madd_epi16(x37, c.oddX37[t]));
   const __m128i sum = _mm_srai_epi32(_mm_add_epi32(a, b), idct::kRowShift);  // y0 y1 y2 y3
   __m128i diff = _mm_srai_epi32(_mm_sub_epi32(a, b), idct::kRowShift);       // y7 y6 y5 y4
   diff = _mm_shuffle_epi32(diff, _MM_SHUFFLE(0, 1, 2, 3));                   // y4 y5 y6 y7
@@ -91,10 +96,16 @@ void columnPass(const __m128i x[8], __m128i out[8]) {
   out[7] = _mm_srai_epi16(_mm_subs_epi16(a0, b0), idct::kColumnShift);
 }
 
+// Rows without coefficients are common in coded blocks (the energy sits in the first rows), and their result is
+// a constant, so only the others are transformed.
 void transform(const std::int16_t* block, __m128i out[8]) {
+  const RowConstants& c = rowConstants();
+  const __m128i zero = _mm_setzero_si128();
   __m128i rows[8];
   for (int row = 0; row < 8; ++row) {
-    rows[row] = rowPass(block + 8 * row, row);
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * row));
+    const bool empty = _mm_movemask_epi8(_mm_cmpeq_epi16(x, zero)) == 0xFFFF;
+    rows[row] = empty ? c.zeroRows[row] : rowPass(c, x, row);
   }
   columnPass(rows, out);
 }
