@@ -2,21 +2,8 @@
 
 namespace nubra::recon {
 
-namespace {
-
-std::int16_t cut16(std::int64_t v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v)); }
-
-// Division by 16 truncating toward zero, as the shift with a bias for negative values computes it.
-std::int64_t divideBy16(std::int64_t v) { return v < 0 ? (v + 15) >> 4 : v >> 4; }
-
-}  // namespace
-
-std::int16_t dequantH263Level(int level, int quantiser) {
-  if (level == 0) return 0;
-  const int oddQuantiser = (quantiser & 1) ? quantiser : quantiser - 1;
-  const std::int64_t scaled = std::int64_t{level} * 2 * quantiser;
-  return cut16(level > 0 ? scaled + oddQuantiser : scaled - oddQuantiser);
-}
+using detail::cut16;
+using detail::divideBy16;
 
 void dequantH263(std::int16_t* block, int quantiser, int first) {
   for (int i = first; i < 64; ++i) {
@@ -35,13 +22,6 @@ void dequantMpegIntra(const std::int32_t* intraMatrix, std::int16_t* block, int 
     }
   }
   if ((parity & 1) == 0) block[63] = static_cast<std::int16_t>(block[63] ^ 1);
-}
-
-std::int16_t MpegInterDequantiser::place(int level, int position) {
-  const int sign = level > 0 ? 1 : (level < 0 ? -1 : 0);
-  const std::int16_t value = cut16(divideBy16((2 * std::int64_t{level} + sign) * matrix_[position] * quantiser_));
-  parity_ ^= static_cast<std::uint16_t>(value);
-  return value;
 }
 
 void MpegInterDequantiser::finish(std::int16_t* block) const {
