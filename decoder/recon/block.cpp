@@ -80,6 +80,24 @@ constexpr std::int8_t kWhite[32] = {0,  0,  0,  0,  0,  0, 4,  -4, 8, 7,   -8, 1
 
 int clampQuantiser(int q) { return q < 1 ? 1 : (q > 31 ? 31 : q); }
 
+// The coefficient events of an intra block from scan index `first` on, each level stored at its scan position:
+// false for an invalid code or an index past 63. The decoder is a template argument so that the ordinary codes
+// run without a call per coefficient.
+template <typename Decode>
+bool placeIntraCoefficients(BitReader& reader, const tables::Scan& scan, std::int16_t* block, int first,
+                            Decode decode) {
+  CoefficientEvent event;
+  do {
+    decode(event, reader);
+    if (event.run < 0) return false;
+    const int index = first + event.run;
+    if (index > 63) return false;
+    block[scan[static_cast<std::size_t>(index)]] = static_cast<std::int16_t>(event.level);
+    first = index + 1;
+  } while (event.last != 1);
+  return true;
+}
+
 }  // namespace
 
 CoefficientDecoder intraCoefficientDecoder(const DecoderCore& core) {
@@ -227,16 +245,17 @@ int blockIntra(const PicturePlanes& picture, BitReader& reader, DecoderCore& cor
   if (coded) {
     const tables::Scan& scan = intraScan(core);
     const CoefficientDecoder decode = intraCoefficientDecoder(core);
-    int first = dcSeparate ? 1 : 0;
-    CoefficientEvent event;
-    do {
-      decode(event, reader);
-      if (event.run < 0) return 0;
-      const int index = first + event.run;
-      if (index > 63) return 0;
-      block[scan[static_cast<std::size_t>(index)]] = static_cast<std::int16_t>(event.level);
-      first = index + 1;
-    } while (event.last != 1);
+    const int first = dcSeparate ? 1 : 0;
+    bool read;
+    if (decode == decodeCoefIntra) {
+      const tables::CoefficientTable& table = tables::intraCoefficients();
+      read = placeIntraCoefficients(reader, scan, block, first, [&table](CoefficientEvent& event, BitReader& r) {
+        decodeMpeg4Coefficient(table, event, r);
+      });
+    } else {
+      read = placeIntraCoefficients(reader, scan, block, first, decode);
+    }
+    if (!read) return 0;
   }
 
   if (predictDirectionOnly) predictDcInDirection(core, blockIndex, block);
