@@ -16,8 +16,6 @@ namespace {
 struct RowConstants {
   __m128i evenX04[4], evenX26[4], oddX15[4], oddX37[4];
   __m128i rounders[8];
-  // The result of a row whose eight inputs are all zero: only the rounder is left, in every lane.
-  __m128i zeroRows[8];
 };
 
 // The row tables regrouped for multiply-add: for lanes (A0, A1, A2, A3) the coefficient pairs of (x0, x4) and
@@ -33,8 +31,6 @@ RowConstants makeRowConstants() {
   }
   for (int row = 0; row < 8; ++row) {
     c.rounders[row] = _mm_set1_epi32(idct::kRowRounders[row]);
-    const __m128i zero = _mm_srai_epi32(c.rounders[row], idct::kRowShift);
-    c.zeroRows[row] = _mm_packs_epi32(zero, zero);
   }
   return c;
 }
@@ -96,16 +92,13 @@ void columnPass(const __m128i x[8], __m128i out[8]) {
   out[7] = _mm_srai_epi16(_mm_subs_epi16(a0, b0), idct::kColumnShift);
 }
 
-// Rows without coefficients are common in coded blocks (the energy sits in the first rows), and their result is
-// a constant, so only the others are transformed.
+// Every row goes through the row pass: a test for empty rows (whose result is a constant) costs more in
+// mispredicted branches than the few multiply-adds it saves.
 void transform(const std::int16_t* block, __m128i out[8]) {
   const RowConstants& c = rowConstants();
-  const __m128i zero = _mm_setzero_si128();
   __m128i rows[8];
   for (int row = 0; row < 8; ++row) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * row));
-    const bool empty = _mm_movemask_epi8(_mm_cmpeq_epi16(x, zero)) == 0xFFFF;
-    rows[row] = empty ? c.zeroRows[row] : rowPass(c, x, row);
+    rows[row] = rowPass(c, _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * row)), row);
   }
   columnPass(rows, out);
 }
