@@ -90,8 +90,8 @@ TEST_P(NubraIdct, MembersEqualPortableOnRandomBlocks) {
   }
 }
 
-// Coded blocks of real streams leave whole rows empty, and the vector member does not transform those: every
-// pattern of empty and filled rows, with filled rows over the full 16-bit range, against the portable member.
+// Coded blocks of real streams leave whole rows empty, where only the row rounders make the result: every pattern
+// of empty and filled rows, with filled rows over the full 16-bit range, against the portable member.
 TEST_P(NubraIdct, MembersEqualPortableForEveryPatternOfEmptyRows) {
   std::mt19937 rng(64);
   std::uniform_int_distribution<int> value(-32768, 32767);
