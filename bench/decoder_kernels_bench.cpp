@@ -124,12 +124,31 @@ void ClearBlock(benchmark::State& state) {
   setBlocksProcessed(state);
 }
 
+// MPEG intra dequantisation of coded blocks with the default intra matrix's range of weights.
+void DequantMpegIntra(benchmark::State& state) {
+  const auto& kernels = nubra::dsp::decoderKernels(levelOf(state)).block;
+  const auto source = codedBlocks();
+  const int count = static_cast<int>(source.size());
+  std::array<std::int32_t, 64> matrix;
+  for (int i = 0; i < 64; ++i) matrix[static_cast<std::size_t>(i)] = 8 + i;
+  auto blocks = source;
+  for (auto _ : state) {
+    for (int i = 0; i < count; ++i) {
+      blocks[i] = source[i];
+      kernels.dequantMpegIntra(matrix.data(), blocks[i].data(), 1 + i % 31);
+    }
+    benchmark::DoNotOptimize(blocks.data());
+  }
+  setBlocksProcessed(state, count);
+}
+
 // Argument: 0 portable, 1 the vector ("MMX") level; the transforms take the block shape as a second argument.
 BENCHMARK(IdctExact)->ArgsProduct({{0, 1}, {0, 1}});
 BENCHMARK(IdctPut)->ArgsProduct({{0, 1}, {0, 1}});
 BENCHMARK(IdctSeparable)->Arg(0);
 BENCHMARK(AddBlockClip)->Arg(0)->Arg(1);
 BENCHMARK(ClearBlock)->Arg(0)->Arg(1);
+BENCHMARK(DequantMpegIntra)->Arg(0)->Arg(1);
 
 }  // namespace
 

@@ -270,7 +270,7 @@ int blockIntra(const PicturePlanes& picture, BitReader& reader, DecoderCore& cor
   if (shortHeader || core.vol.quantType == 0) {
     if (coded || core.acPredFlag) dequantH263(block, quantiser, 1);
   } else {
-    dequantMpegIntra(core.vol.intraQuantMatrix, block, quantiser);
+    core.kernels->block.dequantMpegIntra(core.vol.intraQuantMatrix, block, quantiser);
   }
 
   std::uint8_t* dst;
