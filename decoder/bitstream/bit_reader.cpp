@@ -13,17 +13,6 @@ void skipStuffing(BitReader& r) {
   byteAlign(r);
 }
 
-int stuffingLength(const BitReader& r) {
-  if (!isByteAligned(r)) return 8 - (r.bitPosition & 7);
-  return peekBits(r, 8) == 0x7F ? 8 : 0;
-}
-
-int isValidStuffing(const BitReader& r, int n) {
-  if (n < 1 || n > 32) return 0;
-  const uint32_t expected = n == 32 ? 0x7FFFFFFFu : (1u << (n - 1)) - 1;
-  return peekBits(r, n) == expected ? 1 : 0;
-}
-
 namespace {
 
 // The `count` bits after `skip` bits (skip + count <= 64 in practice: skip <= 8, count <= 32). The reader is not

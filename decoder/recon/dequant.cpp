@@ -14,12 +14,6 @@ void dequantMpegIntra(const std::int32_t* intraMatrix, std::int16_t* block, int 
   dsp::portable::dequantMpegIntra(intraMatrix, block, quantiser);
 }
 
-void MpegInterDequantiser::finish(std::int16_t* block) const {
-  if ((parity_ & 1) == 0) {
-    block[63] = static_cast<std::int16_t>(block[63] ^ 1);
-  }
-}
-
 void applyMismatchControl(std::int16_t* block, int first) {
   std::uint32_t parity = 0;
   for (int i = first; i < 64; ++i) {

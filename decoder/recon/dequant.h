@@ -49,7 +49,9 @@ class MpegInterDequantiser {
   }
 
   // When the parity of the placed values is even, the least significant bit of block[63] is inverted.
-  void finish(std::int16_t* block) const;
+  void finish(std::int16_t* block) const {
+    if ((parity_ & 1) == 0) block[63] = static_cast<std::int16_t>(block[63] ^ 1);
+  }
 
  private:
   const std::int32_t* matrix_;
