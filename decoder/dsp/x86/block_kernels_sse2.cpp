@@ -153,8 +153,8 @@ void dequantMpegIntra(const std::int32_t* matrix, std::int16_t* block, int quant
     // Saturating packs keep every entry above 255 or below 0 outside 0..255.
     weights[i] = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(matrix + 8 * i)),
                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(matrix + 8 * i + 4)));
-    outside = _mm_or_si128(outside, _mm_or_si128(_mm_cmpgt_epi16(weights[i], _mm_set1_epi16(255)),
-                                                 _mm_cmplt_epi16(weights[i], zero)));
+    outside = _mm_or_si128(
+        outside, _mm_or_si128(_mm_cmpgt_epi16(weights[i], _mm_set1_epi16(255)), _mm_cmplt_epi16(weights[i], zero)));
   }
   if (quantiser < 1 || quantiser > 31 || _mm_movemask_epi8(outside) != 0) {
     portable::dequantMpegIntra(matrix, block, quantiser);

@@ -76,11 +76,11 @@ TEST_P(NubraBlockKernels, DequantIntraWorkedBlock) {
   matrix.fill(16);
   matrix[5] = 255;
   std::array<std::int16_t, 64> block{};
-  block[0] = 7;      // the DC, left as it is
-  block[1] = -3;     // -3 * 16 * 5 * 2 / 16 = -30
-  block[2] = 1;      // 1 * 16 * 5 * 2 / 16 = 10
-  block[5] = 2047;   // 2047 * 255 * 10 / 16 = 326240.6: 326240, cut to 16 bits
-  block[9] = -1;     // -10
+  block[0] = 7;     // the DC, left as it is
+  block[1] = -3;    // -3 * 16 * 5 * 2 / 16 = -30
+  block[2] = 1;     // 1 * 16 * 5 * 2 / 16 = 10
+  block[5] = 2047;  // 2047 * 255 * 10 / 16 = 326240.6: 326240, cut to 16 bits
+  block[9] = -1;    // -10
   kernels().dequantMpegIntra(matrix.data(), block.data(), 5);
   EXPECT_EQ(block[0], 7);
   EXPECT_EQ(block[1], -30);
@@ -101,12 +101,8 @@ TEST_P(NubraBlockKernels, DequantIntraEqualsPortable) {
     std::int32_t extra;  // 0: none, else one entry set to this value
     int quantiserLow, quantiserHigh;
   };
-  const MatrixCase matrices[] = {{"stream range", 0, 1, 31},
-                                 {"entry 256", 256, 1, 31},
-                                 {"entry -1", -1, 1, 31},
-                                 {"entry 70000", 70000, 1, 31},
-                                 {"quantiser 0", 0, 0, 0},
-                                 {"quantiser 40", 0, 40, 40}};
+  const MatrixCase matrices[] = {{"stream range", 0, 1, 31},    {"entry 256", 256, 1, 31}, {"entry -1", -1, 1, 31},
+                                 {"entry 70000", 70000, 1, 31}, {"quantiser 0", 0, 0, 0},  {"quantiser 40", 0, 40, 40}};
   for (const MatrixCase& m : matrices) {
     std::uniform_int_distribution<int> quantiser(m.quantiserLow, m.quantiserHigh);
     for (int i = 0; i < 3000; ++i) {
