@@ -2,6 +2,7 @@
 // side.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <random>
@@ -26,37 +27,66 @@ std::vector<std::array<std::int16_t, 64>> coefficientBlocks() {
   return blocks;
 }
 
+// Blocks shaped like the coded blocks of real streams: one to ten coefficients, mostly among the first scan
+// positions (zigzag order), so that most rows of a block are empty. Many of them, so that branch predictors
+// cannot learn the set by heart as they can 256 blocks.
+constexpr int kCodedBlocks = 16384;
+
+std::vector<std::array<std::int16_t, 64>> codedBlocks() {
+  static constexpr int kZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                                      12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                                      35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                                      58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+  std::mt19937 rng(43);
+  std::uniform_int_distribution<int> count(1, 10);
+  std::geometric_distribution<int> index(0.2);
+  std::uniform_int_distribution<int> value(-64, 63);
+  std::vector<std::array<std::int16_t, 64>> blocks(kCodedBlocks);
+  for (auto& b : blocks) {
+    b.fill(0);
+    for (int k = count(rng); k > 0; --k) b[kZigzag[std::min(index(rng), 63)]] = static_cast<std::int16_t>(value(rng));
+  }
+  return blocks;
+}
+
+// The second argument of the transform benchmarks: 0 dense random blocks, 1 blocks shaped like coded ones.
+std::vector<std::array<std::int16_t, 64>> transformBlocks(const benchmark::State& state) {
+  return state.range(1) == 0 ? coefficientBlocks() : codedBlocks();
+}
+
 KernelLevel levelOf(const benchmark::State& state) { return static_cast<KernelLevel>(state.range(0)); }
 
-void setBlocksProcessed(benchmark::State& state) {
-  state.SetItemsProcessed(state.iterations() * kBlocks);
-  state.counters["ns_per_block"] = benchmark::Counter(static_cast<double>(state.iterations() * kBlocks),
+void setBlocksProcessed(benchmark::State& state, int blocks = kBlocks) {
+  state.SetItemsProcessed(state.iterations() * blocks);
+  state.counters["ns_per_block"] = benchmark::Counter(static_cast<double>(state.iterations() * blocks),
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void IdctExact(benchmark::State& state) {
   const auto& kernels = nubra::dsp::decoderKernels(levelOf(state)).block;
-  const auto source = coefficientBlocks();
+  const auto source = transformBlocks(state);
+  const int count = static_cast<int>(source.size());
   auto blocks = source;
   for (auto _ : state) {
-    for (int i = 0; i < kBlocks; ++i) {
+    for (int i = 0; i < count; ++i) {
       blocks[i] = source[i];
       kernels.idctExact(blocks[i].data());
     }
     benchmark::DoNotOptimize(blocks.data());
   }
-  setBlocksProcessed(state);
+  setBlocksProcessed(state, count);
 }
 
 void IdctPut(benchmark::State& state) {
   const auto& kernels = nubra::dsp::decoderKernels(levelOf(state)).block;
-  const auto blocks = coefficientBlocks();
-  std::vector<std::uint8_t> picture(64 * kBlocks);
+  const auto blocks = transformBlocks(state);
+  const int count = static_cast<int>(blocks.size());
+  std::vector<std::uint8_t> picture(64 * blocks.size());
   for (auto _ : state) {
-    for (int i = 0; i < kBlocks; ++i) kernels.idctPut(blocks[i].data(), picture.data() + 64 * i, 8);
+    for (int i = 0; i < count; ++i) kernels.idctPut(blocks[i].data(), picture.data() + 64 * i, 8);
     benchmark::DoNotOptimize(picture.data());
   }
-  setBlocksProcessed(state);
+  setBlocksProcessed(state, count);
 }
 
 void IdctSeparable(benchmark::State& state) {
@@ -94,12 +124,31 @@ void ClearBlock(benchmark::State& state) {
   setBlocksProcessed(state);
 }
 
-// Argument: 0 portable, 1 the vector ("MMX") level.
-BENCHMARK(IdctExact)->Arg(0)->Arg(1);
-BENCHMARK(IdctPut)->Arg(0)->Arg(1);
+// MPEG intra dequantisation of coded blocks with the default intra matrix's range of weights.
+void DequantMpegIntra(benchmark::State& state) {
+  const auto& kernels = nubra::dsp::decoderKernels(levelOf(state)).block;
+  const auto source = codedBlocks();
+  const int count = static_cast<int>(source.size());
+  std::array<std::int32_t, 64> matrix;
+  for (int i = 0; i < 64; ++i) matrix[static_cast<std::size_t>(i)] = 8 + i;
+  auto blocks = source;
+  for (auto _ : state) {
+    for (int i = 0; i < count; ++i) {
+      blocks[i] = source[i];
+      kernels.dequantMpegIntra(matrix.data(), blocks[i].data(), 1 + i % 31);
+    }
+    benchmark::DoNotOptimize(blocks.data());
+  }
+  setBlocksProcessed(state, count);
+}
+
+// Argument: 0 portable, 1 the vector ("MMX") level; the transforms take the block shape as a second argument.
+BENCHMARK(IdctExact)->ArgsProduct({{0, 1}, {0, 1}});
+BENCHMARK(IdctPut)->ArgsProduct({{0, 1}, {0, 1}});
 BENCHMARK(IdctSeparable)->Arg(0);
 BENCHMARK(AddBlockClip)->Arg(0)->Arg(1);
 BENCHMARK(ClearBlock)->Arg(0)->Arg(1);
+BENCHMARK(DequantMpegIntra)->Arg(0)->Arg(1);
 
 }  // namespace
 

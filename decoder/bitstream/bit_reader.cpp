@@ -13,24 +13,20 @@ void skipStuffing(BitReader& r) {
   byteAlign(r);
 }
 
-int stuffingLength(const BitReader& r) {
-  if (!isByteAligned(r)) return 8 - (r.bitPosition & 7);
-  return peekBits(r, 8) == 0x7F ? 8 : 0;
-}
-
-int isValidStuffing(const BitReader& r, int n) {
-  if (n < 1 || n > 32) return 0;
-  const uint32_t expected = n == 32 ? 0x7FFFFFFFu : (1u << (n - 1)) - 1;
-  return peekBits(r, n) == expected ? 1 : 0;
-}
-
 namespace {
 
-// The `count` bits after `skip` bits (skip + count <= 64 in practice: skip <= 8, count <= 32).
+// The `count` bits after `skip` bits (skip + count <= 64 in practice: skip <= 8, count <= 32). The reader is not
+// copied (it carries the block work area): the window is built from the cached words and the word after them.
 uint32_t peekAfter(const BitReader& r, int skip, int count) {
-  BitReader copy = r;
-  skipBits(copy, skip);
-  return peekBits(copy, count);
+  if (skip < 0 || skip > 32) {
+    BitReader copy = r;
+    skipBits(copy, skip);
+    return peekBits(copy, count);
+  }
+  const int position = r.bitPosition + skip;
+  const uint64_t window = position < 32 ? (uint64_t(r.current) << 32 | r.next) << position
+                                        : (uint64_t(r.next) << 32 | loadWord(r, r.wordOffset)) << (position - 32);
+  return uint32_t((window >> 1) >> (63 - count));
 }
 
 // Whether n bits of stuffing are acceptable here: n >= 1 and well formed, or n = 0 with a start code behind.

@@ -94,10 +94,18 @@ int byteAlign(BitReader& r);
 void skipStuffing(BitReader& r);
 
 // Off a byte boundary: the bits to the next boundary (1..7). On a boundary: 8 when the next byte is 0x7F, else 0.
-int stuffingLength(const BitReader& r);
+// (Inline, as the next two: the macroblock loops ask after every macroblock.)
+inline int stuffingLength(const BitReader& r) {
+  if (!isByteAligned(r)) return 8 - (r.bitPosition & 7);
+  return peekBits(r, 8) == 0x7F ? 8 : 0;
+}
 
 // 1 when the next n bits (n >= 1) are a '0' followed by n - 1 '1' bits; nothing is consumed.
-int isValidStuffing(const BitReader& r, int n);
+inline int isValidStuffing(const BitReader& r, int n) {
+  if (n < 1 || n > 32) return 0;
+  const uint32_t expected = n == 32 ? 0x7FFFFFFFu : (1u << (n - 1)) - 1;
+  return peekBits(r, n) == expected ? 1 : 0;
+}
 
 // 1 when the next 24 bits after `skip` bits are the start-code prefix 00 00 01.
 int startCodePrefixAfter(const BitReader& r, int skip);

@@ -11,6 +11,7 @@ void installBlockKernels(BlockKernels& kernels, KernelLevel level) {
   kernels.idctPut = portable::idctPut;
   // The separable transform has no vector member: it is defined by its portable arithmetic alone.
   kernels.idctSeparable = portable::idctSeparable;
+  kernels.dequantMpegIntra = portable::dequantMpegIntra;
 #if defined(__SSE2__)
   // The family has no integer-SSE members, so that level keeps these.
   if (level != KernelLevel::Portable) {
@@ -18,6 +19,7 @@ void installBlockKernels(BlockKernels& kernels, KernelLevel level) {
     kernels.addBlockClip = sse2::addBlockClip;
     kernels.idctExact = sse2::idctExact;
     kernels.idctPut = sse2::idctPut;
+    kernels.dequantMpegIntra = sse2::dequantMpegIntra;
   }
 #else
   (void)level;

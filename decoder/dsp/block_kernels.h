@@ -1,4 +1,5 @@
-// Kernel family: the 8x8 block kernels (clear, add with clipping, the three inverse DCTs).
+// Kernel family: the 8x8 block kernels (clear, add with clipping, the three inverse DCTs, MPEG intra
+// dequantisation).
 // Blocks are 64 int16 in raster order; pictures are unsigned 8-bit samples addressed by the block's top-left
 // sample and a stride in bytes.
 #pragma once
@@ -17,6 +18,13 @@ using IdctInPlaceFn = void (*)(std::int16_t* block);
 // Exact inverse DCT of the block (left unchanged), each result clamped to 0..255 and stored in 8 rows.
 using IdctPutFn = void (*)(const std::int16_t* block, std::uint8_t* dst, int stride);
 
+// MPEG dequantisation of the AC coefficients 1..63 of an intra block (raster order, weighting matrix in raster
+// order): v = level * matrix * quantiser * 2 / 16 truncated toward zero and cut to its low 16 bits (nothing
+// saturates), then mismatch control over those 63 values: when their exclusive or is even, the least significant
+// bit of block[63] is inverted. block[0] is left as it is. Any matrix and quantiser give the portable result; the
+// vector member is fast for the values streams carry (matrix entries 0..255, quantiser 1..31).
+using DequantIntraFn = void (*)(const std::int32_t* matrix, std::int16_t* block, int quantiser);
+
 struct BlockKernels {
   ClearBlockFn clearBlock = nullptr;
   AddBlockClipFn addBlockClip = nullptr;
@@ -26,6 +34,7 @@ struct BlockKernels {
   // The 32-bit transform of codec-311 inter blocks: the input arrives transposed (vertical frequency v and
   // horizontal frequency u at 8u + v), the output is the residual in normal orientation, each value in -256..255.
   IdctInPlaceFn idctSeparable = nullptr;
+  DequantIntraFn dequantMpegIntra = nullptr;
 };
 
 // Fills the family's roles with the members of the given level (portable where a role has no vector member).
@@ -38,6 +47,7 @@ void addBlockClip(const std::int16_t* block, std::uint8_t* dst, int stride);
 void idctExact(std::int16_t* block);
 void idctPut(const std::int16_t* block, std::uint8_t* dst, int stride);
 void idctSeparable(std::int16_t* block);
+void dequantMpegIntra(const std::int32_t* matrix, std::int16_t* block, int quantiser);
 }  // namespace portable
 
 }  // namespace nubra::dsp

@@ -1,4 +1,4 @@
-// Portable members of the clear and add-with-clipping block kernels.
+// Portable members of the clear, add-with-clipping and MPEG intra dequantisation block kernels.
 #include <algorithm>
 #include <cstdint>
 
@@ -15,6 +15,22 @@ void addBlockClip(const std::int16_t* block, std::uint8_t* dst, int stride) {
     }
     dst += stride;
   }
+}
+
+void dequantMpegIntra(const std::int32_t* matrix, std::int16_t* block, int quantiser) {
+  // The mismatch parity is gathered in the same pass; zero levels stay zero and add nothing to it.
+  std::uint32_t parity = 0;
+  for (int i = 1; i < 64; ++i) {
+    if (block[i] != 0) {
+      const std::int64_t product = std::int64_t{block[i]} * matrix[i] * quantiser * 2;
+      // Division by 16 truncating toward zero, as the shift with a bias for negative values computes it.
+      const std::int64_t quotient = product < 0 ? (product + 15) >> 4 : product >> 4;
+      const auto value = static_cast<std::int16_t>(static_cast<std::uint16_t>(quotient));
+      block[i] = value;
+      parity ^= static_cast<std::uint16_t>(value);
+    }
+  }
+  if ((parity & 1) == 0) block[63] = static_cast<std::int16_t>(block[63] ^ 1);
 }
 
 }  // namespace nubra::dsp::portable

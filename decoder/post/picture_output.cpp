@@ -101,6 +101,17 @@ void copyRows(const uint8_t* from, int fromStride, uint8_t* to, int toStride, in
   }
 }
 
+// A whole macroblock's rows at fixed widths, which the compiler turns into plain vector loads and stores instead of
+// a copy call per row of 16 or 8 bytes.
+template <int kColumns, int kRows>
+void copyFixedRows(const uint8_t* from, std::ptrdiff_t fromStride, uint8_t* to, std::ptrdiff_t toStride) {
+  for (int r = 0; r < kRows; ++r) {
+    std::memcpy(to, from, kColumns);
+    from += fromStride;
+    to += toStride;
+  }
+}
+
 bool sameAdjustment(const PostState& s, const ColorAdjust& a) {
   return s.lastBrightness == a.brightness && s.lastContrast == a.contrast && s.lastSaturation == a.saturation;
 }
@@ -154,6 +165,17 @@ void outputMacroblockPlanar(DecoderInstance& instance, const PicturePlanes& pict
   const int lines = std::min(e.height - y, 16);
   const int columns = std::min(e.width - x, 16);
   const PlanarTargets t = planarTargets(c, e, dest, destStride);
+  if (columns == 16 && lines == 16) {
+    // Inside the picture: 16 luma rows of 16 and, since x and y are even and 16 more rows and columns remain,
+    // 8 chroma rows of 8 in each plane.
+    copyFixedRows<16, 16>(picture.y + static_cast<std::ptrdiff_t>(y) * c.lumaStride + x, c.lumaStride,
+                          t.luma + static_cast<std::ptrdiff_t>(y) * destStride + x, destStride);
+    const std::ptrdiff_t from = static_cast<std::ptrdiff_t>(y / 2) * c.chromaStride + x / 2;
+    const std::ptrdiff_t to = static_cast<std::ptrdiff_t>(y / 2) * t.chromaStride + x / 2;
+    copyFixedRows<8, 8>(picture.u + from, c.chromaStride, t.u + to, t.chromaStride);
+    copyFixedRows<8, 8>(picture.v + from, c.chromaStride, t.v + to, t.chromaStride);
+    return;
+  }
   copyRows(picture.y + static_cast<std::ptrdiff_t>(y) * c.lumaStride + x, c.lumaStride,
            t.luma + static_cast<std::ptrdiff_t>(y) * destStride + x, destStride, columns, lines);
   const int chromaColumns = std::min(8, (e.width - x) / 2);
@@ -288,11 +310,15 @@ void postMacroblockPlain(DecoderInstance& instance, int mbx, int mby) {
     deblockMacroblockOf(c, pictureToOutput(instance), instance.postPicture, 0, mbx, mby);
     output(instance, instance.postPicture, mbx, mby);
   } else {
-    const PostState& state = postState(instance);
     // The caller's buffer already holds a not-coded macroblock of a P-VOP when it received the previous picture
-    // in the same way: same buffer, no B-VOP since the start, no change of format or adjustment.
+    // in the same way: same buffer, no B-VOP since the start, no change of format or adjustment. The layer's
+    // state is looked up only for such macroblocks, since the look-up costs more than the copy saves elsewhere.
+    const auto unchangedSinceLastPicture = [&instance] {
+      const PostState& state = postState(instance);
+      return !state.bVopSeen && !state.outputChanged;
+    };
     const bool alreadyThere = c.sameOutput && c.vopCodingType == 1 && c.mbTypeMap.at(mbx, mby) == -1 &&
-                              !state.bVopSeen && !state.outputChanged && !c.holdPending;
+                              !c.holdPending && unchangedSinceLastPicture();
     if (!alreadyThere) output(instance, pictureToOutput(instance), mbx, mby);
   }
   dsp::endVectorCode();

@@ -80,6 +80,24 @@ constexpr std::int8_t kWhite[32] = {0,  0,  0,  0,  0,  0, 4,  -4, 8, 7,   -8, 1
 
 int clampQuantiser(int q) { return q < 1 ? 1 : (q > 31 ? 31 : q); }
 
+// The coefficient events of an intra block from scan index `first` on, each level stored at its scan position:
+// false for an invalid code or an index past 63. The decoder is a template argument so that the ordinary codes
+// run without a call per coefficient.
+template <typename Decode>
+bool placeIntraCoefficients(BitReader& reader, const tables::Scan& scan, std::int16_t* block, int first,
+                            Decode decode) {
+  CoefficientEvent event;
+  do {
+    decode(event, reader);
+    if (event.run < 0) return false;
+    const int index = first + event.run;
+    if (index > 63) return false;
+    block[scan[static_cast<std::size_t>(index)]] = static_cast<std::int16_t>(event.level);
+    first = index + 1;
+  } while (event.last != 1);
+  return true;
+}
+
 }  // namespace
 
 CoefficientDecoder intraCoefficientDecoder(const DecoderCore& core) {
@@ -227,16 +245,17 @@ int blockIntra(const PicturePlanes& picture, BitReader& reader, DecoderCore& cor
   if (coded) {
     const tables::Scan& scan = intraScan(core);
     const CoefficientDecoder decode = intraCoefficientDecoder(core);
-    int first = dcSeparate ? 1 : 0;
-    CoefficientEvent event;
-    do {
-      decode(event, reader);
-      if (event.run < 0) return 0;
-      const int index = first + event.run;
-      if (index > 63) return 0;
-      block[scan[static_cast<std::size_t>(index)]] = static_cast<std::int16_t>(event.level);
-      first = index + 1;
-    } while (event.last != 1);
+    const int first = dcSeparate ? 1 : 0;
+    bool read;
+    if (decode == decodeCoefIntra) {
+      const tables::CoefficientTable& table = tables::intraCoefficients();
+      read = placeIntraCoefficients(reader, scan, block, first, [&table](CoefficientEvent& event, BitReader& r) {
+        decodeMpeg4Coefficient(table, event, r);
+      });
+    } else {
+      read = placeIntraCoefficients(reader, scan, block, first, decode);
+    }
+    if (!read) return 0;
   }
 
   if (predictDirectionOnly) predictDcInDirection(core, blockIndex, block);
@@ -251,7 +270,7 @@ int blockIntra(const PicturePlanes& picture, BitReader& reader, DecoderCore& cor
   if (shortHeader || core.vol.quantType == 0) {
     if (coded || core.acPredFlag) dequantH263(block, quantiser, 1);
   } else {
-    dequantMpegIntra(core.vol.intraQuantMatrix, block, quantiser);
+    core.kernels->block.dequantMpegIntra(core.vol.intraQuantMatrix, block, quantiser);
   }
 
   std::uint8_t* dst;
@@ -270,26 +289,62 @@ int blockIntra(const PicturePlanes& picture, BitReader& reader, DecoderCore& cor
   return 1;
 }
 
-int blockInter(BitReader& reader, DecoderCore& core, std::int16_t* block, int /*blockIndex*/, int coded) {
-  core.kernels->block.clearBlock(block);
-  if (!coded) return 1;
-  const int quantiser = clampQuantiser(core.quantiser);
-  const tables::Scan& scan = interScan(core);
-  const CoefficientDecoder decode = interCoefficientDecoder(core);
-  const bool mpeg = !core.shortVideoHeader && core.vol.quantType != 0;
-  MpegInterDequantiser mpegDequantiser(core.vol.nonintraQuantMatrix, quantiser);
+namespace {
+
+// The coefficient events of one inter block, each placed at its scan position through place(level, position):
+// false for an invalid code or an index past 63. The decoder and the dequantiser are template arguments so that
+// the common combinations run without a call per coefficient.
+template <typename Decode, typename Place>
+bool placeInterCoefficients(BitReader& reader, const tables::Scan& scan, std::int16_t* block, Decode decode,
+                            Place place) {
   int first = 0;
   CoefficientEvent event;
   do {
     decode(event, reader);
-    if (event.run < 0) return 0;
+    if (event.run < 0) return false;
     const int index = first + event.run;
-    if (index > 63) return 0;
+    if (index > 63) return false;
     const int position = scan[static_cast<std::size_t>(index)];
-    block[position] = mpeg ? mpegDequantiser.place(event.level, position) : dequantH263Level(event.level, quantiser);
+    block[position] = place(event.level, position);
     first = index + 1;
   } while (event.last != 1);
-  if (mpeg) mpegDequantiser.finish(block);
+  return true;
+}
+
+template <typename Decode>
+bool readInterCoefficients(BitReader& reader, const DecoderCore& core, std::int16_t* block, Decode decode) {
+  const int quantiser = clampQuantiser(core.quantiser);
+  const tables::Scan& scan = interScan(core);
+  if (core.shortVideoHeader || core.vol.quantType == 0) {
+    return placeInterCoefficients(reader, scan, block, decode,
+                                  [quantiser](int level, int) { return dequantH263Level(level, quantiser); });
+  }
+  MpegInterDequantiser mpegDequantiser(core.vol.nonintraQuantMatrix, quantiser);
+  if (!placeInterCoefficients(reader, scan, block, decode, [&mpegDequantiser](int level, int position) {
+        return mpegDequantiser.place(level, position);
+      })) {
+    return false;
+  }
+  mpegDequantiser.finish(block);
+  return true;
+}
+
+}  // namespace
+
+int blockInter(BitReader& reader, DecoderCore& core, std::int16_t* block, int /*blockIndex*/, int coded) {
+  core.kernels->block.clearBlock(block);
+  if (!coded) return 1;
+  const CoefficientDecoder decode = interCoefficientDecoder(core);
+  bool read;
+  if (decode == decodeCoefInter) {
+    const tables::CoefficientTable& table = tables::interCoefficients();
+    read = readInterCoefficients(reader, core, block, [&table](CoefficientEvent& event, BitReader& r) {
+      decodeMpeg4Coefficient(table, event, r);
+    });
+  } else {
+    read = readInterCoefficients(reader, core, block, decode);
+  }
+  if (!read) return 0;
   core.kernels->block.idctExact(block);
   return 1;
 }

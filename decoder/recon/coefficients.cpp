@@ -1,7 +1,5 @@
 #include "decoder/recon/coefficients.h"
 
-#include "decoder/tables/mpeg4_tables.h"
-
 namespace nubra::recon {
 
 namespace {
@@ -20,13 +18,10 @@ bool lookUp(const tables::CoefficientTable& table, BitReader& reader, tables::Co
   return true;
 }
 
-void decodeMpeg4(const tables::CoefficientTable& table, CoefficientEvent& event, BitReader& reader) {
+}  // namespace
+
+void decodeMpeg4Escape(const tables::CoefficientTable& table, CoefficientEvent& event, BitReader& reader) {
   tables::CoefficientCode code;
-  if (!lookUp(table, reader, code)) return invalid(event);
-  if (!code.escape) {
-    event = {code.last, code.run, applySign(reader, code.level)};
-    return;
-  }
   const std::uint32_t form = bitstream::peekBits(reader, 2);
   if (form == 3) {  // type 3: everything written out
     bitstream::skipBits(reader, 2);
@@ -50,6 +45,8 @@ void decodeMpeg4(const tables::CoefficientTable& table, CoefficientEvent& event,
   }
   event = {code.last, run, applySign(reader, level)};
 }
+
+namespace {
 
 void decodeReversible(const tables::ReversibleTable& table, CoefficientEvent& event, BitReader& reader) {
   const tables::CoefficientCode& code = table.codes[bitstream::peekBits(reader, tables::ReversibleTable::kLookBits)];
@@ -81,11 +78,11 @@ int decodeDcSize(const tables::DcSizeTable& table, BitReader& reader, int zeroSi
 }  // namespace
 
 void decodeCoefIntra(CoefficientEvent& event, BitReader& reader) {
-  decodeMpeg4(tables::intraCoefficients(), event, reader);
+  decodeMpeg4Coefficient(tables::intraCoefficients(), event, reader);
 }
 
 void decodeCoefInter(CoefficientEvent& event, BitReader& reader) {
-  decodeMpeg4(tables::interCoefficients(), event, reader);
+  decodeMpeg4Coefficient(tables::interCoefficients(), event, reader);
 }
 
 void decodeCoefShortHeader(CoefficientEvent& event, BitReader& reader) {

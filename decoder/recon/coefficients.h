@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "decoder/bitstream/bit_reader.h"
+#include "decoder/tables/mpeg4_tables.h"
 
 namespace nubra::recon {
 
@@ -28,6 +29,31 @@ void decodeCoefRvlcIntra(CoefficientEvent& event, bitstream::BitReader& reader);
 void decodeCoefRvlcInter(CoefficientEvent& event, bitstream::BitReader& reader);
 
 using CoefficientDecoder = void (*)(CoefficientEvent& event, bitstream::BitReader& reader);
+
+// The escapes of decodeMpeg4Coefficient, called with the escape code consumed.
+void decodeMpeg4Escape(const tables::CoefficientTable& table, CoefficientEvent& event, bitstream::BitReader& reader);
+
+// decodeCoefIntra and decodeCoefInter with the table given: the common codes inline, so that the block loops
+// that decode many of them pay no call per coefficient. Codes are at most kLookBits long, so one look-ahead of
+// one bit more also holds the sign bit that follows a normal code.
+[[gnu::always_inline]] inline void decodeMpeg4Coefficient(const tables::CoefficientTable& table,
+                                                          CoefficientEvent& event, bitstream::BitReader& reader) {
+  constexpr int kLookBits = tables::CoefficientTable::kLookBits;
+  const std::uint32_t ahead = bitstream::peekBits(reader, kLookBits + 1);
+  const tables::CoefficientCode code = table.codes[ahead >> 1];
+  if (code.length == 0) {
+    event = {-1, -1, -1};
+    return;
+  }
+  if (code.escape) {
+    bitstream::skipBits(reader, code.length);
+    return decodeMpeg4Escape(table, event, reader);
+  }
+  const int level = code.level;
+  const bool negative = (ahead >> (kLookBits - code.length)) & 1;
+  bitstream::skipBits(reader, code.length + 1);
+  event = {code.last, code.run, negative ? -level : level};
+}
 
 // dct_dc_size, 0..12. Eleven or more zero bits (not a luminance code) give 0 and consume nothing; twelve zero
 // bits (not a chrominance code) give 3 and consume two bits.

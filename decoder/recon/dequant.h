@@ -8,12 +8,26 @@
 
 namespace nubra::recon {
 
+namespace detail {
+
+inline std::int16_t cut16(std::int64_t v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v)); }
+
+// Division by 16 truncating toward zero, as the shift with a bias for negative values computes it.
+inline std::int64_t divideBy16(std::int64_t v) { return v < 0 ? (v + 15) >> 4 : v >> 4; }
+
+}  // namespace detail
+
 // H.263 method for block[first..63] (first is 1 for intra blocks): zero stays zero, otherwise
 // F = QF * 2QP + QP' (QF > 0) or QF * 2QP - QP' (QF < 0), QP' = QP rounded down to an odd number.
 void dequantH263(std::int16_t* block, int quantiser, int first);
 
 // The H.263 method for one coefficient as an inter block places it.
-std::int16_t dequantH263Level(int level, int quantiser);
+inline std::int16_t dequantH263Level(int level, int quantiser) {
+  if (level == 0) return 0;
+  const int oddQuantiser = (quantiser & 1) ? quantiser : quantiser - 1;
+  const std::int64_t scaled = std::int64_t{level} * 2 * quantiser;
+  return detail::cut16(level > 0 ? scaled + oddQuantiser : scaled - oddQuantiser);
+}
 
 // MPEG method for the AC coefficients 1..63 of an intra block (raster order, matrix in raster order), then
 // mismatch control over those 63 coefficients only.
@@ -26,10 +40,18 @@ class MpegInterDequantiser {
   MpegInterDequantiser(const std::int32_t* interMatrix, int quantiser) : matrix_(interMatrix), quantiser_(quantiser) {}
 
   // Dequantises level for raster position and returns the stored value.
-  std::int16_t place(int level, int position);
+  std::int16_t place(int level, int position) {
+    const int sign = level > 0 ? 1 : (level < 0 ? -1 : 0);
+    const std::int16_t value =
+        detail::cut16(detail::divideBy16((2 * std::int64_t{level} + sign) * matrix_[position] * quantiser_));
+    parity_ ^= static_cast<std::uint16_t>(value);
+    return value;
+  }
 
   // When the parity of the placed values is even, the least significant bit of block[63] is inverted.
-  void finish(std::int16_t* block) const;
+  void finish(std::int16_t* block) const {
+    if ((parity_ & 1) == 0) block[63] = static_cast<std::int16_t>(block[63] ^ 1);
+  }
 
  private:
   const std::int32_t* matrix_;

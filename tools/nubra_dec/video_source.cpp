@@ -98,7 +98,20 @@ bool readVideoSource(const std::string& path, VideoSource* source, std::string* 
     *error = "cannot open " + path;
     return false;
   }
-  std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // One read of the whole file (a byte-wise stream iterator costs more than decoding a small clip).
+  // Streams that cannot seek are read byte-wise.
+  std::vector<uint8_t> data;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in ? std::streamoff(in.tellg()) : -1;
+  if (size >= 0) {
+    in.seekg(0, std::ios::beg);
+    data.resize(size_t(size));
+    in.read(reinterpret_cast<char*>(data.data()), size);
+    data.resize(size_t(in.gcount()));
+  } else {
+    in.clear();
+    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   if (data.size() >= 4 && data[0] == 'R' && data[1] == 'I' && data[2] == 'F' && data[3] == 'F') {
     return readAviVideo(path, source, error);
   }

@@ -7,6 +7,7 @@
 
 #include <emmintrin.h>
 
+#include "decoder/dsp/block_kernels.h"
 #include "decoder/dsp/idct_constants.h"
 
 namespace nubra::dsp::sse2 {
@@ -15,6 +16,7 @@ namespace {
 
 struct RowConstants {
   __m128i evenX04[4], evenX26[4], oddX15[4], oddX37[4];
+  __m128i rounders[8];
 };
 
 // The row tables regrouped for multiply-add: for lanes (A0, A1, A2, A3) the coefficient pairs of (x0, x4) and
@@ -28,6 +30,9 @@ RowConstants makeRowConstants() {
     c.oddX15[t] = _mm_setr_epi16(w[16], w[17], w[18], w[19], w[24], w[25], w[26], w[27]);
     c.oddX37[t] = _mm_setr_epi16(w[20], w[21], w[22], w[23], w[28], w[29], w[30], w[31]);
   }
+  for (int row = 0; row < 8; ++row) {
+    c.rounders[row] = _mm_set1_epi32(idct::kRowRounders[row]);
+  }
   return c;
 }
 
@@ -36,21 +41,18 @@ const RowConstants& rowConstants() {
   return constants;
 }
 
-__m128i pairOf(const std::int16_t* row, int first, int second) {
-  const auto lo = static_cast<std::uint16_t>(row[first]);
-  const auto hi = static_cast<std::uint16_t>(row[second]);
-  return _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(lo) | (static_cast<std::uint32_t>(hi) << 16)));
-}
-
-__m128i rowPass(const std::int16_t* in, int row) {
-  const RowConstants& c = rowConstants();
+// One row: x holds x0..x7. Interleaving the halves gives the pairs (x0, x4), (x1, x5), (x2, x6), (x3, x7) as
+// 32-bit lanes, each then spread over the register for its multiply-add.
+__m128i rowPass(const RowConstants& c, __m128i x, int row) {
   const int t = idct::kRowTableOfRow[row];
-  const __m128i rounder = _mm_set1_epi32(idct::kRowRounders[row]);
-  __m128i a =
-      _mm_add_epi32(_mm_madd_epi16(pairOf(in, 0, 4), c.evenX04[t]), _mm_madd_epi16(pairOf(in, 2, 6), c.evenX26[t]));
-  a = _mm_add_epi32(a, rounder);
-  const __m128i b =
-      _mm_add_epi32(_mm_madd_epi16(pairOf(in, 1, 5), c.oddX15[t]), _mm_madd_epi16(pairOf(in, 3, 7), c.oddX37[t]));
+  const __m128i pairs = _mm_unpacklo_epi16(x, _mm_unpackhi_epi64(x, x));
+  const __m128i x04 = _mm_shuffle_epi32(pairs, _MM_SHUFFLE(0, 0, 0, 0));
+  const __m128i x15 = _mm_shuffle_epi32(pairs, _MM_SHUFFLE(1, 1, 1, 1));
+  const __m128i x26 = _mm_shuffle_epi32(pairs, _MM_SHUFFLE(2, 2, 2, 2));
+  const __m128i x37 = _mm_shuffle_epi32(pairs, _MM_SHUFFLE(3, 3, 3, 3));
+  __m128i a = _mm_add_epi32(_mm_madd_epi16(x04, c.evenX04[t]), _mm_madd_epi16(x26, c.evenX26[t]));
+  a = _mm_add_epi32(a, c.rounders[row]);
+  const __m128i b = _mm_add_epi32(_mm_madd_epi16(x15, c.oddX15[t]), _mm_madd_epi16(x37, c.oddX37[t]));
   const __m128i sum = _mm_srai_epi32(_mm_add_epi32(a, b), idct::kRowShift);  // y0 y1 y2 y3
   __m128i diff = _mm_srai_epi32(_mm_sub_epi32(a, b), idct::kRowShift);       // y7 y6 y5 y4
   diff = _mm_shuffle_epi32(diff, _MM_SHUFFLE(0, 1, 2, 3));                   // y4 y5 y6 y7
@@ -91,10 +93,13 @@ void columnPass(const __m128i x[8], __m128i out[8]) {
   out[7] = _mm_srai_epi16(_mm_subs_epi16(a0, b0), idct::kColumnShift);
 }
 
+// Every row goes through the row pass: a test for empty rows (whose result is a constant) costs more in
+// mispredicted branches than the few multiply-adds it saves.
 void transform(const std::int16_t* block, __m128i out[8]) {
+  const RowConstants& c = rowConstants();
   __m128i rows[8];
   for (int row = 0; row < 8; ++row) {
-    rows[row] = rowPass(block + 8 * row, row);
+    rows[row] = rowPass(c, _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * row)), row);
   }
   columnPass(rows, out);
 }
@@ -135,6 +140,55 @@ void idctPut(const std::int16_t* block, std::uint8_t* dst, int stride) {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + stride), _mm_srli_si128(packed, 8));
     dst += 2 * stride;
   }
+}
+
+// The weight matrix * quantiser * 2 fits 16 bits for the values streams carry (at most 255 * 62), so every product
+// with a 16-bit level is an exact 32-bit value, made from the low and high halves of the 16x16 multiplies. Other
+// matrices and quantisers take the portable member.
+void dequantMpegIntra(const std::int32_t* matrix, std::int16_t* block, int quantiser) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i weights[8];
+  __m128i outside = _mm_setzero_si128();
+  for (int i = 0; i < 8; ++i) {
+    // Saturating packs keep every entry above 255 or below 0 outside 0..255.
+    weights[i] = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(matrix + 8 * i)),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(matrix + 8 * i + 4)));
+    outside = _mm_or_si128(
+        outside, _mm_or_si128(_mm_cmpgt_epi16(weights[i], _mm_set1_epi16(255)), _mm_cmplt_epi16(weights[i], zero)));
+  }
+  if (quantiser < 1 || quantiser > 31 || _mm_movemask_epi8(outside) != 0) {
+    portable::dequantMpegIntra(matrix, block, quantiser);
+    return;
+  }
+  const __m128i scale = _mm_set1_epi16(static_cast<std::int16_t>(2 * quantiser));
+  const __m128i fifteen = _mm_set1_epi32(15);
+  // Lane 0 of the first row is the DC: neither changed nor counted in the parity.
+  const __m128i acLanes = _mm_setr_epi16(0, -1, -1, -1, -1, -1, -1, -1);
+  __m128i parity = zero;
+  for (int i = 0; i < 8; ++i) {
+    const __m128i w = _mm_mullo_epi16(weights[i], scale);
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * i));
+    const __m128i low = _mm_mullo_epi16(x, w);
+    const __m128i high = _mm_mulhi_epi16(x, w);
+    __m128i p0 = _mm_unpacklo_epi16(low, high);
+    __m128i p1 = _mm_unpackhi_epi16(low, high);
+    // Division by 16 toward zero: negative products take a bias of 15 first.
+    p0 = _mm_srai_epi32(_mm_add_epi32(p0, _mm_and_si128(_mm_srai_epi32(p0, 31), fifteen)), 4);
+    p1 = _mm_srai_epi32(_mm_add_epi32(p1, _mm_and_si128(_mm_srai_epi32(p1, 31), fifteen)), 4);
+    // The low 16 bits of each quotient, sign-extended, so that the pack below cuts instead of saturating.
+    p0 = _mm_srai_epi32(_mm_slli_epi32(p0, 16), 16);
+    p1 = _mm_srai_epi32(_mm_slli_epi32(p1, 16), 16);
+    __m128i v = _mm_packs_epi32(p0, p1);
+    if (i == 0) v = _mm_or_si128(_mm_and_si128(v, acLanes), _mm_andnot_si128(acLanes, x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 8 * i), v);
+    parity = _mm_xor_si128(parity, i == 0 ? _mm_and_si128(v, acLanes) : v);
+  }
+  // The exclusive or of the 63 values is even when an even number of the eight parity lanes have their low bit
+  // set: those lanes become all ones, one byte each after the pack, one bit each in the mask.
+  const __m128i one = _mm_set1_epi16(1);
+  const __m128i odd = _mm_cmpeq_epi16(_mm_and_si128(parity, one), one);
+  const int lanes = _mm_movemask_epi8(_mm_packs_epi16(odd, zero)) & 0xFF;
+  if ((__builtin_popcount(static_cast<unsigned>(lanes)) & 1) == 0) block[63] = static_cast<std::int16_t>(block[63] ^ 1);
 }
 
 }  // namespace nubra::dsp::sse2

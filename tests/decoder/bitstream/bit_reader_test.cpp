@@ -58,6 +58,27 @@ TEST(NubraBitReader, EveryWidthAtEveryPosition) {
   }
 }
 
+// The looks past the position (start-code test after 0..32 bits, the bits after the stuffing) at every position of
+// a chunk that holds start-code prefixes, also across word boundaries and past the end.
+TEST(NubraBitReader, LooksAheadPastThePositionLikeTheNaiveReader) {
+  std::vector<uint8_t> data = {0x00, 0x00, 0x01, 0xB6, 0x7F, 0x00, 0x00, 0x01, 0x5A, 0x00, 0x00,
+                               0x01, 0xC3, 0xFF, 0x00, 0x00, 0x00, 0x01, 0x80, 0x00, 0x00, 0x01};
+  const int64_t end = int64_t(data.size()) * 8;
+  for (int64_t start = 0; start < end + 16; ++start) {
+    BitReader r{};
+    initBitReader(r, data.data(), uint32_t(data.size()));
+    for (int64_t s = start; s > 0; s -= 13) skipBits(r, s < 13 ? int(s) : 13);
+    for (int skip = 0; skip <= 32; ++skip) {
+      ASSERT_EQ(startCodePrefixAfter(r, skip), naivePeek(data, start + skip, 24) == 1 ? 1 : 0) << start << " " << skip;
+    }
+    const int stuffing = stuffingLength(r);
+    for (int count = 1; count <= 32; ++count) {
+      ASSERT_EQ(peekAfterStuffing(r, count, true), int64_t(naivePeek(data, start + stuffing, count)))
+          << start << " " << count;
+    }
+  }
+}
+
 TEST(NubraBitReader, ByteAlignAndStuffing) {
   const std::vector<uint8_t> data = {0x7F, 0xFF, 0x3F, 0x00, 0x00, 0x01, 0xB6};
   BitReader r{};

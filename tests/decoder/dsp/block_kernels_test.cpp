@@ -1,4 +1,4 @@
-// The clear and add-with-clipping block kernels at every level.
+// The clear, add-with-clipping and MPEG intra dequantisation block kernels at every level.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -67,6 +67,60 @@ TEST_P(NubraBlockKernels, ClearZeroesExactlyTheBlock) {
   EXPECT_EQ(storage.front(), -5);
   EXPECT_EQ(storage.back(), -5);
   EXPECT_TRUE(std::all_of(storage.begin() + 1, storage.end() - 1, [](std::int16_t v) { return v == 0; }));
+}
+
+// A worked block: the DC stays and is not counted, products are divided toward zero and cut to 16 bits, and the
+// parity of the results decides coefficient 63.
+TEST_P(NubraBlockKernels, DequantIntraWorkedBlock) {
+  std::array<std::int32_t, 64> matrix;
+  matrix.fill(16);
+  matrix[5] = 255;
+  std::array<std::int16_t, 64> block{};
+  block[0] = 7;     // the DC, left as it is
+  block[1] = -3;    // -3 * 16 * 5 * 2 / 16 = -30
+  block[2] = 1;     // 1 * 16 * 5 * 2 / 16 = 10
+  block[5] = 2047;  // 2047 * 255 * 10 / 16 = 326240.6: 326240, cut to 16 bits
+  block[9] = -1;    // -10
+  kernels().dequantMpegIntra(matrix.data(), block.data(), 5);
+  EXPECT_EQ(block[0], 7);
+  EXPECT_EQ(block[1], -30);
+  EXPECT_EQ(block[2], 10);
+  EXPECT_EQ(block[5], static_cast<std::int16_t>(326240 & 0xFFFF));
+  EXPECT_EQ(block[9], -10);
+  // -30 ^ 10 ^ (326240 & 0xFFFF) ^ -10 is even: the last coefficient's low bit flips.
+  EXPECT_EQ(block[63], 1);
+}
+
+// Against the portable member: full 16-bit levels and the levels of real streams, every quantiser, matrices over
+// the stream range, and matrices and quantisers outside it (which the vector member hands to the portable one).
+TEST_P(NubraBlockKernels, DequantIntraEqualsPortable) {
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> full(-32768, 32767), small(-2048, 2047), weight(0, 255), pick(0, 99);
+  struct MatrixCase {
+    const char* name;
+    std::int32_t extra;  // 0: none, else one entry set to this value
+    int quantiserLow, quantiserHigh;
+  };
+  const MatrixCase matrices[] = {{"stream range", 0, 1, 31},    {"entry 256", 256, 1, 31}, {"entry -1", -1, 1, 31},
+                                 {"entry 70000", 70000, 1, 31}, {"quantiser 0", 0, 0, 0},  {"quantiser 40", 0, 40, 40}};
+  for (const MatrixCase& m : matrices) {
+    std::uniform_int_distribution<int> quantiser(m.quantiserLow, m.quantiserHigh);
+    for (int i = 0; i < 3000; ++i) {
+      std::array<std::int32_t, 64> matrix;
+      for (auto& w : matrix) w = weight(rng);
+      if (m.extra != 0) matrix[static_cast<std::size_t>(1 + i % 63)] = m.extra;
+      std::array<std::int16_t, 64> expected;
+      const int density = i % 3 == 0 ? 100 : 20;
+      for (auto& v : expected) {
+        v = pick(rng) < density ? static_cast<std::int16_t>(i % 2 ? full(rng) : small(rng)) : std::int16_t{0};
+      }
+      std::array<std::int16_t, 64> actual = expected;
+      const int q = quantiser(rng);
+      portableKernels().block.dequantMpegIntra(matrix.data(), expected.data(), q);
+      kernels().dequantMpegIntra(matrix.data(), actual.data(), q);
+      ASSERT_EQ(actual, expected) << m.name << ", block " << i << ", quantiser " << q;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(, NubraBlockKernels, kAllLevels, levelName);

@@ -90,6 +90,35 @@ TEST_P(NubraIdct, MembersEqualPortableOnRandomBlocks) {
   }
 }
 
+// Coded blocks of real streams leave whole rows empty, where only the row rounders make the result: every pattern
+// of empty and filled rows, with filled rows over the full 16-bit range, against the portable member.
+TEST_P(NubraIdct, MembersEqualPortableForEveryPatternOfEmptyRows) {
+  std::mt19937 rng(64);
+  std::uniform_int_distribution<int> value(-32768, 32767);
+  for (int pattern = 0; pattern < 256; ++pattern) {
+    for (int i = 0; i < 20; ++i) {
+      Block in{};
+      for (int row = 0; row < 8; ++row) {
+        if (!(pattern >> row & 1)) continue;
+        for (int column = 0; column < 8; ++column) {
+          // Small values too, where a row sum near zero would show a wrong rounder.
+          in[8 * row + column] = static_cast<std::int16_t>(i % 2 ? value(rng) / 256 : value(rng));
+        }
+      }
+      Block expected = in;
+      portableKernels().block.idctExact(expected.data());
+      Block actual = in;
+      kernels().idctExact(actual.data());
+      ASSERT_EQ(actual, expected) << "rows " << pattern << " block " << i;
+
+      std::uint8_t want[64], got[64];
+      portableKernels().block.idctPut(in.data(), want, 8);
+      kernels().idctPut(in.data(), got, 8);
+      ASSERT_TRUE(std::equal(want, want + 64, got)) << "put, rows " << pattern << " block " << i;
+    }
+  }
+}
+
 // Floating-point reference of the 8x8 inverse DCT.
 std::array<double, 64> referenceIdct(const Block& in) {
   static const auto cosines = [] {

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <random>
 
 #include "decoder/recon/dequant.h"
 #include "decoder/tables/mpeg4_tables.h"
@@ -38,6 +39,27 @@ TEST(NubraDequant, H263MethodTable) {
   EXPECT_EQ(b[1], 5);
   EXPECT_EQ(b[63], -5);
   EXPECT_EQ(b[2], 0);
+}
+
+// The block form computes each coefficient as the single-coefficient form does, for every quantiser (also
+// beyond 31), levels over the full 16-bit range, and both first indices.
+TEST(NubraDequant, H263BlockEqualsTheLevelFormEverywhere) {
+  std::mt19937 rng(263);
+  std::uniform_int_distribution<int> level(-32768, 32767), pick(0, 2);
+  for (int quantiser = 0; quantiser <= 40; ++quantiser) {
+    for (int first : {0, 1}) {
+      for (int round = 0; round < 50; ++round) {
+        Block in;
+        for (auto& v : in) v = pick(rng) == 0 ? static_cast<std::int16_t>(level(rng)) : std::int16_t{0};
+        Block out = in;
+        dequantH263(out.data(), quantiser, first);
+        for (int i = 0; i < 64; ++i) {
+          const std::int16_t expected = i < first ? in[i] : dequantH263Level(in[i], quantiser);
+          ASSERT_EQ(out[i], expected) << "quantiser " << quantiser << " at " << i << " level " << in[i];
+        }
+      }
+    }
+  }
 }
 
 TEST(NubraDequant, MpegInterSingleCoefficientHasOddParity) {
