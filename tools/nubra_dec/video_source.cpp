@@ -4,6 +4,7 @@
 #include "avi/avi_reader_state.h"
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -98,22 +99,25 @@ bool readVideoSource(const std::string& path, VideoSource* source, std::string* 
     *error = "cannot open " + path;
     return false;
   }
-  // One read of the whole file (a byte-wise stream iterator costs more than decoding a small clip).
-  // Streams that cannot seek are read byte-wise.
-  std::vector<uint8_t> data;
+  // An AVI file is read by the AVI reader, chunk by chunk: only the first four bytes are needed to tell.
+  char magic[4] = {};
+  in.read(magic, sizeof magic);
+  if (in.gcount() == 4 && std::memcmp(magic, "RIFF", 4) == 0) return readAviVideo(path, source, error);
+  // An elementary stream is read whole, in one read where the file can seek (a byte-wise stream iterator costs
+  // more than decoding a small clip) and byte-wise where it cannot.
+  std::vector<uint8_t> data(reinterpret_cast<uint8_t*>(magic), reinterpret_cast<uint8_t*>(magic) + in.gcount());
+  in.clear();
+  const std::streamoff here = std::streamoff(data.size());
   in.seekg(0, std::ios::end);
   const std::streamoff size = in ? std::streamoff(in.tellg()) : -1;
-  if (size >= 0) {
-    in.seekg(0, std::ios::beg);
+  if (size >= here) {
+    in.seekg(here, std::ios::beg);
     data.resize(size_t(size));
-    in.read(reinterpret_cast<char*>(data.data()), size);
-    data.resize(size_t(in.gcount()));
+    in.read(reinterpret_cast<char*>(data.data()) + here, size - here);
+    data.resize(size_t(here + in.gcount()));
   } else {
     in.clear();
-    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  if (data.size() >= 4 && data[0] == 'R' && data[1] == 'I' && data[2] == 'F' && data[3] == 'F') {
-    return readAviVideo(path, source, error);
+    data.insert(data.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   source->chunks = splitElementaryStream(data);
   return true;

@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 namespace nubra {
 namespace {
 
@@ -102,6 +104,34 @@ TEST(NubraFrameDriver, ElementaryStreamSplit) {
   EXPECT_EQ(chunks[2].size(), 10u);
   const std::vector<uint8_t> h263 = {0, 0, 0x80, 0x02, 0xFF, 0, 0, 0x82, 0x06, 0xFF};
   EXPECT_EQ(tools::splitElementaryStream(h263).size(), 2u);
+}
+
+// A file is read as AVI when it starts with "RIFF", else whole as an elementary stream, however short.
+TEST(NubraFrameDriver, SourceFilesAsAviOrElementaryStream) {
+  const auto clip = test::loadClip("ip_cif");
+  ASSERT_GT(clip.chunks.size(), 2u);
+  const std::string path = ::testing::TempDir() + "nubra_source_" + std::to_string(::getpid());
+  auto read = [&](const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    tools::VideoSource source;
+    std::string error;
+    EXPECT_TRUE(tools::readVideoSource(path, &source, &error)) << error;
+    return source;
+  };
+  std::vector<uint8_t> stream;
+  for (const auto& chunk : clip.chunks) stream.insert(stream.end(), chunk.begin(), chunk.end());
+  EXPECT_EQ(read(stream).chunks, clip.chunks);
+  for (size_t length : {0, 1, 3, 4, 5}) {
+    const std::vector<uint8_t> head(stream.begin(), stream.begin() + std::ptrdiff_t(length));
+    EXPECT_EQ(read(head).chunks, tools::splitElementaryStream(head)) << length;
+  }
+  std::ifstream avi(test::clipPath("ip_cif"), std::ios::binary);
+  const std::vector<uint8_t> aviBytes((std::istreambuf_iterator<char>(avi)), std::istreambuf_iterator<char>());
+  const auto fromAvi = read(aviBytes);
+  EXPECT_EQ(fromAvi.chunks, clip.chunks);
+  EXPECT_EQ(fromAvi.width, 352);
+  std::remove(path.c_str());
 }
 
 }  // namespace
