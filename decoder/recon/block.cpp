@@ -80,22 +80,31 @@ constexpr std::int8_t kWhite[32] = {0,  0,  0,  0,  0,  0, 4,  -4, 8, 7,   -8, 1
 
 int clampQuantiser(int q) { return q < 1 ? 1 : (q > 31 ? 31 : q); }
 
-// The coefficient events of an intra block from scan index `first` on, each level stored at its scan position:
-// false for an invalid code or an index past 63. The decoder is a template argument so that the ordinary codes
-// run without a call per coefficient.
-template <typename Decode>
-bool placeIntraCoefficients(BitReader& reader, const tables::Scan& scan, std::int16_t* block, int first,
-                            Decode decode) {
+// The coefficient events of a block from scan index `first` on, each placed at its scan position as
+// place(level, position): false for an invalid code or an index past 63. The decoder and the placement are
+// template arguments so that the ordinary codes and the common dequantisers run without a call per coefficient.
+template <typename Decode, typename Place>
+bool placeCoefficients(BitReader& reader, const tables::Scan& scan, std::int16_t* block, int first, Decode decode,
+                       Place place) {
   CoefficientEvent event;
   do {
     decode(event, reader);
     if (event.run < 0) return false;
     const int index = first + event.run;
     if (index > 63) return false;
-    block[scan[static_cast<std::size_t>(index)]] = static_cast<std::int16_t>(event.level);
+    const int position = scan[static_cast<std::size_t>(index)];
+    block[position] = place(event.level, position);
     first = index + 1;
   } while (event.last != 1);
   return true;
+}
+
+// Intra levels are stored as they are; dequantisation follows over the whole block.
+template <typename Decode>
+bool placeIntraCoefficients(BitReader& reader, const tables::Scan& scan, std::int16_t* block, int first,
+                            Decode decode) {
+  return placeCoefficients(reader, scan, block, first, decode,
+                           [](int level, int) { return static_cast<std::int16_t>(level); });
 }
 
 }  // namespace
@@ -291,36 +300,16 @@ int blockIntra(const PicturePlanes& picture, BitReader& reader, DecoderCore& cor
 
 namespace {
 
-// The coefficient events of one inter block, each placed at its scan position through place(level, position):
-// false for an invalid code or an index past 63. The decoder and the dequantiser are template arguments so that
-// the common combinations run without a call per coefficient.
-template <typename Decode, typename Place>
-bool placeInterCoefficients(BitReader& reader, const tables::Scan& scan, std::int16_t* block, Decode decode,
-                            Place place) {
-  int first = 0;
-  CoefficientEvent event;
-  do {
-    decode(event, reader);
-    if (event.run < 0) return false;
-    const int index = first + event.run;
-    if (index > 63) return false;
-    const int position = scan[static_cast<std::size_t>(index)];
-    block[position] = place(event.level, position);
-    first = index + 1;
-  } while (event.last != 1);
-  return true;
-}
-
 template <typename Decode>
 bool readInterCoefficients(BitReader& reader, const DecoderCore& core, std::int16_t* block, Decode decode) {
   const int quantiser = clampQuantiser(core.quantiser);
   const tables::Scan& scan = interScan(core);
   if (core.shortVideoHeader || core.vol.quantType == 0) {
-    return placeInterCoefficients(reader, scan, block, decode,
-                                  [quantiser](int level, int) { return dequantH263Level(level, quantiser); });
+    return placeCoefficients(reader, scan, block, 0, decode,
+                             [quantiser](int level, int) { return dequantH263Level(level, quantiser); });
   }
   MpegInterDequantiser mpegDequantiser(core.vol.nonintraQuantMatrix, quantiser);
-  if (!placeInterCoefficients(reader, scan, block, decode, [&mpegDequantiser](int level, int position) {
+  if (!placeCoefficients(reader, scan, block, 0, decode, [&mpegDequantiser](int level, int position) {
         return mpegDequantiser.place(level, position);
       })) {
     return false;

@@ -5,29 +5,13 @@
 
 #include "decoder/dsp/x86/average_sse2.h"
 
+#include "decoder/dsp/x86/block_rows_sse2.h"
+
 #include <emmintrin.h>
 
 namespace nubra::dsp::sse2 {
 
 namespace {
-
-template <int Width>
-__m128i load(const std::uint8_t* p) {
-  if constexpr (Width == 16) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  } else {
-    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-  }
-}
-
-template <int Width>
-void store(std::uint8_t* p, __m128i v) {
-  if constexpr (Width == 16) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-  } else {
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
-  }
-}
 
 // (a + b + c + d + bias) >> 2 of the eight 16-bit sums of one half.
 __m128i sumFour(__m128i a, __m128i b, __m128i c, __m128i d, __m128i bias) {
@@ -40,10 +24,10 @@ template <int Width, int Rounding>
 void averageTwo(const std::uint8_t* a, const std::uint8_t* b, int srcStride, std::uint8_t* dst, int dstStride,
                 int rows) {
   for (int y = 0; y < rows; ++y) {
-    const __m128i va = load<Width>(a), vb = load<Width>(b);
+    const __m128i va = loadRow<Width>(a), vb = loadRow<Width>(b);
     __m128i out = _mm_avg_epu8(va, vb);
     if constexpr (Rounding == 1) out = _mm_sub_epi8(out, _mm_and_si128(_mm_xor_si128(va, vb), _mm_set1_epi8(1)));
-    store<Width>(dst, out);
+    storeRow<Width>(dst, out);
     a += srcStride;
     b += srcStride;
     dst += dstStride;
@@ -56,15 +40,15 @@ void averageFour(const std::uint8_t* a, const std::uint8_t* b, const std::uint8_
   const __m128i zero = _mm_setzero_si128();
   const __m128i bias = _mm_set1_epi16(static_cast<short>(2 - Rounding));
   for (int y = 0; y < rows; ++y) {
-    const __m128i va = load<Width>(a), vb = load<Width>(b), vc = load<Width>(c), vd = load<Width>(d);
+    const __m128i va = loadRow<Width>(a), vb = loadRow<Width>(b), vc = loadRow<Width>(c), vd = loadRow<Width>(d);
     const __m128i lo = sumFour(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero), _mm_unpacklo_epi8(vc, zero),
                                _mm_unpacklo_epi8(vd, zero), bias);
     if constexpr (Width == 16) {
       const __m128i hi = sumFour(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vb, zero), _mm_unpackhi_epi8(vc, zero),
                                  _mm_unpackhi_epi8(vd, zero), bias);
-      store<Width>(dst, _mm_packus_epi16(lo, hi));
+      storeRow<Width>(dst, _mm_packus_epi16(lo, hi));
     } else {
-      store<Width>(dst, _mm_packus_epi16(lo, lo));
+      storeRow<Width>(dst, _mm_packus_epi16(lo, lo));
     }
     a += srcStride;
     b += srcStride;

@@ -5,29 +5,13 @@
 
 #include "decoder/dsp/x86/halfpel_sse2.h"
 
+#include "decoder/dsp/x86/block_rows_sse2.h"
+
 #include <emmintrin.h>
 
 namespace nubra::dsp::sse2 {
 
 namespace {
-
-template <int Width>
-__m128i load(const std::uint8_t* p) {
-  if constexpr (Width == 16) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  } else {
-    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-  }
-}
-
-template <int Width>
-void store(std::uint8_t* p, __m128i v) {
-  if constexpr (Width == 16) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-  } else {
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
-  }
-}
 
 template <int Rounding>
 __m128i average2(__m128i a, __m128i b) {
@@ -58,16 +42,16 @@ void halfPel(const std::uint8_t* src, std::uint8_t* dst, int srcStride, int dstS
   for (int y = 0; y < Height; ++y) {
     __m128i out;
     if constexpr (Position == 0) {
-      out = load<Width>(src);
+      out = loadRow<Width>(src);
     } else if constexpr (Position == 1) {
-      out = average2<Rounding>(load<Width>(src), load<Width>(src + 1));
+      out = average2<Rounding>(loadRow<Width>(src), loadRow<Width>(src + 1));
     } else if constexpr (Position == 2) {
-      out = average2<Rounding>(load<Width>(src), load<Width>(src + srcStride));
+      out = average2<Rounding>(loadRow<Width>(src), loadRow<Width>(src + srcStride));
     } else {
-      out = average4<Rounding>(load<Width>(src), load<Width>(src + 1), load<Width>(src + srcStride),
-                               load<Width>(src + srcStride + 1));
+      out = average4<Rounding>(loadRow<Width>(src), loadRow<Width>(src + 1), loadRow<Width>(src + srcStride),
+                               loadRow<Width>(src + srcStride + 1));
     }
-    store<Width>(dst, out);
+    storeRow<Width>(dst, out);
     src += srcStride;
     dst += dstStride;
   }
