@@ -4,6 +4,7 @@
 #include "checker/audio_checks.h"
 #include "checker/bitrate_window.h"
 #include "checker/profile_fit.h"
+#include "checker/saturating_cast.h"
 #include "checker/start_codes.h"
 #include "checker/subtitle_checks.h"
 #include "checker/vbv.h"
@@ -384,8 +385,9 @@ bool walkChunks(CheckState& state, const std::string& path) {
 
 void fillSummary(const CheckState& state, CheckSummary& summary) {
   summary.averageBitrate =
-      state.videoTime > 0 ? static_cast<uint32_t>(8.0 / state.videoTime * static_cast<double>(state.videoBytes) / 1024)
-                          : 0;
+      state.videoTime > 0
+          ? saturatingCast<uint32_t>(8.0 / state.videoTime * static_cast<double>(state.videoBytes) / 1024)
+          : 0;
   summary.framesPerSecond = state.framesPerSecond;
   summary.width = state.video.width;
   summary.height = state.video.height;

@@ -1,4 +1,5 @@
 #include "checker/result_record.h"
+#include "checker/saturating_cast.h"
 
 #include <algorithm>
 #include <cstring>
@@ -39,7 +40,7 @@ void fillVideoInformation(const CheckSummary& summary, VideoInformation& info) {
   info.width = static_cast<uint16_t>(summary.width);
   info.height = static_cast<uint16_t>(summary.height);
   info.duration = summary.framesPerSecond > 0
-                      ? static_cast<int32_t>(static_cast<float>(summary.durationFrames) / summary.framesPerSecond)
+                      ? saturatingCast<int32_t>(static_cast<float>(summary.durationFrames) / summary.framesPerSecond)
                       : 0;
   info.rate = summary.rate;
   info.scale = summary.scale;

@@ -13,6 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -470,6 +476,45 @@ TEST(CertRun, HeaderFindingsOfTheBeginningPassReachTheFinalTests) {
                                                       " 1 QPEL not Supported", "Result: FAIL"}));
   EXPECT_EQ(countLines(r.report, "E (c=1, t=0): MPEG-4 feature QPEL present."), 1);
   EXPECT_EQ(r.info.profile, -1);
+}
+
+// A frame rate that a damaged header sets to an extreme (2^32 - 1 frames a second, or one frame in 2^32 - 1
+// seconds) gives a bitrate or a duration beyond their fields: they stay at the field's limit.
+TEST(CertRun, ExtremeFrameRatesKeepTheFiguresInTheirFields) {
+  std::ifstream in(corpus("video_only.avi"), std::ios::binary);
+  const std::vector<char> original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string tag = "strh";
+  const auto header = std::search(original.begin(), original.end(), tag.begin(), tag.end());
+  ASSERT_NE(header, original.end());
+  // The stream header's data: type, handler, flags, priority and language, initial frames, then scale and rate.
+  const std::ptrdiff_t scaleAt = (header - original.begin()) + 8 + 20;
+  struct Case {
+    uint32_t scale, rate;
+    uint32_t bitrate;
+    int32_t duration;
+  };
+  const Case cases[] = {{1, 0xFFFFFFFFu, std::numeric_limits<uint32_t>::max(), 0},
+                        {0xFFFFFFFFu, 1, 0, std::numeric_limits<int32_t>::max()}};
+  for (const Case& c : cases) {
+    std::vector<char> bytes = original;
+    std::memcpy(&bytes[size_t(scaleAt)], &c.scale, 4);
+    std::memcpy(&bytes[size_t(scaleAt) + 4], &c.rate, 4);
+    const std::string path = ::testing::TempDir() + "extreme_rate_" + std::to_string(c.rate) + ".avi";
+    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    CapturedOutput output;
+    RunOptions options;
+    options.path = path;
+    options.out = output.stream();
+    options.makeDecoder = makeNubraDecoder;
+    CheckSummary summary;
+    runCertificationCheck(options, summary);
+    VideoInformation info{};
+    fillVideoInformation(summary, info);
+    std::remove(path.c_str());
+    EXPECT_EQ(summary.rate, c.rate);
+    EXPECT_EQ(summary.averageBitrate, c.bitrate) << c.rate;
+    EXPECT_EQ(info.duration, c.duration) << c.rate;
+  }
 }
 
 }  // namespace
