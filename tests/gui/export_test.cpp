@@ -7,28 +7,17 @@
 #include "platform/process.h"
 #include "platform/temp_file.h"
 #include "subtool/bmp4.h"
+#include "tests/common/folder_listing.h"
 #include "tests/common/quib_decoder.h"
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <algorithm>
 
 namespace {
 
 using namespace rendsy::core;
-
-std::vector<std::string> listing(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DIR* dir = ::opendir(folder.c_str())) {
-    while (dirent* entry = ::readdir(dir))
-      if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..") names.push_back(entry->d_name);
-    ::closedir(dir);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 class Export : public testing::Test {
  protected:
@@ -65,7 +54,7 @@ TEST_F(Export, GoldenTimecodeFileInFrameForm) {
                                                     "movie00001.bmp 00:00:01:12 00:00:03:06 720 576 000 000\r\n"
                                                     "movie00002.bmp 00:00:00:24 00:01:02:12 720 576 000 000\r\n"
                                                     "movie00003.bmp 01:02:03:01 01:02:05:00 720 576 000 000\r\n");
-  EXPECT_EQ(listing(folder),
+  EXPECT_EQ(folderListing(folder),
             (std::vector<std::string>{"movie.sub", "movie00001.bmp", "movie00002.bmp", "movie00003.bmp"}));
 }
 
@@ -124,7 +113,7 @@ TEST_F(Export, BaseNameIsCutAtTheLastFullStop) {
   request.settings.clipBMPs = false;
   request.rows.resize(1);
   run();
-  EXPECT_EQ(listing(folder), (std::vector<std::string>{"a.srt.b.sub", "a.srt.b00001.bmp"}));
+  EXPECT_EQ(folderListing(folder), (std::vector<std::string>{"a.srt.b.sub", "a.srt.b00001.bmp"}));
 }
 
 TEST_F(Export, EmptyTableGivesAHeadOnly) {
@@ -163,7 +152,7 @@ TEST_F(Export, RefusalsLeaveNothingBehind) {
     } catch (const GuiError& error) {
       EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
     }
-    EXPECT_EQ(listing(folder), std::vector<std::string>{});
+    EXPECT_EQ(folderListing(folder), std::vector<std::string>{});
   }
 }
 
@@ -172,7 +161,7 @@ TEST_F(Export, AFailedWriteRemovesWhatTheExportWrote) {
   ASSERT_EQ(::mkdir((folder + "/movie00002.bmp").c_str(), 0700), 0);
   writeFileReplacing(folder + "/other.bmp", "keep");
   EXPECT_THROW(run(), GuiError);
-  EXPECT_EQ(listing(folder), (std::vector<std::string>{"movie00002.bmp", "other.bmp"}));
+  EXPECT_EQ(folderListing(folder), (std::vector<std::string>{"movie00002.bmp", "other.bmp"}));
 }
 
 // The payloads of the chunks of one id in the "movi" list of an AVI file, in file order.
@@ -226,24 +215,24 @@ TEST_F(Export, EndToEndTheRealToolMakesAQuibFile) {
   const TilvexOutcome outcome = finishTilvexRun(code, quib, result.timecodeFile, result.bitmaps, true);
   EXPECT_TRUE(outcome.succeeded);
   EXPECT_TRUE(outcome.filesDeleted);
-  EXPECT_EQ(listing(folder), (std::vector<std::string>{"movie.quib", "tilvez.log"}));
+  EXPECT_EQ(folderListing(folder), (std::vector<std::string>{"movie.quib", "tilvez.log"}));
 }
 
 TEST_F(Export, BitmapsStayWhenTheToolFails) {
   request.settings.palMode = true;
   const ExportResult result = run();
   writeFileReplacing(folder + "/movie_poster.bmp", "not ours");
-  const std::vector<std::string> before = listing(folder);
+  const std::vector<std::string> before = folderListing(folder);
   const TilvexOutcome failed = finishTilvexRun(1, folder + "/movie.quib", result.timecodeFile, result.bitmaps, true);
   EXPECT_FALSE(failed.succeeded);
   EXPECT_NE(failed.message.find("exit code 1"), std::string::npos);
   const TilvexOutcome noOutput = finishTilvexRun(0, folder + "/movie.quib", result.timecodeFile, result.bitmaps, true);
   EXPECT_FALSE(noOutput.succeeded);
-  EXPECT_EQ(listing(folder), before);
+  EXPECT_EQ(folderListing(folder), before);
 
   writeFileReplacing(folder + "/movie.quib", "made");
   EXPECT_TRUE(finishTilvexRun(0, folder + "/movie.quib", result.timecodeFile, result.bitmaps, true).filesDeleted);
-  EXPECT_EQ(listing(folder), (std::vector<std::string>{"movie.quib", "movie_poster.bmp"}));
+  EXPECT_EQ(folderListing(folder), (std::vector<std::string>{"movie.quib", "movie_poster.bmp"}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "subtool/bmp4.h"
 #include "subtool/timecode_file.h"
 
+#include "tests/common/folder_listing.h"
 #include "tests/common/program_run.h"
 #include "tests/common/quib_decoder.h"
 #include "tests/common/riff_tree.h"
@@ -10,7 +11,6 @@
 
 #include <functional>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,18 +38,6 @@ std::vector<uint8_t> blockPicture(int32_t width, int32_t height, int32_t seed) {
     }
   }
   return indices;
-}
-
-std::vector<std::string> listing(const std::string& folder) {
-  std::vector<std::string> names;
-  DIR* dir = ::opendir(folder.c_str());
-  while (dirent* entry = dir ? ::readdir(dir) : nullptr) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  if (dir) ::closedir(dir);
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 class TilvexRun : public testing::Test {
@@ -151,7 +139,7 @@ TEST_F(TilvexRun, WithoutArgumentsPrintsTheUsage) {
   const auto seven = tilvex({"a.sub", "a.quib", "PALMODE1", "VELDMOR1", "REPOS", "x/", "y/"});
   EXPECT_EQ(seven.exitCode, 1);
   EXPECT_EQ(seven.out, "To many parameter\n" + usage);
-  EXPECT_TRUE(listing(folder.path()).empty());
+  EXPECT_TRUE(folderListing(folder.path()).empty());
 }
 
 TEST_F(TilvexRun, TurnsExportedBitmapsIntoQuibPackets) {
@@ -163,8 +151,8 @@ TEST_F(TilvexRun, TurnsExportedBitmapsIntoQuibPackets) {
   EXPECT_EQ(run.out,
             "Timecode file: movie.sub\nSubtitle file: movie.quib\nBitmap file path: \nPAL Mode: 2\n"
             "VELDMOR Mode: 0\nREPOS Mode: 0\n");
-  EXPECT_EQ(listing(folder.path()), (std::vector<std::string>{"movie.quib", "movie.sub", "movie00001.bmp",
-                                                              "movie00002.bmp", "movie00003.bmp", "tilvez.log"}));
+  EXPECT_EQ(folderListing(folder.path()), (std::vector<std::string>{"movie.quib", "movie.sub", "movie00001.bmp",
+                                                                    "movie00002.bmp", "movie00003.bmp", "tilvez.log"}));
 
   const auto riff = avitest::readRiffFile(folder.file("movie.quib"));
   ASSERT_TRUE(riff);
@@ -255,7 +243,7 @@ TEST_F(TilvexRun, RefusesBitmapsTheCoderCannotTake) {
     EXPECT_TRUE(run.out.ends_with("\nUnable to use movie00002.bmp: " + std::string(c.message) + "\n")) << run.out;
     // Nothing half-written is left, and the older file stays as it was.
     EXPECT_EQ(readBytes(folder.file("movie.quib")), "an older subtitle file");
-    EXPECT_EQ(listing(folder.path()).size(), 6u);
+    EXPECT_EQ(folderListing(folder.path()).size(), 6u);
   }
 }
 
@@ -337,8 +325,8 @@ TEST_F(TilvexRun, FailuresToWriteLeaveNoSubtitleFile) {
   EXPECT_NE(full.out.find(" (File too large)\nUnable to write movie.quib.\n"), std::string::npos) << full.out;
   EXPECT_TRUE(full.out.ends_with("Unable to write movie.quib.\n")) << full.out;
 
-  EXPECT_EQ(listing(folder.path()), (std::vector<std::string>{"movie.sub", "movie00001.bmp", "movie00002.bmp",
-                                                              "movie00003.bmp", "taken.quib", "tilvez.log"}));
+  EXPECT_EQ(folderListing(folder.path()), (std::vector<std::string>{"movie.sub", "movie00001.bmp", "movie00002.bmp",
+                                                                    "movie00003.bmp", "taken.quib", "tilvez.log"}));
 }
 
 TEST_F(TilvexRun, StopsWhenTheLogCannotBeMade) {

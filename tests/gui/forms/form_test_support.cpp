@@ -2,10 +2,7 @@
 
 #include "gui/core/file_io.h"
 
-#include <algorithm>
 #include <cstdlib>
-
-#include <dirent.h>
 
 namespace formtest {
 
@@ -47,17 +44,6 @@ QString FakeDialogs::chooseFolder(QWidget*, const QString& title, const QString&
   return next(folders);
 }
 std::optional<rendsy::core::Colour> FakeDialogs::chooseColour(QWidget*, rendsy::core::Colour) { return std::nullopt; }
-
-std::vector<std::string> listing(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DIR* dir = ::opendir(folder.c_str())) {
-    while (dirent* entry = ::readdir(dir))
-      if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..") names.push_back(entry->d_name);
-    ::closedir(dir);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 void copyFile(const std::string& from, const std::string& to) {
   rendsy::core::writeFileReplacing(to, rendsy::core::readWholeFile(from));

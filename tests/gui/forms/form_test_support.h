@@ -55,7 +55,6 @@ class RecordingRunner : public rendsy::forms::ToolRunner {
   void start(QWidget*, const rendsy::core::ProgramRun& run) override { starts.push_back(run); }
 };
 
-std::vector<std::string> listing(const std::string& folder);
 void copyFile(const std::string& from, const std::string& to);
 
 }  // namespace formtest

@@ -7,6 +7,7 @@
 #include "platform/byte_order.h"
 #include "platform/process.h"
 #include "platform/temp_file.h"
+#include "tests/common/folder_listing.h"
 #include "tests/gui/forms/form_test_support.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,6 @@
 namespace {
 
 using namespace rendsy;
-using formtest::listing;
 
 std::string fixture(const char* name) { return std::string(PEMU_TEST_DATA_DIR) + "/text/" + name; }
 
@@ -118,7 +118,7 @@ TEST_F(MainWindow, RenderBmpsWritesTheFilesAndTheWindowIsGrabbed) {
   child<QLineEdit>("deBMPFolder")->setText(QString::fromStdString(out));
   click("Button1");
   ASSERT_TRUE(dialogs.errors.empty()) << dialogs.errors.front().toStdString();
-  const std::vector<std::string> files = listing(out);
+  const std::vector<std::string> files = folderListing(out);
   ASSERT_EQ(files.size(), window->table().rows().size() + 1);
   EXPECT_EQ(files.front(), "movie.sub");
   EXPECT_EQ(files[1], "movie00001.bmp");
@@ -197,7 +197,7 @@ TEST_F(BatchMode, TwoFilesGiveTwoExportsAndTwoToolRuns) {
   dialogs.fileLists = {{QString::fromStdString(folder + "/first.srt"), QString::fromStdString(folder + "/second.srt")}};
   std::vector<std::vector<std::string>> seen;
   runner.onRun = [&](const core::ProgramRun& run) {
-    seen.push_back(listing(out));
+    seen.push_back(folderListing(out));
     core::writeFileReplacing(run.arguments[2], "quib");
     return 0;
   };
@@ -213,7 +213,7 @@ TEST_F(BatchMode, TwoFilesGiveTwoExportsAndTwoToolRuns) {
   // Each run found its timecode file and bitmaps; afterwards only the subtitle files are left.
   EXPECT_EQ(seen[0].size(), core::readSubtitleFile(folder + "/first.srt", 1).rows.size() + 1);
   EXPECT_EQ(seen[1], (std::vector<std::string>{"first.quib", "second.sub", "second00001.bmp", "second00002.bmp"}));
-  EXPECT_EQ(listing(out), (std::vector<std::string>{"first.quib", "second.quib"}));
+  EXPECT_EQ(folderListing(out), (std::vector<std::string>{"first.quib", "second.quib"}));
   EXPECT_TRUE(window->makeQuibForm().deleteBitmaps());
 }
 
@@ -228,7 +228,7 @@ TEST_F(BatchMode, AFailingToolRunStopsTheBatchAndKeepsTheBitmaps) {
   EXPECT_EQ(runner.runs.size(), 1u);
   ASSERT_EQ(dialogs.errors.size(), 1u);
   EXPECT_TRUE(dialogs.errors[0].contains("exit code 1"));
-  EXPECT_EQ(listing(out), (std::vector<std::string>{"first.sub", "first00001.bmp", "first00002.bmp"}));
+  EXPECT_EQ(folderListing(out), (std::vector<std::string>{"first.sub", "first00001.bmp", "first00002.bmp"}));
 }
 
 TEST_F(MakeQuib, StartRunsTheToolOnTheTimecodeFileOfTheOutputFolder) {
@@ -257,7 +257,7 @@ TEST_F(MakeQuib, StartRunsTheToolOnTheTimecodeFileOfTheOutputFolder) {
   EXPECT_EQ(runner.runs[0].arguments,
             (std::vector<std::string>{"/opt/pemu/bin/tilvex", out + "/movie.sub", out + "/movie.quib", out + "/"}));
   EXPECT_EQ(file->text().toStdString(), out);
-  EXPECT_EQ(listing(out), (std::vector<std::string>{"movie.quib", "movie_poster.bmp"}));
+  EXPECT_EQ(folderListing(out), (std::vector<std::string>{"movie.quib", "movie_poster.bmp"}));
   form.hide();
 }
 
