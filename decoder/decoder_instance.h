@@ -281,9 +281,9 @@ struct DecoderCore {
   int32_t gobNumber, gobFrameId, gobQuantiser, gobHeaderRow, gobHeaderAbsent;
   PicturePlanes decodePicture;
   PicturePlanes outputPlanes;
-  // B-VOP macroblocks: the header fields, the last forward and backward vectors of the row (frame or top field,
-  // and bottom field), the backward field references, and the two prediction buffers of interpolated and direct
-  // macroblocks.
+  // B-VOP macroblocks: the header fields, the last forward and backward vectors of the row or video packet
+  // (frame or top field, and bottom field), the backward field references, and the two prediction buffers of
+  // interpolated and direct macroblocks.
   int32_t modb, bMbType, cbpb, dbquant;
   MotionVector forwardPredictor, forwardBottomPredictor, backwardPredictor, backwardBottomPredictor;
   int32_t backwardTopFieldRef, backwardBottomFieldRef;

@@ -116,11 +116,13 @@ TEST_P(NubraCompare, MatchesTheReference) {
 INSTANTIATE_TEST_SUITE_P(Clips, NubraCompare,
                          ::testing::Values("intra_qcif", "ip_cif", "mv4_aic_cif", "mpegquant_cif", "altscan_cif",
                                            "oddsize", "shorthdr_qcif", "xvid_gmc_cif", "datapart_cif", "resync_cif",
-                                           "ipb_cif", "qpel_cif", "xvid_qpel_b_cif", "interlaced_d1"));
+                                           "ipb_cif", "qpel_cif", "xvid_qpel_b_cif", "interlaced_d1",
+                                           "bvop_packets_cif", "il_bvop_cif"));
 
 // The vector members reproduce the portable ones: every level decodes the same pictures.
 TEST(NubraCompareLevels, EveryLevelGivesTheSamePictures) {
-  for (const char* clip : {"ip_cif", "shorthdr_qcif", "altscan_cif", "xvid_gmc_cif", "mv4_aic_cif", "interlaced_d1"}) {
+  for (const char* clip : {"ip_cif", "shorthdr_qcif", "altscan_cif", "xvid_gmc_cif", "mv4_aic_cif", "interlaced_d1",
+                           "bvop_packets_cif", "il_bvop_cif"}) {
     const auto portable = decodeClip(clip, dsp::KernelLevel::Portable);
     for (dsp::KernelLevel level : {dsp::KernelLevel::Mmx, dsp::KernelLevel::IntegerSse}) {
       const auto other = decodeClip(clip, level);
