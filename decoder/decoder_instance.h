@@ -16,6 +16,14 @@ namespace nubra {
 
 struct DecoderInstance;
 
+// The records of the layers that keep per-instance state of their own (post/post_state.h, c311/picture_state.h).
+namespace post {
+struct PostState;
+}
+namespace c311 {
+struct PictureState;
+}
+
 // Three plane pointers of one picture: Y, U (Cb), V (Cr).
 struct PicturePlanes {
   uint8_t* y;
@@ -371,6 +379,10 @@ struct DecoderInstance {
   PicturePlanes forwardReference;   // reference of P-, S- and B-VOPs
   PicturePlanes backwardReference;  // picture being decoded for I, P and S
   PicturePlanes postPicture;        // start of block 4 (no border offset)
+
+  // The layers' own state, made with the instance and released with it (never null while the instance lives).
+  post::PostState* postState;
+  c311::PictureState* c311State;
 
   FrameTrace trace;  // null: no trace
   void* traceContext;

@@ -467,6 +467,4 @@ void convertPicture(DecoderInstance& instance, const uint8_t* y, const uint8_t* 
 
 void pictureBuffersCreated(DecoderInstance& instance) { post::syncPictureSize(instance, post::postState(instance)); }
 
-void releaseLayerState(DecoderInstance& instance) { post::releasePostState(instance); }
-
 }  // namespace nubra::recon

@@ -1,43 +1,25 @@
 #include "decoder/post/post_state.h"
 
 #include <ctime>
-#include <memory>
-#include <mutex>
-#include <unordered_map>
+#include <new>
 
 namespace nubra::post {
 
-namespace {
-
-// The instance record has no slot for this layer's state yet, so it is found by the instance's address.
-struct Registry {
-  std::mutex mutex;
-  std::unordered_map<const DecoderInstance*, std::unique_ptr<PostState>> states;
-};
-
-Registry& registry() {
-  static Registry r;
-  return r;
-}
-
-}  // namespace
-
-PostState& postState(DecoderInstance& instance) {
-  Registry& r = registry();
-  std::lock_guard<std::mutex> lock(r.mutex);
-  auto& slot = r.states[&instance];
-  if (!slot) {
-    slot = std::make_unique<PostState>();
-    dsp::seedDither(slot->dither, static_cast<uint32_t>(std::time(nullptr)));
-    slot->adjust.dither = &slot->dither;
-  }
-  return *slot;
+bool createPostState(DecoderInstance& instance) {
+  void* memory = instanceAlloc(instance, sizeof(PostState));
+  if (!memory) return false;
+  auto* state = new (memory) PostState();
+  dsp::seedDither(state->dither, static_cast<uint32_t>(std::time(nullptr)));
+  state->adjust.dither = &state->dither;
+  instance.postState = state;
+  return true;
 }
 
 void releasePostState(DecoderInstance& instance) {
-  Registry& r = registry();
-  std::lock_guard<std::mutex> lock(r.mutex);
-  r.states.erase(&instance);
+  if (!instance.postState) return;
+  instance.postState->~PostState();
+  instanceFree(instance, instance.postState);
+  instance.postState = nullptr;
 }
 
 void seedOutputDither(DecoderInstance& instance, uint32_t seed) { dsp::seedDither(postState(instance).dither, seed); }
