@@ -268,6 +268,7 @@ struct DecoderCore {
   HoldSlot hold[2];
   int32_t firstBSeen;
   int32_t delayedOutput;
+  int32_t referenceHeld;  // the last decoded reference has not been output since it was decoded
   int32_t afterReset;
   int32_t skipUntilIntra;
   int32_t lastVopType;  // coding type of the last VOP the loop handled
