@@ -311,14 +311,15 @@ void postMacroblockPlain(DecoderInstance& instance, int mbx, int mby) {
     output(instance, instance.postPicture, mbx, mby);
   } else {
     // The caller's buffer already holds a not-coded macroblock of a P-VOP when it received the previous picture
-    // in the same way: same buffer, no B-VOP since the start, no change of format or adjustment. The layer's
-    // state is looked up only for such macroblocks, since the look-up costs more than the copy saves elsewhere.
+    // in the same way: same buffer, no B-VOP since the start, no change of format or adjustment, and the
+    // macroblock a copy of the reference (not the grey fill of reference use off). The layer's state is looked up
+    // only for such macroblocks, since the look-up costs more than the copy saves elsewhere.
     const auto unchangedSinceLastPicture = [&instance] {
       const PostState& state = postState(instance);
       return !state.bVopSeen && !state.outputChanged;
     };
     const bool alreadyThere = c.sameOutput && c.vopCodingType == 1 && c.mbTypeMap.at(mbx, mby) == -1 &&
-                              !c.holdPending && unchangedSinceLastPicture();
+                              !c.holdPending && c.referenceEnabledP && unchangedSinceLastPicture();
     if (!alreadyThere) output(instance, pictureToOutput(instance), mbx, mby);
   }
   dsp::endVectorCode();
