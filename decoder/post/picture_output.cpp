@@ -331,9 +331,11 @@ void postPicturePlain(DecoderInstance& instance, uint8_t* dest, int destStride) 
   const PostState& state = postState(instance);
   const Extent e = extentOf(instance);
   if (c.vol.interlaced && c.outputKind > 0 && state.converters && dest) {
+    // Interlaced pictures are converted once more as a whole. With logo or noise the macroblocks went out of the
+    // post-processing picture, which holds them decorated: that picture is the one converted, so nothing is lost.
     const int direction = c.outputDirection < 0 ? -1 : 1;
-    convertArea(instance, state.converters->picture, pictureToOutput(instance), 0, 0, e.width, e.height * direction,
-                dest, destStride, 0);
+    const PicturePlanes& picture = decorated(c) && !frameMode(c) ? instance.postPicture : pictureToOutput(instance);
+    convertArea(instance, state.converters->picture, picture, 0, 0, e.width, e.height * direction, dest, destStride, 0);
   }
   if (frameMode(c)) outputFramePlain(instance, dest, destStride);
 }
