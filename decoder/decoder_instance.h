@@ -11,6 +11,7 @@
 #include "decoder/recon/mc_p.h"
 
 #include <cstdint>
+#include <new>
 
 namespace nubra {
 
@@ -392,5 +393,20 @@ struct DecoderInstance {
 // Allocation through the instance's allocator.
 void* instanceAlloc(const DecoderInstance& instance, size_t size);
 void instanceFree(const DecoderInstance& instance, void* block);
+
+// A record with members of its own (a layer's per-instance state), constructed in memory from the instance's
+// allocator: null when memory is short. deleteInstanceRecord destroys and frees it and clears the pointer.
+template <typename Record>
+Record* newInstanceRecord(const DecoderInstance& instance) {
+  void* memory = instanceAlloc(instance, sizeof(Record));
+  return memory ? new (memory) Record() : nullptr;
+}
+template <typename Record>
+void deleteInstanceRecord(const DecoderInstance& instance, Record*& record) {
+  if (!record) return;
+  record->~Record();
+  instanceFree(instance, record);
+  record = nullptr;
+}
 
 }  // namespace nubra

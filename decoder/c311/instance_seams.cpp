@@ -3,7 +3,6 @@
 // the instance record holds.
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "decoder/c311/instance_state.h"
 #include "decoder/c311/picture.h"
@@ -90,17 +89,10 @@ void decodePicture311(DecoderInstance& instance) {
 namespace nubra::c311 {
 
 bool createPictureState(DecoderInstance& instance) {
-  void* memory = instanceAlloc(instance, sizeof(PictureState));
-  if (!memory) return false;
-  instance.c311State = new (memory) PictureState();
-  return true;
+  instance.c311State = newInstanceRecord<PictureState>(instance);
+  return instance.c311State != nullptr;
 }
 
-void releasePictureState(DecoderInstance& instance) {
-  if (!instance.c311State) return;
-  instance.c311State->~PictureState();
-  instanceFree(instance, instance.c311State);
-  instance.c311State = nullptr;
-}
+void releasePictureState(DecoderInstance& instance) { deleteInstanceRecord(instance, instance.c311State); }
 
 }  // namespace nubra::c311

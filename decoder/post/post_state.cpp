@@ -1,26 +1,19 @@
 #include "decoder/post/post_state.h"
 
 #include <ctime>
-#include <new>
 
 namespace nubra::post {
 
 bool createPostState(DecoderInstance& instance) {
-  void* memory = instanceAlloc(instance, sizeof(PostState));
-  if (!memory) return false;
-  auto* state = new (memory) PostState();
+  PostState* state = newInstanceRecord<PostState>(instance);
+  if (!state) return false;
   dsp::seedDither(state->dither, static_cast<uint32_t>(std::time(nullptr)));
   state->adjust.dither = &state->dither;
   instance.postState = state;
   return true;
 }
 
-void releasePostState(DecoderInstance& instance) {
-  if (!instance.postState) return;
-  instance.postState->~PostState();
-  instanceFree(instance, instance.postState);
-  instance.postState = nullptr;
-}
+void releasePostState(DecoderInstance& instance) { deleteInstanceRecord(instance, instance.postState); }
 
 void seedOutputDither(DecoderInstance& instance, uint32_t seed) { dsp::seedDither(postState(instance).dither, seed); }
 
