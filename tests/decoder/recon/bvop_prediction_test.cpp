@@ -1,10 +1,11 @@
 // B-VOP prediction modes: direct-mode vector scaling (with a zero distance, and in field rows in field direct
-// mode), field distance adjustment, the rounding of the average, grey fill with reference use off, types beyond 3,
-// and buffer bounds for any vector.
+// mode), field distance adjustment, the rounding of the average, grey fill with reference use off (field prediction
+// too), types beyond 3, and buffer bounds for any vector.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <random>
 
@@ -227,6 +228,37 @@ TEST_P(BVopPrediction, ReferenceUseOffGivesGreyAndTypesBeyondThreeNothing) {
   EXPECT_EQ(output.at(0, 0, 0), 9);
 }
 
+// With reference use off a field-predicted macroblock is grey in every mode, and the fills of its fields stay
+// inside the prediction buffers of the interpolated and direct modes (a fill of whole blocks at the doubled field
+// stride would run twice their length).
+TEST_P(BVopPrediction, ReferenceUseOffFillsFieldsInsideThePredictionBuffers) {
+  struct Guarded {
+    BPredictionBuffers buffers;
+    std::uint8_t guard[512];
+  };
+  auto guarded = std::make_unique<Guarded>();
+  std::fill(std::begin(guarded->guard), std::end(guarded->guard), std::uint8_t{0x5A});
+  forward.fillRandom(3);
+  backward.fillRandom(4);
+  settings.referenceEnabled = 0;
+  BMacroblockMotion motion;
+  motion.fieldPrediction = true;
+  motion.forwardBottomSelect = motion.backwardBottomSelect = 1;
+  for (int type = 0; type < 4; ++type) {
+    output.fill([](int, int, int) { return 0; });
+    BPredictionContext c = context(1, 1);
+    c.buffers = &guarded->buffers;
+    predictMacroblockB(c, type, motion, DirectModeInput{});
+    for (int p = 0; p < 3; ++p) {
+      const int size = p ? 8 : 16;
+      for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) ASSERT_EQ(output.at(p, size + x, size + y), 128) << "type " << type;
+      }
+    }
+    for (std::uint8_t g : guarded->guard) ASSERT_EQ(g, 0x5A) << "type " << type;
+  }
+}
+
 TEST_P(BVopPrediction, AnyVectorInAnyModeStaysInsideTheBuffers) {
   forward.fillRandom(7);
   backward.fillRandom(8);
@@ -235,8 +267,9 @@ TEST_P(BVopPrediction, AnyVectorInAnyModeStaysInsideTheBuffers) {
   auto pick = [&] {
     return Vector{static_cast<std::int16_t>(component(rng)), static_cast<std::int16_t>(component(rng))};
   };
-  for (int quarter = 0; quarter < 2; ++quarter) {
-    settings.quarterSample = quarter;
+  for (int variant = 0; variant < 4; ++variant) {
+    settings.quarterSample = variant & 1;
+    settings.referenceEnabled = variant < 2 ? 1 : 0;  // the grey fills too
     for (int i = 0; i < 1500; ++i) {
       BMacroblockMotion m;
       m.fieldPrediction = bit(rng);
