@@ -1,0 +1,100 @@
+// nubra_dec on damaged AVI files: a video chunk that claims more bytes than its list and the file hold is refused
+// before anything is sized by it, and the harness ends with exit 1 and a message naming the file, the chunk and its
+// position; damage to what the harness does not read (the idx1 index, header counts) leaves the decode as it was.
+#include "tests/common/allocation_watch.h"
+#include "tests/common/damaged_avi.h"
+#include "tests/common/program_run.h"
+#include "tests/decoder/support/fixture_clips.h"
+#include "tests/platform/test_folder.h"
+#include "tools/nubra_dec/video_source.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace nubra {
+namespace {
+
+using avitest::AviDamage;
+
+// The address space the harness may use for a small clip: what the decoder needs for its pictures and tables.
+constexpr uint64_t kHarnessMemory = 64ull << 20;
+
+struct WatchedRead {
+  bool read = false;
+  std::string error;
+  size_t chunks = 0;
+  size_t largestAllocation = 0;
+};
+
+WatchedRead readWatched(const std::string& path) {
+  AllocationWatch watch;
+  tools::VideoSource source;
+  WatchedRead watched;
+  watched.read = tools::readVideoSource(path, &source, &watched.error);
+  watched.chunks = source.chunks.size();
+  watched.largestAllocation = watch.largest();
+  return watched;
+}
+
+TEST(NubraHarnessDamagedFile, ChunkSizesPastTheFileAreRefusedBeforeAnythingIsSizedByThem) {
+  const std::string tool = std::string(PEMU_TOOLS_DIR) + "/nubra_dec";
+  ScratchFolder folder;
+  const avitest::Bytes clean = avitest::readFile(test::clipPath("ip_cif"));
+  const std::vector<AviDamage> cases = avitest::standardAviDamage(clean);
+  ASSERT_FALSE(cases.empty());
+  const std::string intact = folder.file("clean.avi");
+  avitest::writeFile(intact, clean);
+  const WatchedRead reference = readWatched(intact);
+  ASSERT_TRUE(reference.read) << reference.error;
+  const size_t bound = std::max(clean.size(), reference.largestAllocation);
+  const ProgramRun intactRun = runProgram(tool, {"--framemd5", intact}, ".", {}, 0, kHarnessMemory);
+  ASSERT_EQ(intactRun.exitCode, 0) << intactRun.err;
+
+  const std::string path = folder.file("damaged.avi");
+  for (const AviDamage& damage : cases) {
+    SCOPED_TRACE(damage.what);
+    avitest::writeFile(path, avitest::withDamage(clean, damage));
+    const WatchedRead watched = readWatched(path);
+    EXPECT_LE(watched.largestAllocation, bound);
+    const ProgramRun run = runProgram(tool, {"--framemd5", path}, ".", {}, 0, kHarnessMemory);
+    if (damage.field != AviDamage::Field::ChunkHeaderSize) {
+      // The harness walks the chunk headers of the movie list; it reads neither idx1 nor those counts.
+      EXPECT_TRUE(watched.read) << watched.error;
+      EXPECT_EQ(watched.chunks, reference.chunks);
+      EXPECT_EQ(run.exitCode, 0) << run.err;
+      EXPECT_EQ(run.out, intactRun.out);
+      continue;
+    }
+    const std::string message = "damaged chunk 00dc at position " + std::to_string(damage.chunkPosition) + " of " +
+                                path + ": it claims " + std::to_string(damage.value) +
+                                " bytes, its list and the file hold ";
+    EXPECT_FALSE(watched.read);
+    EXPECT_EQ(watched.error.rfind(message, 0), 0u) << watched.error;
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("nubra_dec: " + message, 0), 0u) << run.err;
+  }
+}
+
+// A file that ends inside a video chunk: the chunk cannot be read whole, and the harness says so.
+TEST(NubraHarnessDamagedFile, AFileCutInsideAVideoChunkEndsWithExitOne) {
+  ScratchFolder folder;
+  avitest::Bytes bytes = avitest::readFile(test::clipPath("intra_qcif"));
+  const std::vector<AviDamage> cases = avitest::standardAviDamage(bytes);
+  ASSERT_FALSE(cases.empty());
+  bytes.resize(static_cast<size_t>(cases.front().chunkPosition) + 100);
+  const std::string path = folder.file("cut.avi");
+  avitest::writeFile(path, bytes);
+  const ProgramRun run = runProgram(std::string(PEMU_TOOLS_DIR) + "/nubra_dec", {"--null", path}, ".");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(
+      run.err.find("damaged chunk 00dc at position " + std::to_string(cases.front().chunkPosition) + " of " + path),
+      std::string::npos)
+      << run.err;
+}
+
+}  // namespace
+}  // namespace nubra
