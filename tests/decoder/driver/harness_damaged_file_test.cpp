@@ -96,5 +96,31 @@ TEST(NubraHarnessDamagedFile, AFileCutInsideAVideoChunkEndsWithExitOne) {
       << run.err;
 }
 
+// Every way out after the decoders exist ends with exit 1 and its message; in the sanitizer build the leak check
+// at exit turns anything left unreleased into another exit status.
+TEST(NubraHarnessDamagedFile, EarlyExitsReleaseTheDecodersAndSayWhy) {
+  const std::string tool = std::string(PEMU_TOOLS_DIR) + "/nubra_dec";
+  ScratchFolder folder;
+  const std::string clip = test::clipPath("intra_qcif");
+  const std::string noPicture = folder.file("no_picture.m4v");
+  avitest::writeFile(noPicture, avitest::Bytes(64, 0x55));
+  const std::string unwritable = folder.file("missing/out");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  } cases[] = {
+      {{"--format", "i420", "--out", unwritable, clip}, "nubra_dec: cannot write " + unwritable + "\n"},
+      {{"--yuv", unwritable, clip}, "nubra_dec: cannot write " + unwritable + "\n"},
+      {{"--format", "rgb24", "--out", folder.file("out"), noPicture},
+       "nubra_dec: cannot select the output format for 0x0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const ProgramRun run = runProgram(tool, c.arguments, ".");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, c.message);
+  }
+}
+
 }  // namespace
 }  // namespace nubra
