@@ -172,7 +172,8 @@ TEST_F(BatchTree, FailedGenerationLeavesNoWorkFilesBehind) {
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(job->createPemuMediaFile(nullptr, nullptr));
-  const std::string failure = "Joindle failed with result 1 for file : out.pemu";
+  // The library's reason reaches the user, though the road's callback is null.
+  const std::string failure = "Joindle failed with result 1 for file : out.pemu (the recording library fails as asked)";
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Check Log for errors: " + failure + "\n");
   // Every message ends its line.
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),

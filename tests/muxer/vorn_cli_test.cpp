@@ -341,9 +341,11 @@ TEST_F(VornCli, GenerationFailuresEndTheRun) {
        validProject,
        {"JOINDLE_RESULT=3"},
        true,
-       "Check Log for errors: Joindle failed with result 3 for file : out.pemu\n",
-       "Joindle failed with result 3 for file : out.pemu\n"
-       "Check Log for errors: Joindle failed with result 3 for file : out.pemu\n" +
+       "Check Log for errors: Joindle failed with result 3 for file : out.pemu (the recording library fails as "
+       "asked)\n",
+       "Joindle failed with result 3 for file : out.pemu (the recording library fails as asked)\n"
+       "Check Log for errors: Joindle failed with result 3 for file : out.pemu (the recording library fails as "
+       "asked)\n" +
            caught},
   };
   for (const Case& c : cases) {
