@@ -127,6 +127,24 @@ std::unique_ptr<MenuNode> CMuxProject::buildProjectTree() {
   return root;
 }
 
+void CMuxProject::writeBatchProject(const std::u16string& path) {
+  std::unique_ptr<MenuNode> root;
+  try {
+    root = buildProjectTree();
+    drivers_.writeProjectXml(path, root.get());
+  } catch (const PemuException& e) {
+    // Why the run ends belongs on the console, as on the project road: the validator's log lies beside the
+    // temporary project file, out of the user's sight.
+    std::printf("%s\n", e.getMessage().c_str());
+    std::fflush(stdout);
+    if (root && runtimeSeconds_ == 0) {
+      std::fprintf(stderr, "The video runs for less than a second: a running time of 0 seconds is refused : %s\n",
+                   locationForMessage(videoFile_).c_str());
+    }
+    throw;
+  }
+}
+
 bool CMuxProject::createPemuMediaFile(ProgressCallback callback, void* context) {
   if (videoFile_.empty() && xmlFile_.empty()) {
     if (callback) callback(context, 0, 0, "No input file.");
@@ -138,7 +156,7 @@ bool CMuxProject::createPemuMediaFile(ProgressCallback callback, void* context) 
     projectFile = fileTempName();
     if (projectFile.empty()) throw PemuException("Unable to create a temporary file for the project");
     temporaryProject = std::make_unique<TemporaryFile>(projectFile);
-    drivers_.writeProjectXml(projectFile, buildProjectTree().get());
+    writeBatchProject(projectFile);
   }
   try {
     drivers_.generateFromProjectXml(projectFile, u"", outputFile_, u"", callback, context, u"");
