@@ -73,7 +73,8 @@ class CMuxProject {
   // The batch road's project tree: one title with the video, the audio and subtitle tracks (text subtitles
   // converted on the way), a translation per title and track, and the job's metadata.
   std::unique_ptr<MenuNode> buildProjectTree();
-  // The batch road: the tree built and written to the temporary project file `path`.
+  // The batch road: the tree built and written to the temporary project file `path`; a tree that fails validation
+  // with a running time of 0 says so on standard error before the failure is thrown on.
   void writeBatchProject(const std::u16string& path);
   const std::u16string& conversionFolder();
 
