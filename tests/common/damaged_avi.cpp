@@ -2,6 +2,7 @@
 
 #include "tests/common/riff_tree.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace avitest {

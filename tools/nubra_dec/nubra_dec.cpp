@@ -323,9 +323,14 @@ int main(int argc, char** argv) {
   int width = 0, height = 0;
   if (options.codec == 311) width = source.width, height = source.height;
   if (format) {
-    if (options.codec != 311 && findStreamPictureSize(params, source.chunks, &width, &height) && source.width > 0 &&
-        (source.width != width || source.height != height)) {
-      noteStreamSize(width, height, source.width, source.height);
+    if (options.codec != 311) {
+      if (!findStreamPictureSize(params, source.chunks, &width, &height)) {
+        std::fprintf(stderr, "nubra_dec: no chunk of the stream gives its picture size\n");
+        return 1;
+      }
+      if (source.width > 0 && (source.width != width || source.height != height)) {
+        noteStreamSize(width, height, source.width, source.height);
+      }
     }
     nubra::DecOutputFormat record{
         40, width, format->topDown ? -height : height, 1, format->bitCount, format->compression};

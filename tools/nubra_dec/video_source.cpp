@@ -23,7 +23,8 @@ std::string chunkName(uint32_t id) {
 
 // Walks one list of the movi list, collecting the data of the chunks of `stream` (entering "rec " lists). A chunk
 // is read only when its list and the file hold all it claims: false, with a message naming the file, the chunk and
-// its position, for one that claims more or cannot be read.
+// its position, for one that claims more or cannot be read, and for a chunk header that cannot be read (a file cut
+// short inside its list).
 bool collectChunks(ChunkContext* context, AviFile* file, int64_t fileSize, int stream, VideoSource* source,
                    const std::string& path, std::string* error) {
   ChunkHeader header;
@@ -57,6 +58,11 @@ bool collectChunks(ChunkContext* context, AviFile* file, int64_t fileSize, int s
     }
     source->chunks.push_back(std::move(data));
     aviFileSeek(file, context->cursor, SEEK_SET);
+  }
+  if (context->errorFlags) {
+    *error = "cannot read the chunk header at position " + std::to_string(context->cursor) + " of " + path +
+             " (the file holds " + std::to_string(fileSize) + " bytes)";
+    return false;
   }
   return true;
 }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace nubra {
@@ -79,21 +80,27 @@ TEST(NubraHarnessDamagedFile, ChunkSizesPastTheFileAreRefusedBeforeAnythingIsSiz
   }
 }
 
-// A file that ends inside a video chunk: the chunk cannot be read whole, and the harness says so.
-TEST(NubraHarnessDamagedFile, AFileCutInsideAVideoChunkEndsWithExitOne) {
+// A file cut short inside its movie list: a video chunk or a chunk header that cannot be read whole, and the harness
+// says which.
+TEST(NubraHarnessDamagedFile, AFileCutShortEndsWithExitOne) {
   ScratchFolder folder;
-  avitest::Bytes bytes = avitest::readFile(test::clipPath("intra_qcif"));
-  const std::vector<AviDamage> cases = avitest::standardAviDamage(bytes);
+  const avitest::Bytes whole = avitest::readFile(test::clipPath("intra_qcif"));
+  const std::vector<AviDamage> cases = avitest::standardAviDamage(whole);
   ASSERT_FALSE(cases.empty());
-  bytes.resize(static_cast<size_t>(cases.front().chunkPosition) + 100);
+  const uint64_t chunk = cases.front().chunkPosition;
   const std::string path = folder.file("cut.avi");
-  avitest::writeFile(path, bytes);
-  const ProgramRun run = runProgram(std::string(PEMU_TOOLS_DIR) + "/nubra_dec", {"--null", path}, ".");
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(
-      run.err.find("damaged chunk 00dc at position " + std::to_string(cases.front().chunkPosition) + " of " + path),
-      std::string::npos)
-      << run.err;
+  const std::pair<uint64_t, std::string> cuts[] = {
+      {chunk + 100, "nubra_dec: damaged chunk 00dc at position " + std::to_string(chunk) + " of " + path},
+      {chunk + 4, "nubra_dec: cannot read the chunk header at position " + std::to_string(chunk) + " of " + path +
+                      " (the file holds " + std::to_string(chunk + 4) + " bytes)\n"},
+  };
+  for (const auto& [size, message] : cuts) {
+    SCOPED_TRACE(size);
+    avitest::writeFile(path, avitest::Bytes(whole.begin(), whole.begin() + static_cast<long>(size)));
+    const ProgramRun run = runProgram(std::string(PEMU_TOOLS_DIR) + "/nubra_dec", {"--null", path}, ".");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err.rfind(message, 0), 0u) << run.err;
+  }
 }
 
 // Every way out after the decoders exist ends with exit 1 and its message; in the sanitizer build the leak check
@@ -112,7 +119,7 @@ TEST(NubraHarnessDamagedFile, EarlyExitsReleaseTheDecodersAndSayWhy) {
       {{"--format", "i420", "--out", unwritable, clip}, "nubra_dec: cannot write " + unwritable + "\n"},
       {{"--yuv", unwritable, clip}, "nubra_dec: cannot write " + unwritable + "\n"},
       {{"--format", "rgb24", "--out", folder.file("out"), noPicture},
-       "nubra_dec: cannot select the output format for 0x0\n"},
+       "nubra_dec: no chunk of the stream gives its picture size\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
