@@ -46,7 +46,7 @@ struct RowBitmap {
 };
 
 RowBitmap cutOut(const RenderedSubtitle& rendered, const RenderSettings& settings, const TvFrame& frame) {
-  const Rect& r = rendered.layout.textRect;
+  const Rect& r = rendered.textRect;
   const int32_t scaledTop = frameTopOf(r.top, settings.screenY, settings.palMode);
   RowBitmap bitmap;
   int32_t width = r.width();

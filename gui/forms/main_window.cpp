@@ -77,7 +77,7 @@ QImage composePreview(const core::RenderSettings& s, const core::RenderedSubtitl
   image.fill(qColour(s.backGroundColor));
   if (!rendered) return image;
   if (s.preview) {
-    const core::ReferenceLines lines = core::referenceLines(s, rendered->layout.textRect);
+    const core::ReferenceLines lines = core::referenceLines(s, rendered->textRect);
     QPainter painter(&image);
     const QColor lineColour = qColour(s.refLinesColor);
     painter.setPen(QPen(lineColour, 1, Qt::SolidLine));

@@ -83,7 +83,7 @@ TEST_F(Export, ClippedBitmapsAreTheTextRectangleAndReadBack) {
     for (size_t i = 0; i < 3; ++i) {
       const SubtitleRow& row = request.rows[i];
       const RenderedSubtitle rendered = renderer.render(row.text, row.lines, request.settings);
-      const Rect& rect = rendered.layout.textRect;
+      const Rect& rect = rendered.textRect;
       const int32_t width = rect.width() + (even ? rect.width() % 2 : 0);
       const int32_t height = rect.height() + (even ? rect.height() % 2 : 0);
       const std::string bytes = readWholeFile(result.bitmaps[i]);
@@ -162,6 +162,28 @@ TEST_F(Export, AFailedWriteRemovesWhatTheExportWrote) {
   writeFileReplacing(folder + "/other.bmp", "keep");
   EXPECT_THROW(run(), GuiError);
   EXPECT_EQ(folderListing(folder), (std::vector<std::string>{"movie00002.bmp", "other.bmp"}));
+}
+
+// The bitmap holds every pixel the preview shows, also where glyphs reach beyond the fonts' metrics.
+TEST_F(Export, BitmapsHoldEveryDrawnPixel) {
+  request.settings.palMode = true;
+  request.settings.forceEvenSizes = false;
+  request.rows = {
+      makeRow(1, "00:00:01,000", "00:00:02,000", {u"\u01D5\u00C9cole \u00D6l \u00C5r", u"<i>gjpqy ffff</i>"})};
+  for (const bool clip : {true, false}) {
+    SCOPED_TRACE(clip);
+    request.settings.clipBMPs = clip;
+    const ExportResult result = run();
+    const RenderedSubtitle rendered = renderer.render(request.rows[0].text, 2, request.settings);
+    const std::string bytes = readWholeFile(result.bitmaps[0]);
+    const auto bitmap = UnpackBitmap4({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+    ASSERT_TRUE(bitmap);
+    const std::vector<uint8_t> pixels = quibtest::unpackBottomUp(bitmap->pixels, bitmap->width, bitmap->height);
+    for (uint8_t index : {kOutlineIndex, kFaceIndex})
+      EXPECT_EQ(std::count(pixels.begin(), pixels.end(), index),
+                std::count(rendered.picture.pixels().begin(), rendered.picture.pixels().end(), index))
+          << int(index);
+  }
 }
 
 // The payloads of the chunks of one id in the "movi" list of an AVI file, in file order.
