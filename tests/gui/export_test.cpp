@@ -164,6 +164,42 @@ TEST_F(Export, AFailedWriteRemovesWhatTheExportWrote) {
   EXPECT_EQ(folderListing(folder), (std::vector<std::string>{"movie00002.bmp", "other.bmp"}));
 }
 
+TEST_F(Export, AFailedExportLeavesOlderFilesAlone) {
+  request.settings.palMode = true;
+  const ExportResult older = run();
+  std::vector<std::string> olderBytes;
+  for (const std::string& path : older.bitmaps) olderBytes.push_back(readWholeFile(path));
+  olderBytes.push_back(readWholeFile(older.timecodeFile));
+  const std::vector<std::string> olderListing = folderListing(folder);
+
+  struct Case {
+    const char* what;
+    std::function<void(ExportRequest&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"the last row does not fit the frame",
+       [](ExportRequest& r) { r.rows[2] = makeRow(3, "00:00:05,000", "00:00:06,000", {std::u16string(120, u'W')}); }},
+      {"a fourth bitmap's name is taken by a folder",
+       [this](ExportRequest& r) {
+         r.rows.push_back(makeRow(4, "00:00:07,000", "00:00:08,000", {u"Four"}));
+         ASSERT_EQ(::mkdir((folder + "/movie00004.bmp").c_str(), 0700), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExportRequest changed = request;
+    // Other texts, so that a bitmap written over an older one would show.
+    for (SubtitleRow& row : changed.rows) row.text += u"!";
+    c.change(changed);
+    EXPECT_THROW(exportSubtitles(changed, renderer), GuiError);
+    std::vector<std::string> listing = folderListing(folder);
+    std::erase(listing, "movie00004.bmp");
+    EXPECT_EQ(listing, olderListing);
+    for (size_t i = 0; i < older.bitmaps.size(); ++i) EXPECT_EQ(readWholeFile(older.bitmaps[i]), olderBytes[i]) << i;
+    EXPECT_EQ(readWholeFile(older.timecodeFile), olderBytes.back());
+  }
+}
+
 // The bitmap holds every pixel the preview shows, also where glyphs reach beyond the fonts' metrics.
 TEST_F(Export, BitmapsHoldEveryDrawnPixel) {
   request.settings.palMode = true;
