@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -174,6 +175,31 @@ TEST_F(MainWindow, ThePreviewKeepsTheHeightOfTheSettingsFile) {
   EXPECT_EQ(core::loadSettings(settingsPath(), "").screenY, 405);
 }
 
+// A subtitle of one line of a megabyte: after it is loaded, repaints and choosing another row take no time that
+// grows with the text (only an edit of that text may).
+TEST_F(MainWindow, AOneMegabyteLineLoadsAndTheWindowAnswers) {
+  std::string text = "1\r\n00:00:01,000 --> 00:00:02,000\r\nshort\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\n";
+  for (int i = 0; i < 1024 * 1024 / 8; ++i) text += "long is ";
+  text += "\r\n\r\n3\r\n00:00:05,000 --> 00:00:06,000\r\nshort\r\n";
+  core::writeFileReplacing(folder + "/long.srt", text);
+  dialogs.files = {QString::fromStdString(folder + "/long.srt")};
+  click("Button3");
+  ASSERT_TRUE(dialogs.errors.empty()) << dialogs.errors.front().toStdString();
+  ASSERT_EQ(window->table().rowCount(), 3);
+  EXPECT_EQ(child<QPlainTextEdit>("EditSub")->document()->characterCount(), 1024 * 1024) << "the long row is shown";
+  QApplication::processEvents();
+
+  QElapsedTimer answering;
+  answering.start();
+  for (int repaint = 0; repaint < 5; ++repaint) window->grab();
+  window->selectRow(2);
+  QApplication::processEvents();
+  window->grab();
+  // Generous: here it takes a few tens of milliseconds.
+  EXPECT_LT(answering.elapsed(), 1000);
+  EXPECT_EQ(child<QPlainTextEdit>("EditSub")->toPlainText(), "short");
+  EXPECT_TRUE(window->table().index(1, forms::SubtitleTableModel::Text).data().toString().size() < 1000);
+}
 
 TEST_F(MainWindow, SettingControlsChangeThePreview) {
   dialogs.files = {QString::fromStdString(fixture("utf8_bom_crlf.srt"))};
