@@ -28,6 +28,7 @@ constexpr bool kRefused = false;
 
 const FileFacts kAviFiles[] = {
     {"ac3_1000byte_chunks.avi", true, "VA", 60, 176, 144, 15},
+    {"ac3_spill_past_end.avi", true, "VA", 52, 176, 144, 30, "XVIDXVID"},
     {"audio_ac3_384k.avi", true, "VA", 44, 176, 144, 15},
     {"audio_first.avi", true, "AV", 107, 176, 144, 30},
     {"audio_lead_6s.avi", true, "VA", 449, 176, 144, 120},
