@@ -191,11 +191,13 @@ TEST_F(MainWindow, AOneMegabyteLineLoadsAndTheWindowAnswers) {
 
   QElapsedTimer answering;
   answering.start();
-  for (int repaint = 0; repaint < 5; ++repaint) window->grab();
+  window->grab();
+  window->grab();
   window->selectRow(2);
   QApplication::processEvents();
   window->grab();
-  // Generous: here it takes a few tens of milliseconds.
+  // Generous: it takes a few tens of milliseconds here (a few hundred under the sanitizers); a table that lays out
+  // the whole text takes about a second for each repaint.
   EXPECT_LT(answering.elapsed(), 1000);
   EXPECT_EQ(child<QPlainTextEdit>("EditSub")->toPlainText(), "short");
   EXPECT_TRUE(window->table().index(1, forms::SubtitleTableModel::Text).data().toString().size() < 1000);
