@@ -7,18 +7,22 @@
 // --codec, an AVI stream with the codec-311 FourCC "PEM3" is decoded as codec 311, anything else as 500. Every chunk is
 // handed to the decoder. --headers prints, per chunk, what a header-only call (DEC_OPT_FRAME) leaves in the
 // header fields, and the VOPs that a full decode call finds in the chunk with their types and times. --yuv writes
-// every picture the decoder shows, in the order shown, as raw I420 taken from the decoder's picture output;
-// --framemd5 prints one MD5 per shown picture; --null decodes and renders every picture and writes nothing (for
-// timing). --format renders every chunk into a picture of that output format (i420, iyuv, yv12, yuy2, uyvy,
-// rgb555, rgb565, rgb24, rgb32, argb, abgr24, abgr32; the RGB formats top-down, the stride the picture width) and
-// --out appends each picture to the file PICTURES; --pp sets the post-processing level 0..100. Pictures have the
-// stream's own size: where the container gives another, stderr says so and the pictures follow the stream.
+// every picture the decoder delivers, in the order delivered (one per call that outputs a picture, codec 311
+// included), as raw I420 taken from the decoder's picture output; --framemd5 prints one MD5 per delivered picture;
+// --null decodes and renders every picture and writes nothing (for timing). When the decoder still holds a picture
+// back after the last chunk (references are shown after the B-VOPs that follow them), one drop chunk (0x7F) asks
+// for it, so the stream's last picture is delivered too (--format then appends it as well). --format renders
+// every chunk into a picture of that output format (i420, iyuv, yv12, yuy2, uyvy, rgb555, rgb565, rgb24, rgb32,
+// argb, abgr24, abgr32; the RGB formats top-down, the stride the picture width) and --out appends each picture to
+// the file PICTURES; --pp sets the post-processing level 0..100. Pictures have the stream's own size: where the
+// container gives another, stderr says so and the pictures follow the stream.
 //
 // Exit status: 0 done, 1 the file cannot be read or a chunk fails, 2 wrong usage.
 
 #include "decoder/decoder_instance.h"
 #include "decoder/dsp/kernel_table.h"
 #include "decoder/nubra.h"
+#include "decoder/recon/frame_driver.h"
 #include "tools/nubra_dec/md5.h"
 #include "tools/nubra_dec/video_source.h"
 
@@ -151,26 +155,48 @@ bool parseArguments(int argc, char** argv, Options* options) {
 const char kTypeLetters[] = "IPBS";
 
 // The VOPs a decode call went through, as "P@1+12" (type, seconds, increment; lower case when not coded), and
-// the pictures it showed. A picture is shown once the decoder's output has written it into the caller's I420
-// buffer, so the buffer holds it when the event arrives (a call may show more than one).
+// whether it delivered a picture: the decoder reports every picture its output writes into the caller's I420
+// buffer, and the buffer holds the last of them when the call returns (a packed I-VOP is written and then
+// covered by the B-VOP behind it in the same chunk).
 struct VopList {
   std::string text;
   const std::vector<uint8_t>* output = nullptr;
   std::FILE* yuv = nullptr;
   bool framemd5 = false;
   long shown = 0;
+  bool shownInCall = false;
 };
+
+// After a decode call: the picture it delivered, once, to --yuv or --framemd5.
+void writeDeliveredPicture(VopList* list) {
+  if (!list->shownInCall) return;
+  list->shownInCall = false;
+  const std::vector<uint8_t>& picture = *list->output;
+  if (list->yuv) std::fwrite(picture.data(), 1, picture.size(), list->yuv);
+  if (list->framemd5)
+    std::printf("picture %ld %s\n", list->shown, nubra::tools::md5Hex(picture.data(), picture.size()).c_str());
+  ++list->shown;
+}
+
+// The end of the stream: a decoder that still holds its last reference picture back (it shows references after
+// the B-VOPs that follow them) outputs it for one drop chunk, the format's own request for that picture. true
+// when the drop chunk delivered a picture into `picture`.
+bool deliverHeldPicture(void* instance, std::vector<uint8_t>* picture, VopList* vops) {
+  if (picture->empty() || !nubra::recon::holdsPictureBack(*static_cast<nubra::DecoderInstance*>(instance))) {
+    return false;
+  }
+  static const uint8_t kDropChunk[1] = {0x7F};
+  nubra::DecFrameParams frame{picture->data(), kDropChunk, 1, 1, 0, 0};
+  if (nubra::nubra(instance, nubra::DEC_OPT_FRAME_STATS, &frame, nullptr) != 0) return false;
+  const bool delivered = vops->shownInCall;
+  writeDeliveredPicture(vops);
+  return delivered;
+}
 
 void collectVop(void* context, const nubra::FrameEvent& event) {
   auto* list = static_cast<VopList*>(context);
   if (event.kind == nubra::FrameEvent::ChunkRestart) list->text.clear();  // the chunk is read again
-  if (event.kind == nubra::FrameEvent::PictureShown && (list->yuv || list->framemd5)) {
-    const std::vector<uint8_t>& picture = *list->output;
-    if (list->yuv) std::fwrite(picture.data(), 1, picture.size(), list->yuv);
-    if (list->framemd5)
-      std::printf("picture %ld %s\n", list->shown, nubra::tools::md5Hex(picture.data(), picture.size()).c_str());
-    ++list->shown;
-  }
+  if (event.kind == nubra::FrameEvent::PictureShown) list->shownInCall = true;
   if (event.kind != nubra::FrameEvent::VopParsed) return;
   char letter = kTypeLetters[event.codingType & 3];
   if (!event.vopCoded) letter = char(letter - 'A' + 'a');
@@ -287,6 +313,7 @@ int main(int argc, char** argv) {
       fullResult = nubra::nubra(fullInstance, nubra::DEC_OPT_FRAME_STATS, &fullFrame, nullptr);
     }
     if (result != 0 || fullResult != 0) status = 1;
+    writeDeliveredPicture(&vops);
     if (pictures && fullResult == 0 && std::fwrite(picture.data(), 1, picture.size(), pictures) != picture.size()) {
       status = 1;
     }
@@ -295,6 +322,10 @@ int main(int argc, char** argv) {
       nubra::nubraHeaderFields(headerInstance, &fields);
       printHeaders(i, chunk.size(), result != 0 ? result : fullResult, fields, vops.text);
     }
+  }
+  if (deliverHeldPicture(fullInstance, &picture, &vops) && pictures &&
+      std::fwrite(picture.data(), 1, picture.size(), pictures) != picture.size()) {
+    status = 1;
   }
   if (pictures && std::fclose(pictures) != 0) status = 1;
   nubra::nubra(headerInstance, nubra::DEC_OPT_RELEASE, nullptr, nullptr);
