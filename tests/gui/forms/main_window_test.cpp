@@ -196,9 +196,15 @@ TEST_F(MainWindow, AOneMegabyteLineLoadsAndTheWindowAnswers) {
   window->selectRow(2);
   QApplication::processEvents();
   window->grab();
-  // Generous: it takes a few tens of milliseconds here (a few hundred under the sanitizers); a table that lays out
-  // the whole text takes about a second for each repaint.
-  EXPECT_LT(answering.elapsed(), 1000);
+  // Generous: it takes a few tens of milliseconds here (a few hundred under the sanitizers, which slow every line
+  // of Qt's layout several times over, hence their larger bound); a table that lays out the whole text takes about
+  // a second for each repaint, several under the sanitizers.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  constexpr qint64 kAnswerMs = 3000;
+#else
+  constexpr qint64 kAnswerMs = 1000;
+#endif
+  EXPECT_LT(answering.elapsed(), kAnswerMs);
   EXPECT_EQ(child<QPlainTextEdit>("EditSub")->toPlainText(), "short");
   EXPECT_TRUE(window->table().index(1, forms::SubtitleTableModel::Text).data().toString().size() < 1000);
 }
