@@ -379,10 +379,15 @@ int main(int argc, char** argv) {
       fullFrame.outputPicture = picture.data();
       fullResult = nubra::nubra(fullInstance, nubra::DEC_OPT_FRAME_STATS, &fullFrame, nullptr);
     }
-    if (result != 0 || fullResult != 0) status = 1;
+    if (result != 0 || fullResult != 0) {
+      std::fprintf(stderr, "nubra_dec: chunk %zu of %s: the decoder gave result %d\n", i, options.file.c_str(),
+                   result != 0 ? result : fullResult);
+      status = 1;
+    }
     writeDeliveredPicture(&vops);
     if (pictures && fullResult == 0 &&
         std::fwrite(picture.data(), 1, picture.size(), pictures.get()) != picture.size()) {
+      std::fprintf(stderr, "nubra_dec: cannot write %s\n", options.out.c_str());
       status = 1;
     }
     if (options.headers) {

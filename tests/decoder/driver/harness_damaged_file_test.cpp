@@ -129,5 +129,13 @@ TEST(NubraHarnessDamagedFile, EarlyExitsReleaseTheDecodersAndSayWhy) {
   }
 }
 
+// A chunk the decoder refuses is named with the decoder's result, so that a failed run always says why.
+TEST(NubraHarnessDamagedFile, AChunkTheDecoderRefusesIsNamed) {
+  const std::string clip = std::string(PEMU_TEST_DATA_DIR) + "/avi/damaged_garbage_after_vol.avi";
+  const ProgramRun run = runProgram(std::string(PEMU_TOOLS_DIR) + "/nubra_dec", {"--null", clip}, ".");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "nubra_dec: chunk 1 of " + clip + ": the decoder gave result 2\n");
+}
+
 }  // namespace
 }  // namespace nubra
