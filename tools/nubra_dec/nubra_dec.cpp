@@ -29,6 +29,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,12 @@ size_t pictureBytes(const FormatName& f, int width, int height) {
   return pitch * height;
 }
 
+// Pictures follow the stream where a container header or the pictures before say another size.
+void noteStreamSize(int streamWidth, int streamHeight, int otherWidth, int otherHeight) {
+  std::fprintf(stderr, "nubra_dec: the stream's pictures are %dx%d, not %dx%d\n", streamWidth, streamHeight, otherWidth,
+               otherHeight);
+}
+
 // The decoder refuses to render a picture of another size than the stream's. When the stream's size differs from
 // the one selected (a container header that disagrees with the VOL, or a stream that changes size), the output
 // format follows the stream. true when a new format was selected, so the chunk can be decoded again.
@@ -90,8 +98,7 @@ bool followStreamSize(void* instance, const FormatName& format, const std::vecto
   nubra::DecOutputFormat record{40, info.width,      format.topDown ? -info.height : info.height,
                                 1,  format.bitCount, format.compression};
   if (nubra::nubra(instance, nubra::DEC_OPT_OUTPUT_FORMAT, &record, nullptr) != 0) return false;
-  std::fprintf(stderr, "nubra_dec: the stream's pictures are %dx%d, not %dx%d\n", info.width, info.height, *width,
-               *height);
+  noteStreamSize(info.width, info.height, *width, *height);
   *width = info.width;
   *height = info.height;
   picture->assign(pictureBytes(format, info.width, info.height), 0);
@@ -150,6 +157,62 @@ bool parseArguments(int argc, char** argv, Options* options) {
       int(!options->yuv.empty()) + int(options->framemd5) + int(options->null) + int(!options->format.empty());
   if (shownOutputs > 1) return false;  // one picture output per run
   return !options->file.empty();
+}
+
+// A decoder instance, released on every way out of the program.
+class DecoderHandle {
+ public:
+  DecoderHandle() = default;
+  ~DecoderHandle() {
+    if (instance_) nubra::nubra(instance_, nubra::DEC_OPT_RELEASE, nullptr, nullptr);
+  }
+  DecoderHandle(const DecoderHandle&) = delete;
+  DecoderHandle& operator=(const DecoderHandle&) = delete;
+
+  bool create(nubra::DecInitParams params) {
+    return nubra::nubra(&instance_, nubra::DEC_OPT_INIT, &params, nullptr) == 0;
+  }
+  void* get() const { return instance_; }
+
+ private:
+  void* instance_ = nullptr;
+};
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// The picture size an MPEG-4 or short-header stream gives itself: that of the first chunk whose headers give one.
+// false when no chunk does.
+bool findStreamPictureSize(const nubra::DecInitParams& params, const std::vector<nubra::tools::Chunk>& chunks,
+                           int* width, int* height) {
+  DecoderHandle probe;
+  if (!probe.create(params)) return false;
+  const nubra::DecoderCore& core = *static_cast<nubra::DecoderInstance*>(probe.get())->core;
+  for (const nubra::tools::Chunk& chunk : chunks) {
+    nubra::DecFrameParams frame{nullptr, chunk.data(), uint32_t(chunk.size()), 0, 0, 0};
+    nubra::nubra(probe.get(), nubra::DEC_OPT_FRAME, &frame, nullptr);
+    // An accepted VOL, or a short-header picture (which has no VOL), gives the size.
+    if ((core.headerStatus == 0 || core.shortVideoHeader) && core.vol.width > 0 && core.vol.height > 0) {
+      *width = core.vol.width;
+      *height = core.vol.height;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The output picture of width × height in a format; false, with a message, when memory cannot hold it (a
+// codec-311 stream takes any size its container claims).
+bool allocatePicture(const FormatName& format, int width, int height, std::vector<uint8_t>* picture) {
+  try {
+    picture->assign(pictureBytes(format, width, height), 0);
+    return true;
+  } catch (const std::exception&) {  // std::bad_alloc, or std::length_error for a size past any vector's
+    std::fprintf(stderr, "nubra_dec: no memory for a picture of %dx%d\n", width, height);
+    return false;
+  }
 }
 
 const char kTypeLetters[] = "IPBS";
@@ -229,13 +292,14 @@ int main(int argc, char** argv) {
   }
   if (options.codec < 0) options.codec = source.eightCC.find("PEM3") != std::string::npos ? 311 : 500;
   nubra::DecInitParams params{options.codec, options.mode, 0, nullptr, nullptr};
-  void* headerInstance = nullptr;  // the checker's road: stream headers and the first VOP header
-  void* fullInstance = nullptr;    // every VOP of every chunk
-  if (nubra::nubra(&headerInstance, nubra::DEC_OPT_INIT, &params, nullptr) != 0 ||
-      nubra::nubra(&fullInstance, nubra::DEC_OPT_INIT, &params, nullptr) != 0) {
+  DecoderHandle headerDecoder;  // the checker's road: stream headers and the first VOP header
+  DecoderHandle fullDecoder;    // every VOP of every chunk
+  if (!headerDecoder.create(params) || !fullDecoder.create(params)) {
     std::fprintf(stderr, "nubra_dec: cannot create a decoder\n");
     return 1;
   }
+  void* const headerInstance = headerDecoder.get();
+  void* const fullInstance = fullDecoder.get();
   if (options.codec == 311 && source.width > 0) {
     // Codec-311 streams carry no size of their own: the container's size selects the picture.
     nubra::DecOutputFormat format{40, source.width, source.height, 1, 12, nubra::decFourcc("USER")};
@@ -253,18 +317,19 @@ int main(int argc, char** argv) {
                              : options.format.empty() ? nullptr
                                                       : findFormat(options.format);
   std::vector<uint8_t> picture;
-  std::FILE* pictures = nullptr;
-  int width = source.width, height = source.height;
+  FileHandle pictures;
+  // Pictures have the stream's size: an MPEG-4 or short-header stream gives its own; only a codec-311 stream,
+  // which gives none, takes the container's.
+  int width = 0, height = 0;
+  if (options.codec == 311) width = source.width, height = source.height;
   if (format) {
-    if (width <= 0 && !source.chunks.empty()) {
-      // A raw stream: the first chunk's VOL gives the size.
-      void* probe = nullptr;
-      if (nubra::nubra(&probe, nubra::DEC_OPT_INIT, &params, nullptr) == 0) {
-        nubra::DecFrameParams first{nullptr, source.chunks[0].data(), uint32_t(source.chunks[0].size()), 0, 0, 0};
-        nubra::nubra(probe, nubra::DEC_OPT_FRAME, &first, nullptr);
-        const nubra::DecoderCore& core = *static_cast<nubra::DecoderInstance*>(probe)->core;
-        if (core.headerStatus == 0) width = core.vol.width, height = core.vol.height;
-        nubra::nubra(probe, nubra::DEC_OPT_RELEASE, nullptr, nullptr);
+    if (options.codec != 311) {
+      if (!findStreamPictureSize(params, source.chunks, &width, &height)) {
+        std::fprintf(stderr, "nubra_dec: no chunk of the stream gives its picture size\n");
+        return 1;
+      }
+      if (source.width > 0 && (source.width != width || source.height != height)) {
+        noteStreamSize(width, height, source.width, source.height);
       }
     }
     nubra::DecOutputFormat record{
@@ -273,8 +338,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "nubra_dec: cannot select the output format for %dx%d\n", width, height);
       return 1;
     }
-    picture.assign(pictureBytes(*format, width, height), 0);
-    if (!options.out.empty()) pictures = std::fopen(options.out.c_str(), "wb");
+    if (!allocatePicture(*format, width, height, &picture)) return 1;
+    if (!options.out.empty()) pictures.reset(std::fopen(options.out.c_str(), "wb"));
     if (!options.out.empty() && !pictures) {
       std::fprintf(stderr, "nubra_dec: cannot write %s\n", options.out.c_str());
       return 1;
@@ -284,12 +349,14 @@ int main(int argc, char** argv) {
   auto* full = static_cast<nubra::DecoderInstance*>(fullInstance);
   vops.output = &picture;
   vops.framemd5 = options.framemd5;
+  FileHandle yuv;
   if (!options.yuv.empty()) {
-    vops.yuv = std::fopen(options.yuv.c_str(), "wb");
-    if (!vops.yuv) {
+    yuv.reset(std::fopen(options.yuv.c_str(), "wb"));
+    if (!yuv) {
       std::fprintf(stderr, "nubra_dec: cannot write %s\n", options.yuv.c_str());
       return 1;
     }
+    vops.yuv = yuv.get();
   }
   full->trace = collectVop;
   full->traceContext = &vops;
@@ -312,9 +379,15 @@ int main(int argc, char** argv) {
       fullFrame.outputPicture = picture.data();
       fullResult = nubra::nubra(fullInstance, nubra::DEC_OPT_FRAME_STATS, &fullFrame, nullptr);
     }
-    if (result != 0 || fullResult != 0) status = 1;
+    if (result != 0 || fullResult != 0) {
+      std::fprintf(stderr, "nubra_dec: chunk %zu of %s: the decoder gave result %d\n", i, options.file.c_str(),
+                   result != 0 ? result : fullResult);
+      status = 1;
+    }
     writeDeliveredPicture(&vops);
-    if (pictures && fullResult == 0 && std::fwrite(picture.data(), 1, picture.size(), pictures) != picture.size()) {
+    if (pictures && fullResult == 0 &&
+        std::fwrite(picture.data(), 1, picture.size(), pictures.get()) != picture.size()) {
+      std::fprintf(stderr, "nubra_dec: cannot write %s\n", options.out.c_str());
       status = 1;
     }
     if (options.headers) {
@@ -324,13 +397,11 @@ int main(int argc, char** argv) {
     }
   }
   if (deliverHeldPicture(fullInstance, &picture, &vops) && pictures &&
-      std::fwrite(picture.data(), 1, picture.size(), pictures) != picture.size()) {
+      std::fwrite(picture.data(), 1, picture.size(), pictures.get()) != picture.size()) {
     status = 1;
   }
-  if (pictures && std::fclose(pictures) != 0) status = 1;
-  nubra::nubra(headerInstance, nubra::DEC_OPT_RELEASE, nullptr, nullptr);
-  nubra::nubra(fullInstance, nubra::DEC_OPT_RELEASE, nullptr, nullptr);
-  if (vops.yuv && std::fclose(vops.yuv) != 0) {
+  if (pictures && std::fclose(pictures.release()) != 0) status = 1;
+  if (yuv && std::fclose(yuv.release()) != 0) {
     std::fprintf(stderr, "nubra_dec: cannot write %s\n", options.yuv.c_str());
     std::remove(options.yuv.c_str());
     return 1;
