@@ -93,14 +93,69 @@ void columnPass(const __m128i x[8], __m128i out[8]) {
   out[7] = _mm_srai_epi16(_mm_subs_epi16(a0, b0), idct::kColumnShift);
 }
 
-// Every row goes through the row pass: a test for empty rows (whose result is a constant) costs more in
-// mispredicted branches than the few multiply-adds it saves.
+// The row pass of an empty row leaves only its rounder, shifted: rows 1 and 2 give 1 in every lane, rows 3..7
+// give 0 (the pack cannot saturate values this small).
+constexpr std::int16_t emptyRow(int row) {
+  return static_cast<std::int16_t>(idct::kRowRounders[row] >> idct::kRowShift);
+}
+static_assert(emptyRow(3) == 0 && emptyRow(4) == 0 && emptyRow(5) == 0 && emptyRow(6) == 0 && emptyRow(7) == 0,
+              "the column pass of a block with rows 1..7 empty takes rows 3..7 as zero");
+
+// The column pass's 16-bit steps on one lane, for the terms that rows 1 and 2 alone decide.
+constexpr std::int16_t sat16(int v) { return static_cast<std::int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
+constexpr std::int16_t adds(std::int16_t a, std::int16_t b) { return sat16(a + b); }
+constexpr std::int16_t subs(std::int16_t a, std::int16_t b) { return sat16(a - b); }
+constexpr std::int16_t hi(std::int16_t a, std::int16_t c) { return static_cast<std::int16_t>((a * c) >> 16); }
+
+// With rows 3..7 zero the odd part b0..b3 and the row-2 terms tp26, tm26 of the column pass are constants.
+struct EmptyRowTerms {
+  std::int16_t b[4], tp26, tm26;
+};
+
+constexpr EmptyRowTerms emptyRowTerms() {
+  const std::int16_t x1 = emptyRow(1), x2 = emptyRow(2);
+  const std::int16_t tp17 = x1, tm17 = hi(x1, idct::kT1);  // x7 = 0
+  const std::int16_t tp35 = 0, tm35 = 0;                   // x3 = x5 = 0
+  const std::int16_t t1 = subs(tp17, tp35), t2 = adds(tm17, tm35);
+  const std::int16_t u = hi(adds(t1, t2), idct::kC4), v = hi(subs(t1, t2), idct::kC4);
+  return {{adds(tp17, tp35), adds(u, u), adds(v, v), subs(tm17, tm35)}, x2, hi(x2, idct::kT2)};
+}
+
+// The column pass of a block whose rows 1..7 are empty, from the row pass of row 0 alone; the same steps as
+// columnPass with the constant terms folded in.
+void columnPassRowZero(__m128i x0, __m128i out[8]) {
+  constexpr EmptyRowTerms k = emptyRowTerms();
+  const __m128i a0 = _mm_adds_epi16(x0, _mm_set1_epi16(k.tp26));
+  const __m128i a3 = _mm_subs_epi16(x0, _mm_set1_epi16(k.tp26));
+  const __m128i a1 = _mm_adds_epi16(x0, _mm_set1_epi16(k.tm26));
+  const __m128i a2 = _mm_subs_epi16(x0, _mm_set1_epi16(k.tm26));
+  const __m128i b0 = _mm_set1_epi16(k.b[0]), b1 = _mm_set1_epi16(k.b[1]);
+  const __m128i b2 = _mm_set1_epi16(k.b[2]), b3 = _mm_set1_epi16(k.b[3]);
+  out[0] = _mm_srai_epi16(_mm_adds_epi16(a0, b0), idct::kColumnShift);
+  out[1] = _mm_srai_epi16(_mm_adds_epi16(a1, b1), idct::kColumnShift);
+  out[2] = _mm_srai_epi16(_mm_adds_epi16(a2, b2), idct::kColumnShift);
+  out[3] = _mm_srai_epi16(_mm_adds_epi16(a3, b3), idct::kColumnShift);
+  out[4] = _mm_srai_epi16(_mm_subs_epi16(a3, b3), idct::kColumnShift);
+  out[5] = _mm_srai_epi16(_mm_subs_epi16(a2, b2), idct::kColumnShift);
+  out[6] = _mm_srai_epi16(_mm_subs_epi16(a1, b1), idct::kColumnShift);
+  out[7] = _mm_srai_epi16(_mm_subs_epi16(a0, b0), idct::kColumnShift);
+}
+
+// Blocks whose rows 1..7 are all empty (intra blocks without AC coefficients, many inter blocks) are so common
+// that they take a branch of their own. Any other empty row still goes through the row pass: a test per row
+// mispredicts more often than it saves work.
 void transform(const std::int16_t* block, __m128i out[8]) {
   const RowConstants& c = rowConstants();
-  __m128i rows[8];
-  for (int row = 0; row < 8; ++row) {
-    rows[row] = rowPass(c, _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * row)), row);
+  __m128i in[8];
+  for (int row = 0; row < 8; ++row) in[row] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * row));
+  const __m128i lower = _mm_or_si128(_mm_or_si128(_mm_or_si128(in[1], in[2]), _mm_or_si128(in[3], in[4])),
+                                     _mm_or_si128(_mm_or_si128(in[5], in[6]), in[7]));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(lower, _mm_setzero_si128())) == 0xFFFF) {
+    columnPassRowZero(rowPass(c, in[0], 0), out);
+    return;
   }
+  __m128i rows[8];
+  for (int row = 0; row < 8; ++row) rows[row] = rowPass(c, in[row], row);
   columnPass(rows, out);
 }
 

@@ -1,5 +1,6 @@
 // The inverse DCTs: the listed values, accuracy against a floating-point transform on the IEEE-1180 input
-// ranges, and every level's members equal to the portable ones.
+// ranges, and every level's members equal to the portable ones (also on the shapes the vector members take a
+// shortcut for).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -116,6 +117,36 @@ TEST_P(NubraIdct, MembersEqualPortableForEveryPatternOfEmptyRows) {
       kernels().idctPut(in.data(), got, 8);
       ASSERT_TRUE(std::equal(want, want + 64, got)) << "put, rows " << pattern << " block " << i;
     }
+  }
+}
+
+// Blocks with rows 1..7 empty (intra blocks without AC coefficients, many inter blocks) take a shortcut of their
+// own in the vector members: every DC value, and row 0 filled over the full 16-bit range, against the portable
+// member.
+TEST_P(NubraIdct, MembersEqualPortableWhenOnlyRowZeroHasCoefficients) {
+  auto compare = [&](const Block& in, const char* what, int index) {
+    Block expected = in;
+    portableKernels().block.idctExact(expected.data());
+    Block actual = in;
+    kernels().idctExact(actual.data());
+    ASSERT_EQ(actual, expected) << what << " " << index;
+    std::uint8_t want[64], got[64];
+    portableKernels().block.idctPut(in.data(), want, 8);
+    kernels().idctPut(in.data(), got, 8);
+    ASSERT_TRUE(std::equal(want, want + 64, got)) << "put, " << what << " " << index;
+  };
+  for (int dc = -32768; dc <= 32767; ++dc) compare(dcBlock(static_cast<std::int16_t>(dc)), "dc", dc);
+  std::mt19937 rng(8);
+  std::uniform_int_distribution<int> value(-32768, 32767);
+  const int extremes[] = {-32768, -32767, -4096, -1, 1, 4095, 32766, 32767};
+  for (int i = 0; i < 20000; ++i) {
+    Block in{};
+    for (int column = 0; column < 8; ++column) {
+      const int v = value(rng);
+      // Small values, extremes and the full range: sums near the rounding steps and near saturation.
+      in[column] = static_cast<std::int16_t>(i % 3 == 0 ? v / 512 : i % 3 == 1 ? extremes[(v & 0xFFFF) % 8] : v);
+    }
+    compare(in, "row 0", i);
   }
 }
 
