@@ -88,6 +88,11 @@ void predictFieldChroma(const McSettings& settings, const McOperations& ops, con
                         const PlaneSet& dst, int dstStride, int topSelect, int bottomSelect, Vector top, Vector bottom,
                         int x, int y);
 
+// Asks the processor for the rows of a macroblock ahead of (mbX, mbY) in a picture (luma stride given, chroma
+// stride half of it), chosen by dsp::prefetchTarget over the macroblocks of the motion-compensation size: the
+// samples of the next macroblocks, and the reference samples near them, are seldom in the cache.
+void prefetchNextMacroblock(const McSettings& settings, const PlaneSet& picture, int lumaStride, int mbX, int mbY);
+
 // A not-coded macroblock: copied from the co-located reference area, or mid-grey with reference use off.
 void copyMacroblock(const McSettings& settings, const PlaneSet& ref, const PlaneSet& cur, int lumaStride, int mbX,
                     int mbY);
