@@ -65,6 +65,28 @@ std::int16_t scaled(int trb, int trd, int v) {
   return cut16(std::int64_t{trb} * v / trd);
 }
 
+bool sameVectors(const Vector (&v)[4]) {
+  auto same = [](Vector a, Vector b) { return a.x == b.x && a.y == b.y; };
+  return same(v[0], v[1]) && same(v[0], v[2]) && same(v[0], v[3]);
+}
+
+// The four 8x8 luma blocks of a direct macroblock into a prediction buffer. When the co-located macroblock had one
+// vector, the four block vectors are alike; with half-sample vectors that no clamp moves, one 16x16 prediction
+// gives the same samples in a quarter of the calls.
+void predictDirectLuma(const BPredictionContext& c, const std::uint8_t* ref, std::uint8_t* buffer, const Vector (&v)[4],
+                       bool oneVector) {
+  const McSettings& s = *c.settings;
+  const int x = 16 * c.mbX, y = 16 * c.mbY, lumaStride = c.pictures.lumaStride;
+  if (oneVector && !s.quarterSample && halfPelLumaBlocksUnclamped(s, x, y, v[0])) {
+    c.ops.luma16(s, ref, buffer, lumaStride, kBuffer, x, y, v[0].x, v[0].y, 0, 0);
+    return;
+  }
+  for (int b = 0; b < 4; ++b) {
+    const int bx = 8 * (b & 1), by = 8 * (b >> 1);
+    c.ops.luma8(s, ref, buffer + by * kBuffer + bx, lumaStride, kBuffer, x + bx, y + by, v[b].x, v[b].y, 0, 0);
+  }
+}
+
 }  // namespace
 
 int fieldDistanceAdjust(int field, int select, int topFieldFirst) {
@@ -123,21 +145,26 @@ void predictDirect(const BPredictionContext& c, const BMacroblockMotion& m, cons
     averageOrGrey(c);
     return;
   }
+  Vector forward[4], backward[4];
+  const bool oneColocatedVector = sameVectors(d.colocated);
+  for (int b = 0; b < 4; ++b) {
+    if (b > 0 && oneColocatedVector) {
+      forward[b] = forward[0];
+      backward[b] = backward[0];
+    } else {
+      directVectors(d.colocated[b], m.forward, d.trb, d.trd, forward[b], backward[b]);
+    }
+  }
+  predictDirectLuma(c, c.pictures.forward.y, fwd.planes.y, forward, oneColocatedVector);
+  predictDirectLuma(c, c.pictures.backward.y, bwd.planes.y, backward, oneColocatedVector);
   int sumFx = 0, sumFy = 0, sumBx = 0, sumBy = 0;
   for (int b = 0; b < 4; ++b) {
-    Vector f, bv;
-    directVectors(d.colocated[b], m.forward, d.trb, d.trd, f, bv);
-    const int bx = 8 * (b & 1), by = 8 * (b >> 1);
-    c.ops.luma8(s, c.pictures.forward.y, fwd.planes.y + by * kBuffer + bx, lumaStride, kBuffer, x + bx, y + by, f.x,
-                f.y, 0, 0);
-    c.ops.luma8(s, c.pictures.backward.y, bwd.planes.y + by * kBuffer + bx, lumaStride, kBuffer, x + bx, y + by, bv.x,
-                bv.y, 0, 0);
     // Quarter-sample components are halved toward zero to half-sample luma units before they are summed.
     auto luma = [&](int v) { return s.quarterSample ? v / 2 : v; };
-    sumFx += luma(f.x);
-    sumFy += luma(f.y);
-    sumBx += luma(bv.x);
-    sumBy += luma(bv.y);
+    sumFx += luma(forward[b].x);
+    sumFy += luma(forward[b].y);
+    sumBx += luma(backward[b].x);
+    sumBy += luma(backward[b].y);
   }
   const int fcx = chromaFromSum(sumFx), fcy = chromaFromSum(sumFy), bcx = chromaFromSum(sumBx),
             bcy = chromaFromSum(sumBy);

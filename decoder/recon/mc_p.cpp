@@ -44,12 +44,21 @@ void fillGrey(std::uint8_t* dst, int stride, int size) {
 // Arithmetic shift right by one of a vector component, as the field operations halve vertical components.
 int halve(int v) { return v >> 1; }
 
+// The clamp of a frame luma block's half-sample position, whatever the block's size.
+Bounds frameLumaBounds(const McSettings& s) { return {-32, 2 * s.mcWidth, -32, 2 * s.mcHeight}; }
+
 }  // namespace
+
+bool halfPelLumaBlocksUnclamped(const McSettings& s, int x, int y, Vector v) {
+  const Bounds b = frameLumaBounds(s);
+  const int X = 2 * x + v.x, Y = 2 * y + v.y;
+  return X >= b.minX && X + 16 <= b.maxX && Y >= b.minY && Y + 16 <= b.maxY;
+}
 
 void mcHalfPel16(const McSettings& s, const std::uint8_t* ref, std::uint8_t* dst, int refStride, int dstStride, int x,
                  int y, int mvx, int mvy, int /*chroma*/, int field) {
   const int W = s.mcWidth, H = s.mcHeight;
-  const Bounds b = field ? Bounds{-32, 2 * W, -16, H} : Bounds{-32, 2 * W, -32, 2 * H};
+  const Bounds b = field ? Bounds{-32, 2 * W, -16, H} : frameLumaBounds(s);
   const auto& k = s.kernels->halfpel;
   halfPelBlock(ref, dst, refStride, dstStride, x, y, mvx, mvy, b,
                field ? k.block16x8[s.roundingType] : k.block16x16[s.roundingType]);
@@ -62,7 +71,7 @@ void mcHalfPel8(const McSettings& s, const std::uint8_t* ref, std::uint8_t* dst,
   if (chroma) {
     b = field ? Bounds{-16, W, -8, H / 2} : Bounds{-16, W, -16, H};
   } else {
-    b = Bounds{-32, 2 * W, -32, 2 * H};
+    b = frameLumaBounds(s);
   }
   const auto& k = s.kernels->halfpel;
   halfPelBlock(ref, dst, refStride, dstStride, x, y, mvx, mvy, b,

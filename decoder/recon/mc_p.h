@@ -62,6 +62,11 @@ void mcQuarterPel8(const McSettings&, const std::uint8_t*, std::uint8_t*, int, i
 void mcGrey16(const McSettings&, const std::uint8_t*, std::uint8_t*, int, int, int, int, int, int, int, int);
 void mcGrey8(const McSettings&, const std::uint8_t*, std::uint8_t*, int, int, int, int, int, int, int, int);
 
+// Whether, with half-sample vectors, the 16x16 luma prediction of the macroblock at (x, y) with vector v is the
+// four 8x8 predictions of its blocks with v: so it is unless a clamp moves the macroblock's or a block's
+// position, which differ near the border.
+bool halfPelLumaBlocksUnclamped(const McSettings& settings, int x, int y, Vector v);
+
 // The vectors of one inter macroblock.
 struct MacroblockMotion {
   bool fourVectors = false;      // INTER4V: one vector per 8x8 luma block

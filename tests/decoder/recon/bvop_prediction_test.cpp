@@ -152,6 +152,59 @@ TEST_P(BVopPrediction, DirectModeAveragesTheScaledPredictions) {
   EXPECT_EQ(output.at(0, 0, 0), (forward.at(0, 0, 0) + backward.at(0, 0, 0) + 1) >> 1);
 }
 
+// A co-located macroblock with one vector gives four equal block vectors, which the prediction may take as one
+// vector of the whole macroblock: the luma must be exactly that of the four block predictions, also where the
+// border clamp moves some of the blocks and not others, with half- and quarter-sample vectors.
+TEST_P(BVopPrediction, DirectModeWithOneColocatedVectorGivesTheFourBlockPredictions) {
+  forward.fillRandom(11);
+  backward.fillRandom(12);
+  struct Case {
+    int mbX, mbY;
+    Vector colocated, delta;
+  };
+  // TRB 1, TRD 2: MVF = MVcol / 2 + MVD, MVB = -MVcol / 2 (or MVF - MVcol where MVD is not 0). The picture is 32 x
+  // 32, so half-sample positions are clamped to -32 .. 64.
+  const Case cases[] = {
+      {1, 1, {6, -10}, {0, 0}},  // inside
+      {0, 0, {-2, 3}, {1, 0}},   // inside, odd positions
+      {1, 1, {40, 0}, {0, 0}},   // the forward right blocks clamped, the left ones not
+      {1, 1, {0, 42}, {0, 1}},   // the forward bottom blocks clamped
+      {0, 0, {-66, 0}, {0, 0}},  // the forward macroblock clamped at the left
+      {0, 1, {-100, 100}, {0, 0}}, {1, 0, {120, -130}, {3, -3}}, {0, 0, {-32767, 32767}, {0, 0}},
+  };
+  DirectModeInput direct;
+  direct.trb = 1;
+  direct.trd = 2;
+  for (int quarter = 0; quarter < 2; ++quarter) {
+    settings.quarterSample = quarter;
+    const McOperations ops = selectMcOperations(settings);
+    for (const Case& c : cases) {
+      for (auto& v : direct.colocated) v = c.colocated;
+      BMacroblockMotion motion;
+      motion.forward = c.delta;
+      predictMacroblockB(context(c.mbX, c.mbY), 0, motion, direct);
+      Vector f{}, b{};
+      directVectors(c.colocated, c.delta, direct.trb, direct.trd, f, b);
+      std::uint8_t fromForward[256], fromBackward[256];
+      const int x = 16 * c.mbX, y = 16 * c.mbY;
+      for (int block = 0; block < 4; ++block) {
+        const int bx = 8 * (block & 1), by = 8 * (block >> 1);
+        ops.luma8(settings, forward.planes.y, fromForward + 16 * by + bx, forward.lumaStride, 16, x + bx, y + by, f.x,
+                  f.y, 0, 0);
+        ops.luma8(settings, backward.planes.y, fromBackward + 16 * by + bx, backward.lumaStride, 16, x + bx, y + by,
+                  b.x, b.y, 0, 0);
+      }
+      for (int j = 0; j < 16; ++j) {
+        for (int i = 0; i < 16; ++i) {
+          ASSERT_EQ(output.at(0, x + i, y + j), (fromForward[16 * j + i] + fromBackward[16 * j + i] + 1) >> 1)
+              << "quarter " << quarter << " vector " << c.colocated.x << "," << c.colocated.y << " at " << i << ","
+              << j;
+        }
+      }
+    }
+  }
+}
+
 TEST_P(BVopPrediction, ReferenceUseOffGivesGreyAndTypesBeyondThreeNothing) {
   forward.fillRandom(5);
   backward.fillRandom(6);
