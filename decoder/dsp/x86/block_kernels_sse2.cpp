@@ -161,11 +161,19 @@ void transform(const std::int16_t* block, __m128i out[8]) {
 
 }  // namespace
 
+// Eight stores written out: as a loop, the compiler recognises a memset and emits a string store, whose start-up
+// costs several times the stores themselves on a block this small.
 void clearBlock(std::int16_t* block) {
   const __m128i zero = _mm_setzero_si128();
-  for (int i = 0; i < 64; i += 8) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(block + i), zero);
-  }
+  __m128i* rows = reinterpret_cast<__m128i*>(block);
+  _mm_storeu_si128(rows, zero);
+  _mm_storeu_si128(rows + 1, zero);
+  _mm_storeu_si128(rows + 2, zero);
+  _mm_storeu_si128(rows + 3, zero);
+  _mm_storeu_si128(rows + 4, zero);
+  _mm_storeu_si128(rows + 5, zero);
+  _mm_storeu_si128(rows + 6, zero);
+  _mm_storeu_si128(rows + 7, zero);
 }
 
 void addBlockClip(const std::int16_t* block, std::uint8_t* dst, int stride) {
