@@ -11,9 +11,9 @@ void prefetchNothing(const std::uint8_t*, const std::uint8_t*, const std::uint8_
 }  // namespace portable
 
 void installPrefetchKernels(PrefetchKernels& kernels, KernelLevel level) {
-  kernels.macroblock = portable::prefetchNothing;
+  kernels.quarter = portable::prefetchNothing;
 #if defined(__SSE2__)
-  if (level == KernelLevel::IntegerSse) kernels.macroblock = sse2::prefetchMacroblock;
+  if (level == KernelLevel::IntegerSse) kernels.quarter = sse2::prefetchQuarter;
 #else
   (void)level;
 #endif

@@ -11,32 +11,38 @@
 
 namespace nubra::dsp {
 
-// The rows of one macroblock area: 16 rows at luma, 8 rows at each of u and v.
-using PrefetchMacroblockFn = void (*)(const std::uint8_t* luma, const std::uint8_t* u, const std::uint8_t* v,
-                                      int lumaStride, int chromaStride);
+// A quarter of a macroblock area's rows: 4 rows at luma, 2 rows at each of u and v.
+using PrefetchQuarterFn = void (*)(const std::uint8_t* luma, const std::uint8_t* u, const std::uint8_t* v,
+                                   int lumaStride, int chromaStride);
 
 struct PrefetchKernels {
-  PrefetchMacroblockFn macroblock = nullptr;
+  PrefetchQuarterFn quarter = nullptr;
 };
 
-// A prefetch pays once per 64-byte line, and a line holds the luma rows of four macroblocks: so only every fourth
-// macroblock of a row (mbX a multiple of 4) asks, for the macroblock four columns ahead, or, when that lies
-// beyond the row, for the first macroblock of the next row. False when there is nothing to ask for.
-inline bool prefetchTarget(int mbX, int mbY, int mbColumns, int mbRows, int* targetX, int* targetY) {
-  if (mbX % 4 != 0) return false;
-  if (mbX + 4 < mbColumns) {
-    *targetX = mbX + 4;
-    *targetY = mbY;
-    return true;
+// What macroblock (mbX, mbY) asks for. A prefetch pays once per 64-byte line, and a line holds the luma rows of
+// four macroblocks: so each group of four macroblocks of a row asks for one macroblock, eight columns ahead of the
+// group's first (continuing on the next row near a row's end), each member of the group for one quarter of its
+// rows. That spreads the requests over the group and leaves each of them time to arrive.
+struct PrefetchTarget {
+  int mbX, mbY;
+  int quarter;  // 0..3: luma rows 4 * quarter .. + 3, chroma rows 2 * quarter .. + 1
+};
+
+// False when there is nothing to ask for (beyond the last macroblock).
+inline bool prefetchTarget(int mbX, int mbY, int mbColumns, int mbRows, PrefetchTarget* target) {
+  const int quarter = mbX % 4;
+  int aheadX = mbX - quarter + 8, aheadY = mbY;
+  if (aheadX >= mbColumns) {
+    aheadX -= mbColumns;
+    ++aheadY;
   }
-  if (mbY + 1 >= mbRows) return false;
-  *targetX = 0;
-  *targetY = mbY + 1;
+  if (aheadX >= mbColumns || aheadY >= mbRows) return false;
+  *target = {aheadX, aheadY, quarter};
   return true;
 }
 
 // The portable and MMX members do nothing (those processors have no prefetch instruction); the integer-SSE
-// member prefetches each row.
+// member prefetches each row of the quarter.
 void installPrefetchKernels(PrefetchKernels& kernels, KernelLevel level);
 
 }  // namespace nubra::dsp

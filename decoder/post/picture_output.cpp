@@ -172,11 +172,13 @@ void outputMacroblockPlanar(DecoderInstance& instance, const PicturePlanes& pict
     const std::ptrdiff_t from = static_cast<std::ptrdiff_t>(y / 2) * c.chromaStride + x / 2;
     const std::ptrdiff_t to = static_cast<std::ptrdiff_t>(y / 2) * t.chromaStride + x / 2;
     // The caller's picture is seldom cached: the rows of a macroblock ahead are asked for now, if it is whole.
-    int aheadX, aheadY;
-    if (dsp::prefetchTarget(mbx, mby, e.width / 16, e.height / 16, &aheadX, &aheadY)) {
-      const std::ptrdiff_t chroma = static_cast<std::ptrdiff_t>(8 * aheadY) * t.chromaStride + 8 * aheadX;
-      c.kernels->prefetch.macroblock(t.luma + static_cast<std::ptrdiff_t>(16 * aheadY) * destStride + 16 * aheadX,
-                                     t.u + chroma, t.v + chroma, destStride, t.chromaStride);
+    dsp::PrefetchTarget ahead;
+    if (dsp::prefetchTarget(mbx, mby, e.width / 16, e.height / 16, &ahead)) {
+      const std::ptrdiff_t chroma =
+          static_cast<std::ptrdiff_t>(8 * ahead.mbY + 2 * ahead.quarter) * t.chromaStride + 8 * ahead.mbX;
+      c.kernels->prefetch.quarter(
+          t.luma + static_cast<std::ptrdiff_t>(16 * ahead.mbY + 4 * ahead.quarter) * destStride + 16 * ahead.mbX,
+          t.u + chroma, t.v + chroma, destStride, t.chromaStride);
     }
     copyFixedRows<16, 16>(picture.y + static_cast<std::ptrdiff_t>(y) * c.lumaStride + x, c.lumaStride, luma,
                           destStride);

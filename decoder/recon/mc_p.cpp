@@ -148,12 +148,12 @@ void predictFieldChroma(const McSettings& s, const McOperations& ops, const Plan
 }
 
 void prefetchNextMacroblock(const McSettings& s, const PlaneSet& picture, int lumaStride, int mbX, int mbY) {
-  int x, y;
-  if (!dsp::prefetchTarget(mbX, mbY, (s.mcWidth + 15) / 16, (s.mcHeight + 15) / 16, &x, &y)) return;
+  dsp::PrefetchTarget t;
+  if (!dsp::prefetchTarget(mbX, mbY, (s.mcWidth + 15) / 16, (s.mcHeight + 15) / 16, &t)) return;
   const int chromaStride = lumaStride / 2;
-  const std::ptrdiff_t luma = static_cast<std::ptrdiff_t>(16 * y) * lumaStride + 16 * x;
-  const std::ptrdiff_t chroma = static_cast<std::ptrdiff_t>(8 * y) * chromaStride + 8 * x;
-  s.kernels->prefetch.macroblock(picture.y + luma, picture.u + chroma, picture.v + chroma, lumaStride, chromaStride);
+  const std::ptrdiff_t luma = static_cast<std::ptrdiff_t>(16 * t.mbY + 4 * t.quarter) * lumaStride + 16 * t.mbX;
+  const std::ptrdiff_t chroma = static_cast<std::ptrdiff_t>(8 * t.mbY + 2 * t.quarter) * chromaStride + 8 * t.mbX;
+  s.kernels->prefetch.quarter(picture.y + luma, picture.u + chroma, picture.v + chroma, lumaStride, chromaStride);
 }
 
 void predictMacroblockP(const McSettings& s, const McOperations& ops, const PlaneSet& ref, const PlaneSet& cur,

@@ -6,18 +6,16 @@
 
 namespace nubra::dsp::sse2 {
 
-void prefetchMacroblock(const std::uint8_t* luma, const std::uint8_t* u, const std::uint8_t* v, int lumaStride,
-                        int chromaStride) {
-  for (int row = 0; row < 16; ++row) {
-    _mm_prefetch(reinterpret_cast<const char*>(luma), _MM_HINT_T0);
-    luma += lumaStride;
-  }
-  for (int row = 0; row < 8; ++row) {
-    _mm_prefetch(reinterpret_cast<const char*>(u), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(v), _MM_HINT_T0);
-    u += chromaStride;
-    v += chromaStride;
-  }
+void prefetchQuarter(const std::uint8_t* luma, const std::uint8_t* u, const std::uint8_t* v, int lumaStride,
+                     int chromaStride) {
+  _mm_prefetch(reinterpret_cast<const char*>(luma), _MM_HINT_T0);
+  _mm_prefetch(reinterpret_cast<const char*>(luma + lumaStride), _MM_HINT_T0);
+  _mm_prefetch(reinterpret_cast<const char*>(luma + 2 * lumaStride), _MM_HINT_T0);
+  _mm_prefetch(reinterpret_cast<const char*>(luma + 3 * lumaStride), _MM_HINT_T0);
+  _mm_prefetch(reinterpret_cast<const char*>(u), _MM_HINT_T0);
+  _mm_prefetch(reinterpret_cast<const char*>(u + chromaStride), _MM_HINT_T0);
+  _mm_prefetch(reinterpret_cast<const char*>(v), _MM_HINT_T0);
+  _mm_prefetch(reinterpret_cast<const char*>(v + chromaStride), _MM_HINT_T0);
 }
 
 }  // namespace nubra::dsp::sse2
