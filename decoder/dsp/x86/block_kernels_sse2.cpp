@@ -142,20 +142,28 @@ void columnPassRowZero(__m128i x0, __m128i out[8]) {
 }
 
 // Blocks whose rows 1..7 are all empty (intra blocks without AC coefficients, many inter blocks) are so common
-// that they take a branch of their own. Any other empty row still goes through the row pass: a test per row
-// mispredicts more often than it saves work.
+// that they take a branch of their own, and so are blocks whose rows 1..6 are empty (with MPEG quantisation, the
+// mismatch control often sets the last coefficient of such blocks): their empty rows' results are known. Any
+// other empty row still goes through the row pass: a test per row mispredicts more often than it saves work.
 void transform(const std::int16_t* block, __m128i out[8]) {
   const RowConstants& c = rowConstants();
   __m128i in[8];
   for (int row = 0; row < 8; ++row) in[row] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * row));
-  const __m128i lower = _mm_or_si128(_mm_or_si128(_mm_or_si128(in[1], in[2]), _mm_or_si128(in[3], in[4])),
-                                     _mm_or_si128(_mm_or_si128(in[5], in[6]), in[7]));
-  if (_mm_movemask_epi8(_mm_cmpeq_epi8(lower, _mm_setzero_si128())) == 0xFFFF) {
-    columnPassRowZero(rowPass(c, in[0], 0), out);
-    return;
-  }
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i middle =
+      _mm_or_si128(_mm_or_si128(_mm_or_si128(in[1], in[2]), _mm_or_si128(in[3], in[4])), _mm_or_si128(in[5], in[6]));
   __m128i rows[8];
-  for (int row = 0; row < 8; ++row) rows[row] = rowPass(c, in[row], row);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(middle, zero)) == 0xFFFF) {
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(in[7], zero)) == 0xFFFF) {
+      columnPassRowZero(rowPass(c, in[0], 0), out);
+      return;
+    }
+    rows[0] = rowPass(c, in[0], 0);
+    for (int row = 1; row < 7; ++row) rows[row] = _mm_set1_epi16(emptyRow(row));
+    rows[7] = rowPass(c, in[7], 7);
+  } else {
+    for (int row = 0; row < 8; ++row) rows[row] = rowPass(c, in[row], row);
+  }
   columnPass(rows, out);
 }
 

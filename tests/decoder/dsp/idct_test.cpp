@@ -120,10 +120,10 @@ TEST_P(NubraIdct, MembersEqualPortableForEveryPatternOfEmptyRows) {
   }
 }
 
-// Blocks with rows 1..7 empty (intra blocks without AC coefficients, many inter blocks) take a shortcut of their
-// own in the vector members: every DC value, and row 0 filled over the full 16-bit range, against the portable
-// member.
-TEST_P(NubraIdct, MembersEqualPortableWhenOnlyRowZeroHasCoefficients) {
+// Blocks with rows 1..7 empty (intra blocks without AC coefficients, many inter blocks) and blocks with rows 1..6
+// empty (often with MPEG quantisation, whose mismatch control sets the last coefficient) take shortcuts in the
+// vector members: every DC value, and rows 0 and 7 filled over the full 16-bit range, against the portable member.
+TEST_P(NubraIdct, MembersEqualPortableWhenOnlyRowsZeroAndSevenHaveCoefficients) {
   auto compare = [&](const Block& in, const char* what, int index) {
     Block expected = in;
     portableKernels().block.idctExact(expected.data());
@@ -139,14 +139,26 @@ TEST_P(NubraIdct, MembersEqualPortableWhenOnlyRowZeroHasCoefficients) {
   std::mt19937 rng(8);
   std::uniform_int_distribution<int> value(-32768, 32767);
   const int extremes[] = {-32768, -32767, -4096, -1, 1, 4095, 32766, 32767};
-  for (int i = 0; i < 20000; ++i) {
-    Block in{};
-    for (int column = 0; column < 8; ++column) {
-      const int v = value(rng);
-      // Small values, extremes and the full range: sums near the rounding steps and near saturation.
-      in[column] = static_cast<std::int16_t>(i % 3 == 0 ? v / 512 : i % 3 == 1 ? extremes[(v & 0xFFFF) % 8] : v);
+  // Small values, extremes and the full range: sums near the rounding steps and near saturation.
+  auto pick = [&](int kind) {
+    const int v = value(rng);
+    return static_cast<std::int16_t>(kind == 0 ? v / 512 : kind == 1 ? extremes[(v & 0xFFFF) % 8] : v);
+  };
+  struct Shape {
+    const char* name;
+    bool row7, only63;
+  };
+  const Shape shapes[] = {{"row 0", false, false}, {"rows 0 and 7", true, false}, {"row 0 and the last", true, true}};
+  for (const Shape& shape : shapes) {
+    for (int i = 0; i < 20000; ++i) {
+      Block in{};
+      for (int column = 0; column < 8; ++column) {
+        in[column] = pick(i % 3);
+        if (shape.row7 && !shape.only63) in[56 + column] = pick((i / 3) % 3);
+      }
+      if (shape.only63) in[63] = static_cast<std::int16_t>(i % 2 ? 1 : -1);
+      compare(in, shape.name, i);
     }
-    compare(in, "row 0", i);
   }
 }
 
