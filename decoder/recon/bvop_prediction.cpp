@@ -198,9 +198,8 @@ void fillMacroblockGrey(const BPredictionContext& c) {
 }
 
 void predictMacroblockB(const BPredictionContext& c, int type, const BMacroblockMotion& m, const DirectModeInput& d) {
-  for (const PlaneSet* picture : {&c.pictures.forward, &c.pictures.backward, &c.pictures.output}) {
-    prefetchNextMacroblock(*c.settings, *picture, c.pictures.lumaStride, c.mbX, c.mbY);
-  }
+  prefetchAhead(*c.settings, {&c.pictures.forward, &c.pictures.backward, &c.pictures.output}, c.pictures.lumaStride,
+                c.mbX, c.mbY);
   switch (type) {
     case 0:
       predictDirect(c, m, d);

@@ -147,19 +147,9 @@ void predictFieldChroma(const McSettings& s, const McOperations& ops, const Plan
   }
 }
 
-void prefetchNextMacroblock(const McSettings& s, const PlaneSet& picture, int lumaStride, int mbX, int mbY) {
-  dsp::PrefetchTarget t;
-  if (!dsp::prefetchTarget(mbX, mbY, (s.mcWidth + 15) / 16, (s.mcHeight + 15) / 16, &t)) return;
-  const int chromaStride = lumaStride / 2;
-  const std::ptrdiff_t luma = static_cast<std::ptrdiff_t>(16 * t.mbY + 4 * t.quarter) * lumaStride + 16 * t.mbX;
-  const std::ptrdiff_t chroma = static_cast<std::ptrdiff_t>(8 * t.mbY + 2 * t.quarter) * chromaStride + 8 * t.mbX;
-  s.kernels->prefetch.quarter(picture.y + luma, picture.u + chroma, picture.v + chroma, lumaStride, chromaStride);
-}
-
 void predictMacroblockP(const McSettings& s, const McOperations& ops, const PlaneSet& ref, const PlaneSet& cur,
                         int lumaStride, int mbX, int mbY, const MacroblockMotion& m) {
-  prefetchNextMacroblock(s, ref, lumaStride, mbX, mbY);
-  prefetchNextMacroblock(s, cur, lumaStride, mbX, mbY);
+  prefetchAhead(s, {&ref, &cur}, lumaStride, mbX, mbY);
   const int x = 16 * mbX, y = 16 * mbY;
   const int chromaStride = lumaStride / 2;
   if (m.fourVectors) {
@@ -201,8 +191,7 @@ void predictMacroblockP(const McSettings& s, const McOperations& ops, const Plan
 }
 
 void copyMacroblock(const McSettings& s, const PlaneSet& ref, const PlaneSet& cur, int lumaStride, int mbX, int mbY) {
-  prefetchNextMacroblock(s, ref, lumaStride, mbX, mbY);
-  prefetchNextMacroblock(s, cur, lumaStride, mbX, mbY);
+  prefetchAhead(s, {&ref, &cur}, lumaStride, mbX, mbY);
   const int chromaStride = lumaStride / 2;
   std::uint8_t* y = cur.y + 16 * mbY * lumaStride + 16 * mbX;
   std::uint8_t* u = cur.u + 8 * mbY * chromaStride + 8 * mbX;

@@ -5,6 +5,7 @@
 // block, so a luma plane needs one readable row after its bottom border (the chroma planes that follow it).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "decoder/dsp/kernel_table.h"
@@ -93,10 +94,20 @@ void predictFieldChroma(const McSettings& settings, const McOperations& ops, con
                         const PlaneSet& dst, int dstStride, int topSelect, int bottomSelect, Vector top, Vector bottom,
                         int x, int y);
 
-// Asks the processor for the rows of a macroblock ahead of (mbX, mbY) in a picture (luma stride given, chroma
-// stride half of it), chosen by dsp::prefetchTarget over the macroblocks of the motion-compensation size: the
-// samples of the next macroblocks, and the reference samples near them, are seldom in the cache.
-void prefetchNextMacroblock(const McSettings& settings, const PlaneSet& picture, int lumaStride, int mbX, int mbY);
+// Asks the processor for rows of a macroblock ahead of (mbX, mbY), chosen by dsp::prefetchTarget over the
+// macroblocks of the motion-compensation size, in each of the pictures (luma stride given, chroma stride half of
+// it): the samples of the next macroblocks, and the reference samples near them, are seldom in the cache.
+template <int N>
+void prefetchAhead(const McSettings& s, const PlaneSet* const (&pictures)[N], int lumaStride, int mbX, int mbY) {
+  dsp::PrefetchTarget t;
+  if (!dsp::prefetchTarget(mbX, mbY, (s.mcWidth + 15) >> 4, (s.mcHeight + 15) >> 4, &t)) return;
+  const int chromaStride = lumaStride / 2;
+  const std::ptrdiff_t luma = static_cast<std::ptrdiff_t>(16 * t.mbY + 4 * t.quarter) * lumaStride + 16 * t.mbX;
+  const std::ptrdiff_t chroma = static_cast<std::ptrdiff_t>(8 * t.mbY + 2 * t.quarter) * chromaStride + 8 * t.mbX;
+  for (const PlaneSet* p : pictures) {
+    s.kernels->prefetch.quarter(p->y + luma, p->u + chroma, p->v + chroma, lumaStride, chromaStride);
+  }
+}
 
 // A not-coded macroblock: copied from the co-located reference area, or mid-grey with reference use off.
 void copyMacroblock(const McSettings& settings, const PlaneSet& ref, const PlaneSet& cur, int lumaStride, int mbX,
