@@ -9,6 +9,7 @@ void installBlockKernels(BlockKernels& kernels, KernelLevel level) {
   kernels.addBlockClip = portable::addBlockClip;
   kernels.idctExact = portable::idctExact;
   kernels.idctPut = portable::idctPut;
+  kernels.idctPutDc = portable::idctPutDc;
   // The separable transform has no vector member: it is defined by its portable arithmetic alone.
   kernels.idctSeparable = portable::idctSeparable;
   kernels.dequantMpegIntra = portable::dequantMpegIntra;
@@ -19,6 +20,7 @@ void installBlockKernels(BlockKernels& kernels, KernelLevel level) {
     kernels.addBlockClip = sse2::addBlockClip;
     kernels.idctExact = sse2::idctExact;
     kernels.idctPut = sse2::idctPut;
+    kernels.idctPutDc = sse2::idctPutDc;
     kernels.dequantMpegIntra = sse2::dequantMpegIntra;
   }
 #else

@@ -17,6 +17,9 @@ using AddBlockClipFn = void (*)(const std::int16_t* block, std::uint8_t* dst, in
 using IdctInPlaceFn = void (*)(std::int16_t* block);
 // Exact inverse DCT of the block (left unchanged), each result clamped to 0..255 and stored in 8 rows.
 using IdctPutFn = void (*)(const std::int16_t* block, std::uint8_t* dst, int stride);
+// The same for a block whose only non-zero coefficient is the DC, given as a value: intra blocks without AC
+// coefficients are common, and the value in a register spares the transform the block's memory.
+using IdctPutDcFn = void (*)(std::int16_t dc, std::uint8_t* dst, int stride);
 
 // MPEG dequantisation of the AC coefficients 1..63 of an intra block (raster order, weighting matrix in raster
 // order): v = level * matrix * quantiser * 2 / 16 truncated toward zero and cut to its low 16 bits (nothing
@@ -31,6 +34,7 @@ struct BlockKernels {
   // The fixed-point 16-bit transform used by every MPEG-4 block; all members give identical output.
   IdctInPlaceFn idctExact = nullptr;
   IdctPutFn idctPut = nullptr;
+  IdctPutDcFn idctPutDc = nullptr;
   // The 32-bit transform of codec-311 inter blocks: the input arrives transposed (vertical frequency v and
   // horizontal frequency u at 8u + v), the output is the residual in normal orientation, each value in -256..255.
   IdctInPlaceFn idctSeparable = nullptr;
@@ -46,6 +50,7 @@ void clearBlock(std::int16_t* block);
 void addBlockClip(const std::int16_t* block, std::uint8_t* dst, int stride);
 void idctExact(std::int16_t* block);
 void idctPut(const std::int16_t* block, std::uint8_t* dst, int stride);
+void idctPutDc(std::int16_t dc, std::uint8_t* dst, int stride);
 void idctSeparable(std::int16_t* block);
 void dequantMpegIntra(const std::int32_t* matrix, std::int16_t* block, int quantiser);
 }  // namespace portable

@@ -276,8 +276,15 @@ int blockIntra(const PicturePlanes& picture, BitReader& reader, DecoderCore& cor
   }
 
   const int quantiser = clampQuantiser(core.quantiser);
+  // Without coded coefficients or AC prediction, H.263 quantisation leaves the block as cleared but for its DC
+  // (MPEG quantisation's mismatch control would set the last coefficient).
+  bool dcOnly = false;
   if (shortHeader || core.vol.quantType == 0) {
-    if (coded || core.acPredFlag) dequantH263(block, quantiser, 1);
+    if (coded || core.acPredFlag) {
+      dequantH263(block, quantiser, 1);
+    } else {
+      dcOnly = !core.vol.dataPartitioned;
+    }
   } else {
     core.kernels->block.dequantMpegIntra(core.vol.intraQuantMatrix, block, quantiser);
   }
@@ -294,7 +301,11 @@ int blockIntra(const PicturePlanes& picture, BitReader& reader, DecoderCore& cor
     stride = core.lumaStride;
     dst = picture.y + (16 * core.mbY + 8 * (blockIndex >> 1)) * stride + 16 * core.mbX + 8 * (blockIndex & 1);
   }
-  core.kernels->block.idctPut(block, dst, stride);
+  if (dcOnly) {
+    core.kernels->block.idctPutDc(block[0], dst, stride);
+  } else {
+    core.kernels->block.idctPut(block, dst, stride);
+  }
   return 1;
 }
 

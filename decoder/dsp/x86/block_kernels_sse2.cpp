@@ -202,15 +202,29 @@ void idctExact(std::int16_t* block) {
   }
 }
 
-void idctPut(const std::int16_t* block, std::uint8_t* dst, int stride) {
-  __m128i out[8];
-  transform(block, out);
+namespace {
+
+void putRows(const __m128i out[8], std::uint8_t* dst, int stride) {
   for (int row = 0; row < 8; row += 2) {
     const __m128i packed = _mm_packus_epi16(out[row], out[row + 1]);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), packed);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + stride), _mm_srli_si128(packed, 8));
     dst += 2 * stride;
   }
+}
+
+}  // namespace
+
+void idctPut(const std::int16_t* block, std::uint8_t* dst, int stride) {
+  __m128i out[8];
+  transform(block, out);
+  putRows(out, dst, stride);
+}
+
+void idctPutDc(std::int16_t dc, std::uint8_t* dst, int stride) {
+  __m128i out[8];
+  columnPassRowZero(rowPass(rowConstants(), _mm_cvtsi32_si128(static_cast<std::uint16_t>(dc)), 0), out);
+  putRows(out, dst, stride);
 }
 
 // The weight matrix * quantiser * 2 fits 16 bits for the values streams carry (at most 255 * 62), so every product

@@ -162,6 +162,20 @@ TEST_P(NubraIdct, MembersEqualPortableWhenOnlyRowsZeroAndSevenHaveCoefficients) 
   }
 }
 
+// The put transform of a DC given as a value: for every DC, the bytes of the put transform of the block holding
+// only that DC, and nothing written beside the 8 x 8 samples.
+TEST_P(NubraIdct, DcPutEqualsThePutOfTheDcBlock) {
+  for (int dc = -32768; dc <= 32767; ++dc) {
+    std::uint8_t want[8 * 12], got[8 * 12];
+    std::fill(std::begin(want), std::end(want), std::uint8_t{77});
+    std::fill(std::begin(got), std::end(got), std::uint8_t{77});
+    const Block in = dcBlock(static_cast<std::int16_t>(dc));
+    portableKernels().block.idctPut(in.data(), want, 12);
+    kernels().idctPutDc(static_cast<std::int16_t>(dc), got, 12);
+    ASSERT_TRUE(std::equal(want, want + 8 * 12, got)) << "dc " << dc;
+  }
+}
+
 // Floating-point reference of the 8x8 inverse DCT.
 std::array<double, 64> referenceIdct(const Block& in) {
   static const auto cosines = [] {
