@@ -221,9 +221,15 @@ void idctPut(const std::int16_t* block, std::uint8_t* dst, int stride) {
   putRows(out, dst, stride);
 }
 
+// Row 0 holding only its DC gives the same value in every lane: the DC's weight is alike for all outputs.
+static_assert(idct::kRowTables[0][0] == idct::kRowTables[0][2] && idct::kRowTables[0][0] == idct::kRowTables[0][8] &&
+              idct::kRowTables[0][0] == idct::kRowTables[0][10]);
+
 void idctPutDc(std::int16_t dc, std::uint8_t* dst, int stride) {
+  // The row pass in 32 bits (|weight * dc| < 2^30, so nothing wraps), saturated as the pack saturates.
+  const int row = (idct::kRowTables[0][0] * dc + idct::kRowRounders[0]) >> idct::kRowShift;
   __m128i out[8];
-  columnPassRowZero(rowPass(rowConstants(), _mm_cvtsi32_si128(static_cast<std::uint16_t>(dc)), 0), out);
+  columnPassRowZero(_mm_set1_epi16(sat16(row)), out);
   putRows(out, dst, stride);
 }
 
