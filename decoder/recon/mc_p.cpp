@@ -64,18 +64,33 @@ void mcHalfPel16(const McSettings& s, const std::uint8_t* ref, std::uint8_t* dst
                field ? k.block16x8[s.roundingType] : k.block16x16[s.roundingType]);
 }
 
+namespace {
+
+// The clamp of an 8x8 block's half-sample position.
+Bounds block8Bounds(const McSettings& s, int chroma, int field) {
+  const int W = s.mcWidth, H = s.mcHeight;
+  if (!chroma) return frameLumaBounds(s);
+  return field ? Bounds{-16, W, -8, H / 2} : Bounds{-16, W, -16, H};
+}
+
+}  // namespace
+
 void mcHalfPel8(const McSettings& s, const std::uint8_t* ref, std::uint8_t* dst, int refStride, int dstStride, int x,
                 int y, int mvx, int mvy, int chroma, int field) {
-  const int W = s.mcWidth, H = s.mcHeight;
-  Bounds b;
-  if (chroma) {
-    b = field ? Bounds{-16, W, -8, H / 2} : Bounds{-16, W, -16, H};
-  } else {
-    b = frameLumaBounds(s);
-  }
   const auto& k = s.kernels->halfpel;
-  halfPelBlock(ref, dst, refStride, dstStride, x, y, mvx, mvy, b,
+  halfPelBlock(ref, dst, refStride, dstStride, x, y, mvx, mvy, block8Bounds(s, chroma, field),
                field ? k.block8x4[s.roundingType] : k.block8x8[s.roundingType]);
+}
+
+void mcHalfPelAverage16(const McSettings& s, const std::uint8_t* ref, std::uint8_t* dst, int refStride, int dstStride,
+                        int x, int y, int mvx, int mvy, int /*chroma*/, int /*field*/) {
+  halfPelBlock(ref, dst, refStride, dstStride, x, y, mvx, mvy, frameLumaBounds(s), s.kernels->halfpel.average16x16);
+}
+
+void mcHalfPelAverage8(const McSettings& s, const std::uint8_t* ref, std::uint8_t* dst, int refStride, int dstStride,
+                       int x, int y, int mvx, int mvy, int chroma, int /*field*/) {
+  halfPelBlock(ref, dst, refStride, dstStride, x, y, mvx, mvy, block8Bounds(s, chroma, 0),
+               s.kernels->halfpel.average8x8);
 }
 
 void mcQuarterPel16(const McSettings& s, const std::uint8_t* ref, std::uint8_t* dst, int refStride, int dstStride,
@@ -104,7 +119,8 @@ void mcGrey8(const McSettings&, const std::uint8_t*, std::uint8_t* dst, int refS
 McOperations selectMcOperations(const McSettings& s) {
   if (!s.referenceEnabled) return {mcGrey16, mcGrey8, mcGrey8};
   if (s.quarterSample) return {mcQuarterPel16, mcQuarterPel8, mcHalfPel8};
-  return {mcHalfPel16, mcHalfPel8, mcHalfPel8};
+  if (s.roundingType != 0) return {mcHalfPel16, mcHalfPel8, mcHalfPel8};
+  return {mcHalfPel16, mcHalfPel8, mcHalfPel8, mcHalfPelAverage16, mcHalfPelAverage8, mcHalfPelAverage8};
 }
 
 int chromaFromHalfSample(int v) { return (v >> 1) | (v & 1); }

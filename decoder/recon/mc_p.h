@@ -44,20 +44,27 @@ struct McSettings {
 using McBlockFn = void (*)(const McSettings& settings, const std::uint8_t* ref, std::uint8_t* dst, int refStride,
                            int dstStride, int x, int y, int mvx, int mvy, int chroma, int field);
 
-// The three operations of a VOP: 16x16 luma (16x8 in field mode), one 8x8 luma block, one 8x8 chroma block.
+// The three operations of a VOP: 16x16 luma (16x8 in field mode), one 8x8 luma block, one 8x8 chroma block;
+// and, where the VOP has them, the same three frame operations averaging their prediction p into the
+// destination, dst = (dst + p + 1) >> 1, as the second direction of a bidirectional prediction.
 struct McOperations {
   McBlockFn luma16 = nullptr;
   McBlockFn luma8 = nullptr;
   McBlockFn chroma8 = nullptr;
+  McBlockFn luma16Average = nullptr;
+  McBlockFn luma8Average = nullptr;
+  McBlockFn chroma8Average = nullptr;
 };
 
 // The operations for the VOP: grey fills when reference use is off, quarter-pel luma with quarter-sample
-// vectors, half-pel otherwise.
+// vectors, half-pel otherwise. Only half-sample VOPs of rounding type 0 (B-VOPs) have the averaging operations.
 McOperations selectMcOperations(const McSettings& settings);
 
 // The individual operations, for selection and tests.
 void mcHalfPel16(const McSettings&, const std::uint8_t*, std::uint8_t*, int, int, int, int, int, int, int, int);
 void mcHalfPel8(const McSettings&, const std::uint8_t*, std::uint8_t*, int, int, int, int, int, int, int, int);
+void mcHalfPelAverage16(const McSettings&, const std::uint8_t*, std::uint8_t*, int, int, int, int, int, int, int, int);
+void mcHalfPelAverage8(const McSettings&, const std::uint8_t*, std::uint8_t*, int, int, int, int, int, int, int, int);
 void mcQuarterPel16(const McSettings&, const std::uint8_t*, std::uint8_t*, int, int, int, int, int, int, int, int);
 void mcQuarterPel8(const McSettings&, const std::uint8_t*, std::uint8_t*, int, int, int, int, int, int, int, int);
 void mcGrey16(const McSettings&, const std::uint8_t*, std::uint8_t*, int, int, int, int, int, int, int, int);
