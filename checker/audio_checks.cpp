@@ -20,9 +20,10 @@ bool validMpegHeaderAt(const uint8_t* bytes, AudioSlot& slot, bool keepStreamFie
   return parseMpegAudioHeader(bytes, slot.mpeg, keepStreamFields) == kMpegAudioHeaderValid;
 }
 
-// A valid AC-3 header at `position`; reserved sample-rate and frame-size codes are no header.
+// A valid AC-3 header at `position`; reserved sample-rate and frame-size codes are no header, and so is a position
+// with fewer than the header's bytes left in the chunk.
 bool validAc3HeaderAt(const uint8_t* chunk, uint32_t size, uint32_t position, AudioSlot& slot) {
-  if (size - position < kAc3HeaderBytes) return false;
+  if (position >= size || size - position < kAc3HeaderBytes) return false;
   Ac3Header header = slot.ac3;
   if (parseAc3Header(chunk + position, header) == kAc3NoSync) return false;
   if (header.fscod == 3 || header.frmsizecod >= 38) return false;
@@ -31,10 +32,10 @@ bool validAc3HeaderAt(const uint8_t* chunk, uint32_t size, uint32_t position, Au
 }
 
 // From `position` on, one byte at a time while more than 4 bytes remain: the position of a valid AC-3 header,
-// or the position where the search ran out.
+// or the position where the search ran out. A position at or past the chunk's end has nothing left to search.
 uint32_t searchAc3(const uint8_t* chunk, uint32_t size, uint32_t position, AudioSlot& slot, bool* found) {
   *found = false;
-  while (size - position > 4) {
+  while (position < size && size - position > 4) {
     if (validAc3HeaderAt(chunk, size, position, slot)) {
       *found = true;
       break;
@@ -84,12 +85,9 @@ void checkAc3Chunk(CheckState& state, AudioSlot& slot, int32_t stream, const uin
     slot.spillOffset -= static_cast<int32_t>(size);
     return;
   }
-  if (offset == static_cast<int64_t>(size)) {
-    // The last frame ended exactly where this chunk ends: nothing of a new frame is in it.
-    slot.spillOffset = 0;
-    return;
-  }
 
+  // A spill that ends in this chunk's last 4 bytes, at its end or up to 3 bytes past it leaves no more than 4 bytes
+  // to search: no header is found there.
   bool found = false;
   uint32_t position = offset > 0 ? static_cast<uint32_t>(offset) : 0;
   position = searchAc3(chunk, size, position, slot, &found);

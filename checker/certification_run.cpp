@@ -388,7 +388,6 @@ void fillSummary(const CheckState& state, CheckSummary& summary) {
       state.videoTime > 0
           ? saturatingCast<uint32_t>(8.0 / state.videoTime * static_cast<double>(state.videoBytes) / 1024)
           : 0;
-  summary.framesPerSecond = state.framesPerSecond;
   summary.width = state.video.width;
   summary.height = state.video.height;
   summary.rate = state.video.rate;

@@ -193,7 +193,6 @@ struct SubtitleTrackSummary {
 struct CheckSummary {
   bool opened = false;
   uint32_t averageBitrate = 0;  // kbit/s
-  float framesPerSecond = 0;
   uint32_t width = 0;
   uint32_t height = 0;
   int32_t profile = -1;  // 0..3, -1 none or a failed check
@@ -202,7 +201,7 @@ struct CheckSummary {
   char eightCC[9] = {};
   char lastVideoChunkId[5] = {};
   float peakBitrate = 0;
-  uint32_t durationFrames = 0;  // strh length of the video stream
+  uint32_t durationFrames = 0;  // strh length of the video stream (of the first stream when there is no video)
   std::vector<AudioTrackSummary> audio;
   std::vector<SubtitleTrackSummary> subtitles;
   int32_t chapterStreams = 0;

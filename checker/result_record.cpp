@@ -1,8 +1,8 @@
 #include "checker/result_record.h"
-#include "checker/saturating_cast.h"
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace vettle {
 namespace {
@@ -11,6 +11,14 @@ namespace {
 void copyName(const StreamName& from, char (&name)[32], int32_t& nameLength) {
   nameLength = from.length;
   std::strncpy(name, from.bytes, static_cast<size_t>(from.length));
+}
+
+// Whole seconds of `frames` at rate / scale frames a second: frames x scale / rate, exact and truncated (a float
+// frame rate loses a second over 30000 frames at 30000/1001); 0 without a frame rate.
+int32_t durationSeconds(uint32_t frames, uint32_t rate, uint32_t scale) {
+  if (rate == 0 || scale == 0) return 0;
+  const uint64_t seconds = uint64_t{frames} * scale / rate;
+  return static_cast<int32_t>(std::min<uint64_t>(seconds, std::numeric_limits<int32_t>::max()));
 }
 
 int32_t formatCode(uint16_t tag, int32_t unchanged) {
@@ -39,9 +47,7 @@ void fillVideoInformation(const CheckSummary& summary, VideoInformation& info) {
   info.videoBitrate = summary.averageBitrate;
   info.width = static_cast<uint16_t>(summary.width);
   info.height = static_cast<uint16_t>(summary.height);
-  info.duration = summary.framesPerSecond > 0
-                      ? saturatingCast<int32_t>(static_cast<float>(summary.durationFrames) / summary.framesPerSecond)
-                      : 0;
+  info.duration = durationSeconds(summary.durationFrames, summary.rate, summary.scale);
   info.rate = summary.rate;
   info.scale = summary.scale;
   std::memcpy(info.fourCC, summary.lastVideoChunkId, 4);

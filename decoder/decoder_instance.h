@@ -11,10 +11,19 @@
 #include "decoder/recon/mc_p.h"
 
 #include <cstdint>
+#include <new>
 
 namespace nubra {
 
 struct DecoderInstance;
+
+// The records of the layers that keep per-instance state of their own (post/post_state.h, c311/picture_state.h).
+namespace post {
+struct PostState;
+}
+namespace c311 {
+struct PictureState;
+}
 
 // Three plane pointers of one picture: Y, U (Cb), V (Cr).
 struct PicturePlanes {
@@ -260,6 +269,7 @@ struct DecoderCore {
   HoldSlot hold[2];
   int32_t firstBSeen;
   int32_t delayedOutput;
+  int32_t referenceHeld;  // the last decoded reference has not been output since it was decoded
   int32_t afterReset;
   int32_t skipUntilIntra;
   int32_t lastVopType;  // coding type of the last VOP the loop handled
@@ -281,9 +291,9 @@ struct DecoderCore {
   int32_t gobNumber, gobFrameId, gobQuantiser, gobHeaderRow, gobHeaderAbsent;
   PicturePlanes decodePicture;
   PicturePlanes outputPlanes;
-  // B-VOP macroblocks: the header fields, the last forward and backward vectors of the row (frame or top field,
-  // and bottom field), the backward field references, and the two prediction buffers of interpolated and direct
-  // macroblocks.
+  // B-VOP macroblocks: the header fields, the last forward and backward vectors of the row or video packet
+  // (frame or top field, and bottom field), the backward field references, and the two prediction buffers of
+  // interpolated and direct macroblocks.
   int32_t modb, bMbType, cbpb, dbquant;
   MotionVector forwardPredictor, forwardBottomPredictor, backwardPredictor, backwardBottomPredictor;
   int32_t backwardTopFieldRef, backwardBottomFieldRef;
@@ -372,6 +382,10 @@ struct DecoderInstance {
   PicturePlanes backwardReference;  // picture being decoded for I, P and S
   PicturePlanes postPicture;        // start of block 4 (no border offset)
 
+  // The layers' own state, made with the instance and released with it (never null while the instance lives).
+  post::PostState* postState;
+  c311::PictureState* c311State;
+
   FrameTrace trace;  // null: no trace
   void* traceContext;
 };
@@ -379,5 +393,20 @@ struct DecoderInstance {
 // Allocation through the instance's allocator.
 void* instanceAlloc(const DecoderInstance& instance, size_t size);
 void instanceFree(const DecoderInstance& instance, void* block);
+
+// A record with members of its own (a layer's per-instance state), constructed in memory from the instance's
+// allocator: null when memory is short. deleteInstanceRecord destroys and frees it and clears the pointer.
+template <typename Record>
+Record* newInstanceRecord(const DecoderInstance& instance) {
+  void* memory = instanceAlloc(instance, sizeof(Record));
+  return memory ? new (memory) Record() : nullptr;
+}
+template <typename Record>
+void deleteInstanceRecord(const DecoderInstance& instance, Record*& record) {
+  if (!record) return;
+  record->~Record();
+  instanceFree(instance, record);
+  record = nullptr;
+}
 
 }  // namespace nubra

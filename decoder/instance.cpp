@@ -1,6 +1,8 @@
 #include "decoder/instance.h"
 
 #include "decoder/bitstream/quant_matrices.h"
+#include "decoder/c311/instance_state.h"
+#include "decoder/post/post_state.h"
 #include "decoder/recon/layer_seams.h"
 #include "decoder/recon/picture_buffers.h"
 #include "decoder/su_alloc.h"
@@ -78,6 +80,14 @@ int createDecoderCore(DecoderInstance& instance, int32_t codecVersion, int32_t m
   instance.core = new (coreMemory) DecoderCore{};
   instance.reader = new (readerMemory) bitstream::BitReader{};
   instance.buffersExist = 0;
+  if (!post::createPostState(instance) || !c311::createPictureState(instance)) {
+    releaseLayerState(instance);
+    instanceFree(instance, coreMemory);
+    instanceFree(instance, readerMemory);
+    instance.core = nullptr;
+    instance.reader = nullptr;
+    return DEC_OUT_OF_MEMORY;
+  }
   DecoderCore& c = *instance.core;
   if (codecVersion == 1) {
     codecVersion = 0;
@@ -94,6 +104,11 @@ int createDecoderCore(DecoderInstance& instance, int32_t codecVersion, int32_t m
   return DEC_OK;
 }
 
+void releaseLayerState(DecoderInstance& instance) {
+  post::releasePostState(instance);
+  c311::releasePictureState(instance);
+}
+
 void releaseHoldSlots(DecoderInstance& instance) {
   for (auto& slot : instance.core->hold) {
     instanceFree(instance, slot.buffer);
@@ -107,7 +122,7 @@ void freeDecoderInstance(DecoderInstance* instance) {
   if (instance->core) {
     if (instance->buffersExist) recon::releasePictureBuffers(*instance);
     releaseHoldSlots(*instance);
-    recon::releaseLayerState(*instance);
+    releaseLayerState(*instance);
   }
   instanceFree(*instance, instance->core);
   instanceFree(*instance, instance->reader);

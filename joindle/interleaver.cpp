@@ -7,6 +7,7 @@
 #include "joindle/error.h"
 #include "joindle/quib_time.h"
 #include "joindle/sources/chunk_cursors.h"
+#include "joindle/sources/damaged_chunk.h"
 #include "platform/file.h"
 
 #include <algorithm>
@@ -286,7 +287,8 @@ class ChunkCopier {
   static constexpr uint32_t kKernelCopyBytes = 16 << 10;
 
   // The chunk's own header must name the stream the index promised. Where the index and the header disagree on
-  // the size, the header is taken: the data follow it.
+  // the size, the header is taken: the data follow it. A size that reaches past the file is damage, refused before
+  // anything is read or copied by it.
   static void checkHeader(StreamKind kind, const SourceStream& source, const SourceChunk& chunk, const uint8_t* header,
                           uint32_t& size, std::array<char, 2>& suffix) {
     uint8_t expected[4];
@@ -297,6 +299,7 @@ class ChunkCopier {
       throw JoindleError("The index does not match the chunks of file : " + source.path());
     }
     size = getLe32(header + 4);
+    requireChunkInsideFile(source.path(), source.dataEnd(), getLe32(header), chunk.dataPosition, size, "its header");
   }
 
   AviWriter& writer_;

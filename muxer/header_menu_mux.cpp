@@ -45,13 +45,11 @@ void HeaderMenu::runHeaderMux(MediaSource& menuSource, const std::u16string& sub
 
 void HeaderMenu::muxInSubtitle(const std::string& output, const std::string& video, const std::string& subtitle) {
   try {
-    const int result = callMuxingLibrary(
+    const MuxingLibraryOutcome outcome = callMuxingLibrary(
         {"joindle.dll", "-o", output, "--remux", video, "-b", subtitle, "-m", "1", "-U", "1", "-W", "1"},
         headerMuxProgress, nullptr, muxingLibraryFolder_,
         "Could not locate function joindle in Joindle.dll must have a version problem?");
-    if (result != 0) {
-      throw PemuException("Joindle failed with result " + std::to_string(result) + " for file : " + output);
-    }
+    if (outcome.result != 0) throw PemuException(muxingLibraryFailure(outcome, output));
   } catch (const PemuException& e) {
     muxDone.store(true);
     std::printf("HeaderMenu::muxInSubtitle failed: %s\n", e.getMessage().c_str());

@@ -61,6 +61,9 @@ class PemuMediaGenerator {
   // file is set already), the error count and the validator's error text are logged, and PemuException is thrown
   // naming the log file. Also throws when the file cannot be written.
   void validateAndWriteProjectXml(const std::u16string& path, MenuNode& root);
+  // The error count and text of an invalid tree also go to standard error: for a caller whose log file lies out of
+  // the user's sight (the batch road's temporary project file).
+  void setValidationReportOnConsole(bool on) { validationReportOnConsole_ = on; }
 
   // Where the muxing library is loaded from; empty (the default) means the running program's own folder.
   void setMuxingLibraryFolder(std::string folder) { muxingLibraryFolder_ = std::move(folder); }
@@ -79,6 +82,7 @@ class PemuMediaGenerator {
                 const std::u16string& headerMenuFolder, ProgressCallback callback, void* context);
 
   std::u16string logFileName_;
+  bool validationReportOnConsole_ = false;
   LogManager& logManager_;
   std::string muxingLibraryFolder_;
   RunFolder runFolder_;

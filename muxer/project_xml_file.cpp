@@ -18,6 +18,7 @@
 #include "support/xml/xml_dom_parser.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -80,8 +81,14 @@ void PemuMediaGenerator::validateAndWriteProjectXml(const std::u16string& path, 
   }
 
   if (!valid) {
-    logMessage(intToString(validator.getErrorCount()) + " errors found: " + locationForMessage(written) + "\n" +
-               locationForMessage(validator.getErrorText()));
+    const std::string report = intToString(validator.getErrorCount()) +
+                               " errors found: " + locationForMessage(written) + "\n" +
+                               locationForMessage(validator.getErrorText());
+    logMessage(report);
+    if (validationReportOnConsole_) {
+      std::fputs(report.c_str(), stderr);
+      if (report.back() != '\n') std::fputc('\n', stderr);
+    }
     throw PemuException("See: " + locationForMessage(logFileName_) + " for errors");
   }
 }

@@ -48,7 +48,8 @@ StagedOutput::~StagedOutput() {
 }
 
 void StagedOutput::commit() {
-  if (platform::renameFile(locationToSystem(stagedPath_), locationToSystem(outputPath_)) != 0) {
+  // From here on a signal says that the new file is complete: it is in place whatever the rest of the run does.
+  if (platform::publishResult(locationToSystem(stagedPath_), locationToSystem(outputPath_)) != 0) {
     throw PemuException("Unable to create file : " + locationForMessage(outputPath_) + " (" + std::strerror(errno) +
                         ")");
   }

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -54,6 +55,11 @@ void addSourceTracks(const MediaSource& source, const std::vector<double>& times
       AviVideoFormat format;
       uint32_t length = 0;
       aviin_get_video_format(reader.get(), k, &format, &length);
+      // The track's frame numbers are signed 32-bit values: a longer stream is a damaged header.
+      if (length > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) {
+        throw PemuException("Damaged stream header of stream " + std::to_string(k) + " (a length of " +
+                            std::to_string(length) + " frames) in file : " + path);
+      }
       const std::u16string id = makeStreamTrackId(number++, u"dc");
       for (size_t j = 0; j < times.size(); ++j) {
         int32_t startFrame = frameAtTime(times[j], secondsPerFrame);

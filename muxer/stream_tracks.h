@@ -27,8 +27,10 @@ struct TrackSet {
 //   to the stream's last frame;
 // - audio: from the time to the file's duration;
 // - bitmap subtitles: from frame j to j + 1, j being the index of the point in time.
-// Throws PemuException "Unable to open file : <path>" when the file cannot be read as AVI, and
-// "Unable to find video chunks in file : <path>" when its index does not reach the wanted frame.
+// Throws PemuException "Unable to open file : <path>" when the file cannot be read as AVI,
+// "Unable to find video chunks in file : <path>" when its index does not reach the wanted frame, and
+// "Damaged stream header of stream <n> (a length of <length> frames) in file : <path>" when a video stream's length
+// does not fit a track's signed 32-bit frame numbers.
 std::vector<TrackSet> addMenuMediaTracks(const MediaSource& source, const std::vector<double>& times);
 
 // The same for several sources: every source's tracks go into the same sets (a later video track replaces an

@@ -224,11 +224,11 @@ TitleWriter::FirstTitleFiles TitleWriter::writeFirstTitleFiles(MenuNode& root) {
 }
 
 void TitleWriter::runMuxingLibrary(const std::vector<std::string>& arguments) {
-  const int result =
+  const MuxingLibraryOutcome outcome =
       callMuxingLibrary(arguments, target_.callback, target_.callbackContext, context_.muxingLibraryFolder);
-  if (result != 0) {
-    throw PemuException("Joindle failed with result " + std::to_string(result) + " for file : " +
-                        locationForMessage(target_.outputName.empty() ? target_.outputPath : target_.outputName));
+  if (outcome.result != 0) {
+    throw PemuException(muxingLibraryFailure(
+        outcome, locationForMessage(target_.outputName.empty() ? target_.outputPath : target_.outputName)));
   }
   outputStarted_ = true;
 }

@@ -1,10 +1,15 @@
 #include "platform/interrupt_cleanup.h"
 
+#include "platform/file.h"
+
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstring>
@@ -27,6 +32,10 @@ constexpr int kSlotCount = 64;
 Slot slots[kSlotCount];
 const char* programName = "";
 std::atomic<bool> installed{false};
+
+// Whether the program's result is in place: nothing yet, being renamed into place, or in place.
+enum PublishState : int { kNotPublished = 0, kPublishing = 1, kPublished = 2 };
+std::atomic<int> publishState{kNotPublished};
 
 void writeText(const char* text) {
   const ssize_t ignored = ::write(STDERR_FILENO, text, std::strlen(text));
@@ -83,6 +92,13 @@ void removeFolder(const char* path) {
 }
 
 void onInterrupt(int signalNumber) {
+  // A rename under way in another thread ends first, so that the message is true and its work folder is not
+  // emptied beneath it. (In the renaming thread itself the signals are held back until it is done.)
+  while (publishState.load() == kPublishing) {
+    const timespec pause{0, 1000000};
+    ::nanosleep(&pause, nullptr);
+  }
+  const bool published = publishState.load() == kPublished;
   for (Slot& slot : slots) {
     if (slot.state.load() != kInUse) continue;
     if (slot.folder) {
@@ -95,7 +111,8 @@ void onInterrupt(int signalNumber) {
   writeText(signalNumber == SIGINT    ? ": interrupted (SIGINT)"
             : signalNumber == SIGTERM ? ": terminated (SIGTERM)"
                                       : ": hung up (SIGHUP)");
-  writeText("; unfinished files were removed and older results left as they were\n");
+  writeText(published ? "; the new file is complete, work files were removed\n"
+                      : "; unfinished files were removed and older results left as they were\n");
   std::signal(signalNumber, SIG_DFL);
   ::raise(signalNumber);
 }
@@ -119,6 +136,21 @@ void removeRegisteredPathsOnInterrupt(const char* program) {
     if (::sigaction(caught, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
     ::sigaction(caught, &action, nullptr);
   }
+}
+
+int publishResult(const std::string& from, const std::string& to) {
+  sigset_t held;
+  sigset_t previous;
+  sigemptyset(&held);
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, signalNumber);
+  ::pthread_sigmask(SIG_BLOCK, &held, &previous);
+  const int before = publishState.exchange(kPublishing);
+  const int result = renameFile(from, to);
+  const int error = errno;
+  publishState.store(result == 0 ? kPublished : before);
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  errno = error;
+  return result;
 }
 
 InterruptCleanup& InterruptCleanup::operator=(InterruptCleanup&& other) noexcept {

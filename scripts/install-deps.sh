@@ -7,7 +7,8 @@ packages=(
   g++ make cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
-  libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  # The extra set holds the italic faces: without them italic subtitle text is drawn upright.
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-dejavu-extra
   libxml2-utils raptor2-utils xz-utils liblzma-dev
   qt6-base-dev qt6-qpa-plugins xvfb x11-utils
 )

@@ -1,14 +1,8 @@
 // The codec-311 picture layer behind the frame driver's seams: the picture header, the picture decode with its
-// post-processing hooks and the exchange of the reference pictures, and the release of the layer's state.
-//
-// The state of this layer (PictureState) belongs to one decoder instance. The instance records have no slot
-// for it, so it is kept here, keyed by the instance, made at the first picture header and released with the
-// instance (releasePictureState, called by the release seam).
+// post-processing hooks and the exchange of the reference pictures, and the lifetime of the layer's state, which
+// the instance record holds.
 #include <algorithm>
 #include <cstring>
-#include <map>
-#include <memory>
-#include <mutex>
 
 #include "decoder/c311/instance_state.h"
 #include "decoder/c311/picture.h"
@@ -19,25 +13,13 @@ namespace nubra::recon {
 
 namespace {
 
-std::mutex& statesMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-std::map<const DecoderInstance*, std::unique_ptr<c311::PictureState>>& states() {
-  static std::map<const DecoderInstance*, std::unique_ptr<c311::PictureState>> map;
-  return map;
-}
-
-// The instance's state, made (or re-made) for the core's picture size.
+// The instance's state, sized (again) for the core's picture size.
 c311::PictureState& stateOf(DecoderInstance& instance) {
   const DecoderCore& c = *instance.core;
-  std::lock_guard<std::mutex> lock(statesMutex());
-  auto& slot = states()[&instance];
-  if (!slot) slot = std::make_unique<c311::PictureState>();
-  if (slot->width != c.width || slot->height != c.height || slot->mbTypeMap.empty())
-    c311::setupPictureState(*slot, c.width, c.height);
-  return *slot;
+  c311::PictureState& state = *instance.c311State;
+  if (state.width != c.width || state.height != c.height || state.mbTypeMap.empty())
+    c311::setupPictureState(state, c.width, c.height);
+  return state;
 }
 
 c311::PlaneSet planesOf(const PicturePlanes& picture, const DecoderCore& c) {
@@ -106,9 +88,11 @@ void decodePicture311(DecoderInstance& instance) {
 
 namespace nubra::c311 {
 
-void releasePictureState(const DecoderInstance& instance) {
-  std::lock_guard<std::mutex> lock(recon::statesMutex());
-  recon::states().erase(&instance);
+bool createPictureState(DecoderInstance& instance) {
+  instance.c311State = newInstanceRecord<PictureState>(instance);
+  return instance.c311State != nullptr;
 }
+
+void releasePictureState(DecoderInstance& instance) { deleteInstanceRecord(instance, instance.c311State); }
 
 }  // namespace nubra::c311

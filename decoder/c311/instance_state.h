@@ -1,12 +1,14 @@
-// Lifetime of the codec-311 layer's per-instance state (see instance_seams.cpp).
+// Lifetime of the codec-311 layer's per-instance state (PictureState, reached through the instance record).
 #pragma once
 
 #include "decoder/decoder_instance.h"
 
 namespace nubra::c311 {
 
-// Forgets the instance's codec-311 state; nothing happens when it has none. Called when the instance is
-// released (DEC_OPT_RELEASE), through the frame driver's release seam.
-void releasePictureState(const DecoderInstance& instance);
+// Makes the instance's state with the instance's allocator when the instance is created; its maps are sized at
+// the first picture. false when memory is short; the instance then holds none.
+bool createPictureState(DecoderInstance& instance);
+// Frees the instance's state (at release); nothing happens when it holds none.
+void releasePictureState(DecoderInstance& instance);
 
 }  // namespace nubra::c311

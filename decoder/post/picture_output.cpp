@@ -321,14 +321,15 @@ void postMacroblockPlain(DecoderInstance& instance, int mbx, int mby) {
     output(instance, instance.postPicture, mbx, mby);
   } else {
     // The caller's buffer already holds a not-coded macroblock of a P-VOP when it received the previous picture
-    // in the same way: same buffer, no B-VOP since the start, no change of format or adjustment. The layer's
-    // state is looked up only for such macroblocks, since the look-up costs more than the copy saves elsewhere.
+    // in the same way: same buffer, no B-VOP since the start, no change of format or adjustment, and the
+    // macroblock a copy of the reference (not the grey fill of reference use off). The layer's state is looked up
+    // only for such macroblocks, since the look-up costs more than the copy saves elsewhere.
     const auto unchangedSinceLastPicture = [&instance] {
       const PostState& state = postState(instance);
       return !state.bVopSeen && !state.outputChanged;
     };
     const bool alreadyThere = c.sameOutput && c.vopCodingType == 1 && c.mbTypeMap.at(mbx, mby) == -1 &&
-                              !c.holdPending && unchangedSinceLastPicture();
+                              !c.holdPending && c.referenceEnabledP && unchangedSinceLastPicture();
     if (!alreadyThere) output(instance, pictureToOutput(instance), mbx, mby);
   }
   dsp::endVectorCode();
@@ -340,9 +341,11 @@ void postPicturePlain(DecoderInstance& instance, uint8_t* dest, int destStride) 
   const PostState& state = postState(instance);
   const Extent e = extentOf(instance);
   if (c.vol.interlaced && c.outputKind > 0 && state.converters && dest) {
+    // Interlaced pictures are converted once more as a whole. With logo or noise the macroblocks went out of the
+    // post-processing picture, which holds them decorated: that picture is the one converted, so nothing is lost.
     const int direction = c.outputDirection < 0 ? -1 : 1;
-    convertArea(instance, state.converters->picture, pictureToOutput(instance), 0, 0, e.width, e.height * direction,
-                dest, destStride, 0);
+    const PicturePlanes& picture = decorated(c) && !frameMode(c) ? instance.postPicture : pictureToOutput(instance);
+    convertArea(instance, state.converters->picture, picture, 0, 0, e.width, e.height * direction, dest, destStride, 0);
   }
   if (frameMode(c)) outputFramePlain(instance, dest, destStride);
 }
@@ -476,7 +479,5 @@ void convertPicture(DecoderInstance& instance, const uint8_t* y, const uint8_t* 
 }
 
 void pictureBuffersCreated(DecoderInstance& instance) { post::syncPictureSize(instance, post::postState(instance)); }
-
-void releaseLayerState(DecoderInstance& instance) { post::releasePostState(instance); }
 
 }  // namespace nubra::recon

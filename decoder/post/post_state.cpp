@@ -1,44 +1,19 @@
 #include "decoder/post/post_state.h"
 
 #include <ctime>
-#include <memory>
-#include <mutex>
-#include <unordered_map>
 
 namespace nubra::post {
 
-namespace {
-
-// The instance record has no slot for this layer's state yet, so it is found by the instance's address.
-struct Registry {
-  std::mutex mutex;
-  std::unordered_map<const DecoderInstance*, std::unique_ptr<PostState>> states;
-};
-
-Registry& registry() {
-  static Registry r;
-  return r;
+bool createPostState(DecoderInstance& instance) {
+  PostState* state = newInstanceRecord<PostState>(instance);
+  if (!state) return false;
+  dsp::seedDither(state->dither, static_cast<uint32_t>(std::time(nullptr)));
+  state->adjust.dither = &state->dither;
+  instance.postState = state;
+  return true;
 }
 
-}  // namespace
-
-PostState& postState(DecoderInstance& instance) {
-  Registry& r = registry();
-  std::lock_guard<std::mutex> lock(r.mutex);
-  auto& slot = r.states[&instance];
-  if (!slot) {
-    slot = std::make_unique<PostState>();
-    dsp::seedDither(slot->dither, static_cast<uint32_t>(std::time(nullptr)));
-    slot->adjust.dither = &slot->dither;
-  }
-  return *slot;
-}
-
-void releasePostState(DecoderInstance& instance) {
-  Registry& r = registry();
-  std::lock_guard<std::mutex> lock(r.mutex);
-  r.states.erase(&instance);
-}
+void releasePostState(DecoderInstance& instance) { deleteInstanceRecord(instance, instance.postState); }
 
 void seedOutputDither(DecoderInstance& instance, uint32_t seed) { dsp::seedDither(postState(instance).dither, seed); }
 

@@ -36,10 +36,13 @@ struct PostState {
   bool lastDecorated = false;
 };
 
-// The instance's post-processing state, made on first use (its dither seeded from the clock).
-PostState& postState(DecoderInstance& instance);
-// Frees the state of an instance (at release).
+// Makes the instance's state with the instance's allocator when the instance is created (its dither seeded from
+// the clock). false when memory is short; the instance then holds none.
+bool createPostState(DecoderInstance& instance);
+// Frees the instance's state (at release); nothing happens when it holds none.
 void releasePostState(DecoderInstance& instance);
+// The instance's state.
+inline PostState& postState(DecoderInstance& instance) { return *instance.postState; }
 
 // Restarts the instance's dither generator from a fixed seed, so that 16-bit output repeats (tests).
 void seedOutputDither(DecoderInstance& instance, uint32_t seed);

@@ -127,6 +127,13 @@ void directVectors(Vector colocated, Vector delta, int trb, int trd, Vector& for
   one(colocated.y, delta.y, forward.y, backward.y);
 }
 
+void fieldDirectVectors(Vector colocated, Vector delta, int trb, int trd, Vector& forward, Vector& backward) {
+  const Vector colocatedRows{colocated.x, cut16(colocated.y >> 1)};
+  directVectors(colocatedRows, delta, trb, trd, forward, backward);
+  forward.y = cut16(2 * forward.y);
+  backward.y = cut16(2 * backward.y);
+}
+
 void predictForward(const BPredictionContext& c, const BMacroblockMotion& m) {
   predictOneDirection(c, c.pictures.forward, storeInto(c, outputTarget(c)), m.forward, m.forwardTop, m.forwardBottom,
                       m.forwardTopSelect, m.forwardBottomSelect, m.fieldPrediction);
@@ -156,8 +163,8 @@ void predictDirect(const BPredictionContext& c, const BMacroblockMotion& m, cons
     const int adjustTop = fieldDistanceAdjust(0, m.forwardTopSelect, d.topFieldFirst);
     const int adjustBottom = fieldDistanceAdjust(1, m.forwardBottomSelect, d.topFieldFirst);
     Vector ft, fb, bt, bb;
-    directVectors(d.colocatedTop, m.forward, d.trbField + adjustTop, d.trdField + adjustTop, ft, bt);
-    directVectors(d.colocatedBottom, m.forward, d.trbField + adjustBottom, d.trdField + adjustBottom, fb, bb);
+    fieldDirectVectors(d.colocatedTop, m.forward, d.trbField + adjustTop, d.trdField + adjustTop, ft, bt);
+    fieldDirectVectors(d.colocatedBottom, m.forward, d.trbField + adjustBottom, d.trdField + adjustBottom, fb, bb);
     predictFieldLuma(s, c.ops, c.pictures.forward.y, lumaStride, fwd.planes.y, kBuffer, m.forwardTopSelect,
                      m.forwardBottomSelect, ft, fb, x, y);
     predictFieldLuma(s, c.ops, c.pictures.backward.y, lumaStride, bwd.planes.y, kBuffer, m.backwardTopSelect,

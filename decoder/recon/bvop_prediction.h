@@ -73,4 +73,9 @@ int fieldDistanceAdjust(int field, int select, int topFieldFirst);
 // scaled terms as 0.
 void directVectors(Vector colocated, Vector delta, int trb, int trd, Vector& forward, Vector& backward);
 
+// The same for one field of field direct mode. Field vectors hold their vertical component in frame rows (twice
+// the field value); the scaling and the delta act on field rows, so the co-located vertical component is halved
+// first and the results are doubled back.
+void fieldDirectVectors(Vector colocated, Vector delta, int trb, int trd, Vector& forward, Vector& backward);
+
 }  // namespace nubra::recon

@@ -78,8 +78,10 @@ void chooseVopPictures(DecoderInstance& instance) {
   } else if (c.packedLatch) {
     display = type == kCodingI ? &instance.backwardReference : isB ? &instance.bPicture : &instance.forwardReference;
   } else if (isB && !c.firstBSeen) {
+    // The first B-VOP is shown like every later one, and the references are shown late from now on (the
+    // reference before it was shown once already, early, when nothing told of B-VOPs yet).
     c.firstBSeen = 1;
-    display = &instance.forwardReference;
+    c.delayedOutput = 1;
   } else if (c.delayedOutput) {
     display = isB ? &instance.bPicture : &instance.forwardReference;
   } else if ((type == kCodingP || type == kCodingS) && c.firstBSeen) {
@@ -107,22 +109,39 @@ bool outputPictureRefused(const DecoderInstance& instance, const uint8_t* output
   return c.outputWidth != c.width || c.outputHeight != c.height;
 }
 
-// Shows the display picture again (not-coded VOPs, drop chunks, reordered output). 1 when output ran.
-int outputDisplayPicture(DecoderInstance& instance, uint8_t* output, int stride, int render) {
+// A picture went to the caller's buffer in this call: reported to the trace, and the last decoded reference is no
+// longer held back once it was the one shown.
+void pictureShown(DecoderInstance& instance, const PicturePlanes& picture) {
+  if (picture.y == instance.forwardReference.y) instance.core->referenceHeld = 0;
+  traceEvent(instance, FrameEvent::PictureShown, picture);
+}
+
+// Outputs a picture that is not decoded in this call (drop chunks, not-coded VOPs, held and reordered references)
+// with this call's render flag, which the output hooks follow. 1 when the picture was written, 0 when the call
+// does not render.
+int outputDisplayPicture(DecoderInstance& instance, uint8_t* output, int stride, int render,
+                         const PicturePlanes& display) {
   DecoderCore& c = *instance.core;
+  c.render = render;
   if (!render || !instance.buffersExist) return 0;
-  const PicturePlanes* display = &instance.forwardReference;
-  if (c.vopCodingType == kCodingB && c.previousReferenceType != c.previousCodingType) {
-    display = &instance.backwardReference;
-  }
-  c.outputPlanes = *display;
+  c.outputPlanes = display;
   if (!c.yuvOutputFormat && c.mbPostProcessHook) {
     for (int y = 0; y < c.mbHeight; ++y)
       for (int x = 0; x < c.mbWidth; ++x) c.mbPostProcessHook(instance, x, y);
   }
   if (c.picturePostProcessHook) c.picturePostProcessHook(instance, output, stride);
-  traceEvent(instance, FrameEvent::PictureShown, *display);
+  pictureShown(instance, display);
   return 1;
+}
+
+// What a VOP that is not coded shows: the last decoded reference; for a not-coded B-VOP the older reference, the
+// one before it in display order.
+const PicturePlanes& notCodedPicture(const DecoderInstance& instance) {
+  const DecoderCore& c = *instance.core;
+  if (c.vopCodingType == kCodingB && c.previousReferenceType != c.previousCodingType) {
+    return instance.backwardReference;
+  }
+  return instance.forwardReference;
 }
 
 // The macroblock loop of one packet of an I-, P-, S- or B-VOP, from the core's position to the VOP's end.
@@ -262,9 +281,13 @@ int decodeVop(DecoderInstance& instance, uint8_t* output, int stride, int render
   traceEvent(instance, FrameEvent::VopDecoded, *c.targetPicture);
   if (render) {
     if (c.picturePostProcessHook) c.picturePostProcessHook(instance, output, stride);
-    traceEvent(instance, FrameEvent::PictureShown, c.outputPlanes);
+    pictureShown(instance, c.outputPlanes);
   }
-  if (type != kCodingB) std::swap(instance.forwardReference, instance.backwardReference);
+  if (type != kCodingB) {
+    // A reference shown at once is not held back; one shown later (reordered output, or not rendered now) is.
+    c.referenceHeld = render && c.displayPicture == c.targetPicture ? 0 : 1;
+    std::swap(instance.forwardReference, instance.backwardReference);
+  }
   c.timeResolutionGuess = -2;
   return 0;
 }
@@ -343,8 +366,9 @@ int decodeFrameMpeg4(DecoderInstance& instance, const uint8_t* bitstream, uint32
 restart:
   pointReader(instance, bitstream, length);
   if (length <= 2 && bitstream[0] == 0x7F) {
+    // A drop chunk: the last decoded reference again, which is the picture held back when one is.
     if (outputPictureRefused(instance, output, render)) return DEC_BAD_FORMAT;
-    outputDisplayPicture(instance, output, stride, render);
+    outputDisplayPicture(instance, output, stride, render, instance.forwardReference);
     return DEC_OK;
   }
   advanceLogoFade(instance);
@@ -431,11 +455,12 @@ restart:
 
     int renderThis = render;
     const bool packed = c.encoderVersion >= 500 && c.packedLatch;
-    // Packed chunks in mode 0: a reference VOP (an I-VOP too, which may carry a B-VOP behind it) is shown after
-    // the B-VOP that follows it in the chunk, or at the end of the chunk when none does.
-    if (packed && c.vopCoded && type != kCodingB && c.mode == 0) renderThis = 0;
+    const bool predicted = type == kCodingP || type == kCodingS;
+    // Packed chunks in mode 0: a coded P- or S-VOP is shown after the B-VOP that follows it in the chunk (by the
+    // placeholder chunk behind that), or at the end of the chunk when none does. An I-VOP is shown at once.
+    if (packed && c.vopCoded && predicted && c.mode == 0) renderThis = 0;
     if (packed && c.mode != 0 && !c.afterReset && type != kCodingB && c.pictureCounter > 0) {
-      outputDisplayPicture(instance, output, stride, render);
+      outputDisplayPicture(instance, output, stride, render, instance.forwardReference);
       renderThis = 0;
     }
     if (c.skipUntilIntra) {
@@ -451,7 +476,7 @@ restart:
         goto restart;
       }
     } else {
-      outputDisplayPicture(instance, output, stride, renderThis);
+      outputDisplayPicture(instance, output, stride, renderThis, notCodedPicture(instance));
     }
     c.lastVopType = type;
     if (c.markPictures) markOutputPicture(c, output, stride);
@@ -464,8 +489,8 @@ restart:
         c.packedChunk = 1;
         continue;
       }
-      if (c.vopCoded && type != kCodingB && c.mode == 0) {
-        outputDisplayPicture(instance, output, stride, render);
+      if (c.vopCoded && predicted && c.mode == 0) {
+        outputDisplayPicture(instance, output, stride, render, instance.forwardReference);
       }
     }
     if (c.holdPending) {
@@ -502,9 +527,18 @@ int decodeFrame311(DecoderInstance& instance, const uint8_t* bitstream, uint32_t
   selectPostProcessing(instance);
   advanceLogoFade(instance);
   decodePicture311(instance);
+  // Every picture is output as it is decoded (after the exchange it is the forward reference); one decoded without
+  // rendering is held back until a call shows it.
+  traceEvent(instance, FrameEvent::VopDecoded, instance.forwardReference);
+  c.referenceHeld = 1;
+  if (render) pictureShown(instance, instance.forwardReference);
   exchangeDeringFlags(c);
   ++c.pictureCounter;
   return DEC_OK;
+}
+
+bool holdsPictureBack(const DecoderInstance& instance) {
+  return instance.buffersExist && instance.core->referenceHeld != 0;
 }
 
 void resetFrameState(DecoderInstance& instance) {

@@ -24,6 +24,11 @@ int decodeFrame311(DecoderInstance& instance, const uint8_t* bitstream, uint32_t
 // every macroblock in raster order, then the saved picture hook.
 void postPictureDeferred(DecoderInstance& instance, uint8_t* dest, int destStride);
 
+// Whether the last decoded reference picture has not been output since it was decoded (reordered output shows it
+// after the B-VOPs that follow it in the stream, and a call without rendering shows nothing). A drop chunk (one
+// byte 0x7F) outputs it; a caller at the end of its stream feeds one to receive the stream's last picture.
+bool holdsPictureBack(const DecoderInstance& instance);
+
 // DEC_OPT_RESET: forgets held VOPs and the packed-chunk state; the next picture starts afresh.
 void resetFrameState(DecoderInstance& instance);
 

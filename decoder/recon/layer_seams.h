@@ -49,8 +49,6 @@ void convertPicture(DecoderInstance& instance, const uint8_t* y, const uint8_t* 
 // Called when picture buffers were (re)created for a new size: the noise filter state for the luma stride and
 // padded height, and the logo placement for the picture size.
 void pictureBuffersCreated(DecoderInstance& instance);
-// Frees whatever the later layers allocated per instance (at DEC_OPT_RELEASE).
-void releaseLayerState(DecoderInstance& instance);
 
 // --- Codec 311 ---
 // Parses the picture header at the bit reader: 0, or 2 for a header the decoder cannot take.

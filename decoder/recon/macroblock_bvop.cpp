@@ -159,7 +159,11 @@ int decodeMotionVectorB(bitstream::BitReader& r, DecoderCore& c, int mode, int f
 int decodeMacroblocksB(DecoderInstance& instance) {
   DecoderCore& c = *instance.core;
   bitstream::BitReader& r = *instance.reader;
-  if (c.mbX == 0) c.forwardPredictor = c.forwardBottomPredictor = c.backwardPredictor = c.backwardBottomPredictor = {};
+  // The predictors restart from zero on every macroblock row and at the first macroblock of every video packet,
+  // where the vectors of the packet before are unknown to a decoder that resynchronised there.
+  if (c.mbX == 0 || c.mbNumber == c.packetFirstMacroblock) {
+    c.forwardPredictor = c.forwardBottomPredictor = c.backwardPredictor = c.backwardBottomPredictor = {};
+  }
 
   if (colocatedNotCoded(c)) {
     predictSkipped(instance);

@@ -1,6 +1,7 @@
 // The macroblock layer of B-VOPs: the header codes (MODB, MB_TYPE, CBPB, DBQUANT), the interlaced fields, the
-// forward, backward and direct-delta vectors with their per-row predictors, and the residual over the prediction
-// of the macroblock's type. decodeMacroblocksB and finishBVop themselves are the seams of layer_seams.h.
+// forward, backward and direct-delta vectors with their predictors (zero at the start of every macroblock row and
+// of every video packet), and the residual over the prediction of the macroblock's type. decodeMacroblocksB and
+// finishBVop themselves are the seams of layer_seams.h.
 #pragma once
 
 #include "decoder/decoder_instance.h"

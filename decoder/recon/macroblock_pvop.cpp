@@ -13,14 +13,13 @@ bool gmcVop(const DecoderCore& c) { return c.vopCodingType == 3 && c.vol.spriteE
 
 // The GMC vectors and prediction of the macroblock, by the operations the VOP header installed; without them the
 // co-located copy with a zero vector (what no remaining warping point means).
-void predictGmc(DecoderInstance& instance, bool predict) {
+void predictGmc(DecoderInstance& instance) {
   DecoderCore& c = *instance.core;
   if (c.gmcMotionHook) {
     c.gmcMotionHook(instance);
   } else {
     zeroMacroblockVectors(c, true);
   }
-  if (!predict) return;
   if (c.skipPredictionHook) {
     c.skipPredictionHook(instance);
   } else {
@@ -80,10 +79,11 @@ int decodeMacroblocksP(DecoderInstance& instance) {
   if (c.notCoded) {
     zeroMacroblockVectors(c, c.vol.interlaced != 0);
     if (gmc) {
-      predictGmc(instance, c.referenceEnabledP != 0);
+      predictGmc(instance);
       if (highlight) highlightMacroblock(instance, -48);
-    } else if (!(c.previousReferenceType == 1 && c.mbTypeMap.at(c.mbX, c.mbY) == -1)) {
-      // Skipped in the previous P-VOP as well: the target already holds these samples.
+    } else if (!c.referenceEnabledP || !(c.previousReferenceType == 1 && c.mbTypeMap.at(c.mbX, c.mbY) == -1)) {
+      // Skipped in the previous P-VOP as well: the target already holds these samples (unless reference use is
+      // off, when the macroblock is mid-grey whatever the target holds).
       copyCurrentMacroblock(instance);
     }
     c.mbTypeMap.at(c.mbX, c.mbY) = -1;
@@ -126,9 +126,10 @@ int decodeMacroblocksP(DecoderInstance& instance) {
   }
   const bool gmcHighlight = highlight && c.mcsel;
   if (gmcHighlight) highlightMacroblock(instance, 32);
+  // With reference use off the VOP's prediction operations are the grey fills (selectVopFunctions).
   if (c.mcsel) {
-    predictGmc(instance, c.referenceEnabledP != 0);
-  } else if (c.referenceEnabledP) {
+    predictGmc(instance);
+  } else {
     motionCompensateMacroblock(instance);
   }
   for (int b = 0; b < 6; ++b) {

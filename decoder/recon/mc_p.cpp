@@ -37,9 +37,11 @@ void quarterPelBlock(const McSettings& s, const std::uint8_t* ref, std::uint8_t*
                     h, X & 3, Y & 3, s.roundingType, oldComposition);
 }
 
-void fillGrey(std::uint8_t* dst, int stride, int size) {
-  for (int row = 0; row < size; ++row) std::memset(dst + row * stride, 128, static_cast<std::size_t>(size));
+void fillGrey(std::uint8_t* dst, int stride, int size, int rows) {
+  for (int row = 0; row < rows; ++row) std::memset(dst + row * stride, 128, static_cast<std::size_t>(size));
 }
+
+void fillGrey(std::uint8_t* dst, int stride, int size) { fillGrey(dst, stride, size, size); }
 
 // Arithmetic shift right by one of a vector component, as the field operations halve vertical components.
 int halve(int v) { return v >> 1; }
@@ -106,14 +108,16 @@ void mcQuarterPel8(const McSettings& s, const std::uint8_t* ref, std::uint8_t* d
   quarterPelBlock(s, ref, dst, refStride, dstStride, x, y, mvx, mvy, Bounds{-64, 4 * W, -64, 4 * H}, 8, 8);
 }
 
+// A field prediction covers one field of the block: half its rows at the doubled stride, like the prediction
+// the fill stands for (a whole block would run past a prediction buffer).
 void mcGrey16(const McSettings&, const std::uint8_t*, std::uint8_t* dst, int refStride, int dstStride, int x, int y,
-              int, int, int, int) {
-  fillGrey(destination(dst, refStride, dstStride, x, y), dstStride, 16);
+              int, int, int, int field) {
+  fillGrey(destination(dst, refStride, dstStride, x, y), dstStride, 16, field ? 8 : 16);
 }
 
 void mcGrey8(const McSettings&, const std::uint8_t*, std::uint8_t* dst, int refStride, int dstStride, int x, int y, int,
-             int, int, int) {
-  fillGrey(destination(dst, refStride, dstStride, x, y), dstStride, 8);
+             int, int, int field) {
+  fillGrey(destination(dst, refStride, dstStride, x, y), dstStride, 8, field ? 4 : 8);
 }
 
 McOperations selectMcOperations(const McSettings& s) {

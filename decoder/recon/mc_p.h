@@ -57,7 +57,9 @@ struct McOperations {
 };
 
 // The operations for the VOP: grey fills when reference use is off, quarter-pel luma with quarter-sample
-// vectors, half-pel otherwise. Only half-sample VOPs of rounding type 0 (B-VOPs) have the averaging operations.
+// vectors, half-pel otherwise. A grey fill writes mid-grey over the block the prediction would have written (half
+// its rows in field mode) and reads nothing. Only half-sample VOPs of rounding type 0 (B-VOPs) have the averaging
+// operations.
 McOperations selectMcOperations(const McSettings& settings);
 
 // The individual operations, for selection and tests.

@@ -83,6 +83,12 @@ int wrapVectorComponent(int value, int fcode) {
   return value;
 }
 
+bool insideFcodeRange(int x, int y, int fcode) {
+  const int f = 1 << std::max(fcode - 1, 0);
+  const int low = -32 * f, high = 32 * f - 1;
+  return x >= low && x <= high && y >= low && y <= high;
+}
+
 namespace {
 
 // Median prediction over the candidates of a block, fetched by `candidate`. A candidate whose macroblock is
@@ -151,7 +157,7 @@ int decodeMotionVector(BitReader& reader, DecoderCore& core, int column, int row
                                       : predictMotionVector(core, column, row, predictorBlock);
   const int x = wrapVectorComponent(prediction.x + dx, fcode);
   const int y = wrapVectorComponent(prediction.y + dy, fcode);
-  if (x < -1024 || x > 1024 || y < -1024 || y > 1024) return 0;
+  if (!insideFcodeRange(x, y, fcode)) return 0;
   const MotionVector v{cut16(x), cut16(y)};
   if (block < 0) {
     storeBlockVectors(core, core.motionVectors, column, row, v);
@@ -171,7 +177,7 @@ int decodeFieldMotionVector(BitReader& reader, DecoderCore& core, int column, in
   const int x = wrapVectorComponent(prediction.x + dx, fcode);
   const int y = fieldPredicted ? wrapVectorComponent(2 * (prediction.y / 2 + dy), fcode)
                                : wrapVectorComponent(prediction.y + dy, fcode);
-  if (x < -2047 || x > 2046 || y < -2039 || y > 2046) return 0;
+  if (!insideFcodeRange(x, y, fcode)) return 0;
   const MotionVector v{cut16(x), cut16(y)};
   storeBlockVectors(core, field == 1 ? core.bottomFieldMotionVectors : core.motionVectors, column, row, v);
   if (!fieldPredicted) storeBlockVectors(core, core.bottomFieldMotionVectors, column, row, v);

@@ -24,12 +24,18 @@ bool decodeMotionDifference(bitstream::BitReader& reader, int fcode, int& differ
 // Wraps predictor + difference into -32 * 2^(f_code - 1) .. 32 * 2^(f_code - 1) - 1.
 int wrapVectorComponent(int value, int fcode);
 
+// Whether both components lie in the range the f_code allows, the range wrapVectorComponent wraps into. A vector
+// outside it can only come from a predictor that is itself outside (no stream codes one); every vector inside it
+// is valid, however long: the prediction clamps keep its reads inside the padded reference.
+bool insideFcodeRange(int x, int y, int fcode);
+
 // Decodes the vector of a non-interlaced macroblock (block -1: one vector for all four blocks) or one block
-// vector (0..3) at macroblock (column, row): 1, or 0 when a component is invalid or outside -1024..1024.
+// vector (0..3) at macroblock (column, row): 1, or 0 when a component is invalid or the vector lies outside the
+// range of the VOP's forward f_code.
 int decodeMotionVector(bitstream::BitReader& reader, DecoderCore& core, int column, int row, int block);
 
 // Decodes the frame vector (field 0 of a macroblock without field prediction) or one field vector (0 top,
-// 1 bottom) of an interlaced VOP's macroblock: 1, or 0 when out of range.
+// 1 bottom) of an interlaced VOP's macroblock: 1, or 0 when invalid or outside the f_code's range.
 int decodeFieldMotionVector(bitstream::BitReader& reader, DecoderCore& core, int column, int row, int field);
 
 // Median prediction from the left, above and above-right neighbours, with their availability in mbTypeMap.

@@ -19,7 +19,10 @@ void selectVopFunctions(DecoderInstance& instance) {
   s.encoderVersion = c.encoderVersion;
   s.referenceEnabled = c.vopCodingType == 2 ? c.referenceEnabledB : c.referenceEnabledP;
   c.mcOperations = selectMcOperations(s);
-  switch (c.skipPredictionKind) {
+  // With reference use off every prediction of the VOP is mid-grey, global motion compensation included: the copy
+  // operation then writes the grey fill.
+  const SkipPrediction skipPrediction = s.referenceEnabled ? c.skipPredictionKind : SkipPrediction::CopyMacroblock;
+  switch (skipPrediction) {
     case SkipPrediction::GmcTranslational:
       c.skipPredictionHook = predictGmcTranslational;
       break;

@@ -34,19 +34,21 @@ int32_t FontSet::lineHeight() {
   return regular.ascent() + regular.descent();
 }
 
-void FontSet::draw(platform::IndexedPicture& picture, int32_t x, int32_t y, std::u16string_view text,
+int32_t FontSet::ascent(const TextStyle& style) { return face(style).ascent(); }
+
+void FontSet::draw(platform::IndexedPicture& picture, int32_t x, int32_t baseline, std::u16string_view text,
                    const TextStyle& style, uint8_t index) {
   platform::RasterFont& font = face(style);
-  font.drawText(picture, x, y, text, index);
+  font.drawText(picture, x, baseline - font.ascent(), text, index);
   if (!style.underline && !style.strikeout) return;
   const int32_t right = x + font.measure(text).width;
   const int32_t thickness = std::max(1, emPixels_ / 14);
   if (style.underline) {
-    const int32_t top = y + font.ascent() + std::max(1, font.descent() / 3);
+    const int32_t top = baseline + std::max(1, font.descent() / 3);
     picture.fillRect(x, top, right, top + thickness, index);
   }
   if (style.strikeout) {
-    const int32_t top = y + font.ascent() - font.ascent() * 3 / 10;
+    const int32_t top = baseline - font.ascent() * 3 / 10;
     picture.fillRect(x, top, right, top + thickness, index);
   }
 }

@@ -24,10 +24,11 @@ class FontSet : public TextMeasurer {
 
   int32_t width(std::u16string_view text, const TextStyle& style) override;
   int32_t lineHeight() override;
+  int32_t ascent(const TextStyle& style) override;
 
-  // Draws the glyph faces of `text` (and its underline or strike-out) with (x, y) the top-left of the text cell.
-  void draw(platform::IndexedPicture& picture, int32_t x, int32_t y, std::u16string_view text, const TextStyle& style,
-            uint8_t index);
+  // Draws the glyph faces of `text` (and its underline or strike-out) from x on the baseline.
+  void draw(platform::IndexedPicture& picture, int32_t x, int32_t baseline, std::u16string_view text,
+            const TextStyle& style, uint8_t index);
 
  private:
   platform::RasterFont& face(const TextStyle& style);

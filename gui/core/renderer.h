@@ -27,6 +27,9 @@ std::array<RgbColour, kBmp4ColourCount> subtitlePalette(const RenderSettings& se
 struct RenderedSubtitle {
   platform::IndexedPicture picture;  // screenX x screenY
   SubtitleLayout layout;
+  // The text rectangle the export cuts out: the layout's cells and every pixel drawn for the text, outline
+  // included, whatever the font's metrics say. Right and bottom are exclusive.
+  Rect textRect;
 };
 
 class SubtitleRenderer {

@@ -160,14 +160,16 @@ void saveSettings(const RenderSettings& settings, const std::string& userPath) {
 }
 
 PreviewGeometry previewGeometry(bool wide, bool multipleOf16) {
-  PreviewGeometry g = wide ? PreviewGeometry{405, 413, 425, 240} : PreviewGeometry{540, 548, 560, 105};
-  if (multipleOf16) {
-    g.screenY -= g.screenY % 16;
-    g.panelHeight = g.screenY + 8;
-    g.tableTop = g.screenY + 20;
-    g.tableHeight += wide ? 5 : 12;
-  }
-  return g;
+  int32_t screenY = wide ? 405 : 540;
+  if (multipleOf16) screenY -= screenY % 16;
+  return previewGeometryOf(screenY);
+}
+
+PreviewGeometry previewGeometryOf(int32_t screenY) {
+  // The panel frames the picture with 4 pixels on each side; the table follows 12 pixels below the panel and
+  // ends where it always ends, above the window's bottom edge.
+  constexpr int32_t kTableBottom = 665;
+  return {screenY, screenY + 8, screenY + 20, kTableBottom - (screenY + 20)};
 }
 
 }  // namespace rendsy::core

@@ -75,5 +75,7 @@ struct PreviewGeometry {
   friend bool operator==(const PreviewGeometry&, const PreviewGeometry&) = default;
 };
 PreviewGeometry previewGeometry(bool wide, bool multipleOf16);
+// The same heights for a preview picture of screenY lines, as the settings file gives it at start.
+PreviewGeometry previewGeometryOf(int32_t screenY);
 
 }  // namespace rendsy::core

@@ -3,6 +3,7 @@
 #include "gui/core/file_io.h"
 #include "gui/core/gui_error.h"
 #include "gui/core/srt_util.h"
+#include "gui/core/staged_files.h"
 #include "platform/file.h"
 
 #include <cstdio>
@@ -46,7 +47,7 @@ struct RowBitmap {
 };
 
 RowBitmap cutOut(const RenderedSubtitle& rendered, const RenderSettings& settings, const TvFrame& frame) {
-  const Rect& r = rendered.layout.textRect;
+  const Rect& r = rendered.textRect;
   const int32_t scaledTop = frameTopOf(r.top, settings.screenY, settings.palMode);
   RowBitmap bitmap;
   int32_t width = r.width();
@@ -82,24 +83,6 @@ RowBitmap cutOut(const RenderedSubtitle& rendered, const RenderSettings& setting
   }
   return bitmap;
 }
-
-// Removes what a failed export wrote.
-class WrittenFiles {
- public:
-  ~WrittenFiles() {
-    if (!kept_)
-      for (const std::string& path : paths_) platform::removeFile(path);
-  }
-  void add(const std::string& path) { paths_.push_back(path); }
-  std::vector<std::string> keep() {
-    kept_ = true;
-    return paths_;
-  }
-
- private:
-  std::vector<std::string> paths_;
-  bool kept_ = false;
-};
 
 }  // namespace
 
@@ -148,7 +131,8 @@ ExportResult exportSubtitles(const ExportRequest& request, SubtitleRenderer& ren
   for (size_t i = 0; i < head.colours.size(); ++i) head.colours[i] = palette[i];
   std::string timecode = formatTimecodeHead(head);
 
-  WrittenFiles written;
+  // Nothing takes its name before every file is whole: older files of these names stay as they were until then.
+  StagedFiles staged(request.folder);
   for (size_t i = 0; i < request.rows.size(); ++i) {
     if (progress) progress(i, request.rows.size());
     const SubtitleRow& row = request.rows[i];
@@ -162,15 +146,16 @@ ExportResult exportSubtitles(const ExportRequest& request, SubtitleRenderer& ren
 
     char name[32];
     std::snprintf(name, sizeof name, "%.5d.bmp", row.number);
-    const std::string path = joinPath(request.folder, base + name);
     const std::vector<uint8_t> bytes = encodeBmp4(bitmap.width, bitmap.height, bitmap.indices, palette);
-    written.add(path);
-    writeFileReplacing(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    staged.write(base + name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     timecode += line + "\r\n";
   }
-  const std::string timecodePath = joinPath(request.folder, base + ".sub");
-  writeFileReplacing(timecodePath, timecode);
-  return {timecodePath, written.keep()};
+  // The timecode file last, so that it names only bitmaps already in place.
+  staged.write(base + ".sub", timecode);
+  std::vector<std::string> files = staged.commit();
+  const std::string timecodePath = std::move(files.back());
+  files.pop_back();
+  return {timecodePath, std::move(files)};
 }
 
 TimecodeStamp currentStamp() {

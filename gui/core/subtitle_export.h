@@ -4,9 +4,9 @@
 //
 // Every row is rendered as the preview shows it; its text rectangle is cut out (or, without clipping, placed into
 // a picture of the whole TV frame). Each list line is checked against what the tool can read before anything of
-// its row is written, and a row that would not read back stops the export with a message naming it. The
-// timecode file appears only when every bitmap is written; when the export fails, the bitmaps it wrote are
-// removed again, so a failed export leaves nothing behind.
+// its row is written, and a row that would not read back stops the export with a message naming it. The files
+// take their names only when every one of them is whole (see staged_files.h): a failed export leaves the folder
+// as it was, older files of the same names included.
 
 #include "gui/core/renderer.h"
 #include "gui/core/settings.h"
@@ -35,7 +35,7 @@ struct ExportResult {
 // Called before each row with its index and the number of rows.
 using ExportProgress = std::function<void(size_t row, size_t rows)>;
 
-// Throws GuiError (with nothing left behind) when the folder is unset or missing, a row cannot be rendered or
+// Throws GuiError (with the folder left as it was) when the folder is unset or missing, a row cannot be rendered or
 // placed, or a file cannot be written.
 ExportResult exportSubtitles(const ExportRequest& request, SubtitleRenderer& renderer,
                              const ExportProgress& progress = {});

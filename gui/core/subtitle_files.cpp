@@ -33,19 +33,53 @@ std::u16string replaceAll(std::u16string text, std::u16string_view from, std::u1
   return text;
 }
 
-// "h:mm:ss,mmm" with one or more hour digits (and "." accepted before the milliseconds) into the table's form.
-std::optional<std::string> normalisedSrtTime(std::u16string_view text) {
-  const std::string time = trimmed(narrow(text));
-  const size_t colon = time.find(':');
-  if (colon == std::string::npos || colon == 0 || time.size() != colon + 10) return std::nullopt;
-  std::string canonical = time;
-  if (canonical[colon + 6] == '.') canonical[colon + 6] = ',';
-  if (canonical[colon + 3] != ':' || canonical[colon + 6] != ',') return std::nullopt;
-  try {
-    return msToSrtTime(srtTimeToMs(canonical));
-  } catch (const GuiError&) {
-    return std::nullopt;
-  }
+bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// The time at the start of `text`, "h:mm:ss,mmm" with one to six hour digits ("." accepted before the
+// milliseconds), in the table's form, and the number of characters it takes.
+struct TimeAt {
+  std::string time;
+  size_t length = 0;
+};
+std::optional<TimeAt> srtTimeAt(std::u16string_view text) {
+  size_t hours = 0;
+  while (hours < text.size() && hours <= 6 && isDigit(text[hours])) ++hours;
+  if (hours == 0 || hours > 6 || text.size() < hours + 10) return std::nullopt;
+  const std::u16string_view rest = text.substr(hours, 10);  // ":mm:ss,mmm"
+  const bool fits = rest[0] == u':' && rest[3] == u':' && (rest[6] == u',' || rest[6] == u'.') && isDigit(rest[1]) &&
+                    isDigit(rest[2]) && isDigit(rest[4]) && isDigit(rest[5]) && isDigit(rest[7]) && isDigit(rest[8]) &&
+                    isDigit(rest[9]);
+  if (!fits) return std::nullopt;
+  std::string canonical = narrow(text.substr(0, hours + 10));
+  canonical[hours + 6] = ',';
+  return TimeAt{msToSrtTime(srtTimeToMs(canonical)), hours + 10};
+}
+
+// Show is the time before the arrow, Hide the time right after it (one space between in the usual form, so
+// characters 1-12 and 18-29). Whatever follows Hide, such as the position fields other programs add, is ignored.
+std::optional<std::pair<std::string, std::string>> srtTimes(std::u16string_view line) {
+  const size_t arrow = line.find(u"-->");
+  if (arrow == std::u16string_view::npos) return std::nullopt;
+  const std::u16string before = trimmed(line.substr(0, arrow));
+  const std::optional<TimeAt> show = srtTimeAt(before);
+  if (!show || show->length != before.size()) return std::nullopt;
+  std::u16string_view after = line.substr(arrow + 3);
+  while (!after.empty() && (after.front() == u' ' || after.front() == u'\t')) after.remove_prefix(1);
+  const std::optional<TimeAt> hide = srtTimeAt(after);
+  if (!hide) return std::nullopt;
+  return std::pair{show->time, hide->time};
+}
+
+// A number line: an integer of any length (the file's numbers are not kept), spaces around it, and possibly a
+// byte-order mark in front, which a file made by joining two files carries on a later number line.
+bool isNumberLine(std::u16string_view line) {
+  if (!line.empty() && line.front() == u'\uFEFF') line.remove_prefix(1);
+  const std::u16string number = trimmed(line);
+  size_t i = number.empty() || (number[0] != u'+' && number[0] != u'-') ? 0 : 1;
+  if (i == number.size()) return false;
+  for (; i < number.size(); ++i)
+    if (!isDigit(number[i])) return false;
+  return true;
 }
 
 // An SSA time "h:mm:ss.cc" (hundredths) into the table's form.
@@ -105,24 +139,25 @@ SubtitleFile parseSrt(std::u16string_view text) {
   size_t i = 0;
   while (i < lines.size()) {
     const size_t numberLine = i++;
-    if (!isInteger(lines[numberLine])) continue;
     const int32_t number = static_cast<int32_t>(file.rows.size()) + 1;
+    if (!isNumberLine(lines[numberLine])) {
+      // Anything else between subtitles is passed over, but a time line there is a subtitle without its number.
+      if (srtTimes(lines[numberLine])) {
+        file.error = lineError(numberLine, "subtitle " + std::to_string(number) + " has no number line");
+        break;
+      }
+      continue;
+    }
     if (i >= lines.size()) {
       file.error = lineError(numberLine, "subtitle " + std::to_string(number) + " has no time line");
       break;
     }
     const size_t timeLine = i++;
-    const std::u16string_view times = lines[timeLine];
-    const size_t arrow = times.find(u"-->");
-    std::optional<std::string> show, hide;
-    if (arrow != std::u16string_view::npos) {
-      show = normalisedSrtTime(times.substr(0, arrow));
-      hide = normalisedSrtTime(times.substr(arrow + 3));
-    }
-    if (!show || !hide) {
+    const std::optional<std::pair<std::string, std::string>> times = srtTimes(lines[timeLine]);
+    if (!times) {
       // Built by appending: GCC 12 warns falsely (-Wrestrict) on a short literal added to a temporary string.
       std::string message = "'";
-      message += narrow(times);
+      message += narrow(lines[timeLine]);
       message += "' is not a valid time line";
       file.error = lineError(timeLine, message);
       break;
@@ -132,7 +167,7 @@ SubtitleFile parseSrt(std::u16string_view text) {
       noteLongest(file, number, line.size(), longest);
       textLines.push_back(line);
     }
-    file.rows.push_back(makeRow(number, *show, *hide, textLines));
+    file.rows.push_back(makeRow(number, times->first, times->second, textLines));
   }
   return file;
 }
@@ -213,7 +248,7 @@ std::optional<LongestLine> findLongestLine(const std::vector<std::string>& paths
     const std::vector<std::u16string_view> lines = splitLines(text);
     int32_t number = 0;
     for (size_t i = 0; i < lines.size();) {
-      if (!isInteger(lines[i++])) continue;
+      if (!isNumberLine(lines[i++])) continue;
       ++number;
       if (i < lines.size()) ++i;  // the time line
       for (std::u16string line : srtTextLines(lines, i)) {

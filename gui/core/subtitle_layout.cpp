@@ -47,19 +47,20 @@ SubtitleLayout layoutSubtitle(std::u16string_view text, int32_t lineCount, const
   layout.blockLines = std::max(lineCount, static_cast<int32_t>(lines.size()));
   const int32_t left0 = roundHalfEven((settings.screenX - layout.maxWidth) / 2.0);
   const int32_t top0 = settings.screenY - settings.bottomMargin - layout.lineHeight * layout.blockLines - w;
-  layout.textRect = {left0 - w, top0 - w, left0 + layout.maxWidth + w,
+  layout.cellRect = {left0 - w, top0 - w, left0 + layout.maxWidth + w,
                      top0 + layout.lineHeight * layout.blockLines + w};
   layout.dialogue = !settings.centerDialogs && !settings.usePlainText && isDialogueText(text);
 
-  int32_t y = layout.textRect.top + w;
+  int32_t y = layout.cellRect.top + w;
   for (size_t k = 0; k < lines.size(); ++k) {
     bool flushLeft = layout.dialogue;
     if (settings.usePlainText) {
       const std::u16string visible = visibleText(lines[k]);
       flushLeft = !visible.empty() && visible[0] == u'-';
     }
-    int32_t x = layout.textRect.left + (flushLeft ? 0 : roundHalfEven((layout.maxWidth - widths[k]) / 2.0)) + w;
-    PlacedLine placed{y, {}};
+    int32_t x = layout.cellRect.left + (flushLeft ? 0 : roundHalfEven((layout.maxWidth - widths[k]) / 2.0)) + w;
+    PlacedLine placed{y, y + measurer.ascent(base), {}};
+    for (const StyledRun& run : lines[k]) placed.baseline = std::max(placed.baseline, y + measurer.ascent(run.style));
     for (StyledRun& run : lines[k]) {
       const int32_t advance = measurer.width(run.text, run.style);
       placed.runs.push_back({x, std::move(run.text), run.style});

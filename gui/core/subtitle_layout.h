@@ -1,7 +1,9 @@
 #pragma once
 // Where a subtitle's lines go in the preview: the text block is centred horizontally, its lines centred within
-// it (or set flush left for a dialogue), and it sits on the bottom margin. The text rectangle encloses the block
-// and its outline; the export cuts it out. Pure arithmetic over a measurer, so it can be checked with any font.
+// it (or set flush left for a dialogue), and it sits on the bottom margin. The cell rectangle is the block and its
+// outline as the fonts' metrics give them; glyphs may reach beyond it (accents above the ascent, italic
+// overhangs), so the renderer widens it to the text rectangle from the pixels it draws. Pure arithmetic over a
+// measurer, so it can be checked with any font.
 
 #include "gui/core/settings.h"
 #include "gui/core/tagged_text.h"
@@ -19,6 +21,8 @@ class TextMeasurer {
   virtual int32_t width(std::u16string_view text, const TextStyle& style) = 0;
   // The height of a text line (the font's cell height).
   virtual int32_t lineHeight() = 0;
+  // From the top of the text cell down to the baseline, in the face of this style.
+  virtual int32_t ascent(const TextStyle& style) = 0;
 };
 
 // Right and bottom are exclusive.
@@ -39,6 +43,9 @@ struct PlacedRun {
 };
 struct PlacedLine {
   int32_t y = 0;  // top of the line's text cell
+  // Where every run of the line stands: y plus the largest ascent of the line's faces, so upright and italic
+  // runs share it.
+  int32_t baseline = 0;
   std::vector<PlacedRun> runs;
 };
 
@@ -46,7 +53,7 @@ struct SubtitleLayout {
   int32_t maxWidth = 0;  // the widest line
   int32_t lineHeight = 0;
   int32_t blockLines = 0;  // lines the block is laid out for
-  Rect textRect;
+  Rect cellRect;
   bool dialogue = false;  // lines set flush left
   std::vector<PlacedLine> lines;
 };

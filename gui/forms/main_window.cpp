@@ -16,6 +16,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFontComboBox>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QFrame>
 #include <QGridLayout>
@@ -31,6 +33,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -56,12 +59,49 @@ std::u16string tableText(const QString& editorText) {
   return text.toStdU16String();
 }
 
+constexpr int kColumnWidths[SubtitleTableModel::ColumnCount] = {40, 80, 80, 80, 391, 37};
+
+// The widest text each column must show whole (the text column shows the start of its text).
+const char* const kWidestCells[SubtitleTableModel::ColumnCount] = {
+    "99999", "00:00:00,000", "00:00:00,000", "00:00:00,000", "", "99"};
+
+// True when every column of the table shows its caption and its widest cell whole in `font`.
+bool columnsHold(const QTableView* table, const QFont& font) {
+  const QFontMetrics metrics(font);
+  const int cellMargin = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1) + 1;
+  const int captionMargin = 2 * table->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, table);
+  for (int column = 0; column < SubtitleTableModel::ColumnCount; ++column) {
+    const QString caption = table->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    if (metrics.horizontalAdvance(caption) + captionMargin > kColumnWidths[column]) return false;
+    if (metrics.horizontalAdvance(QString::fromLatin1(kWidestCells[column])) + cellMargin > kColumnWidths[column])
+      return false;
+  }
+  return true;
+}
+
+// The columns keep their fixed widths; the table's font is made as small as it takes for them to hold their
+// texts, however large the desktop's font is.
+void fitTableFont(QTableView* table) {
+  QFont font = table->font();
+  int pixels = QFontInfo(font).pixelSize();
+  while (pixels > 6 && !columnsHold(table, font)) font.setPixelSize(--pixels);
+  table->setFont(font);
+}
+
 QRect qRect(const core::Rect& r) { return QRect(r.left, r.top, r.width() - 1, r.height() - 1); }
 
 QSpinBox* spinBox(int minimum, int maximum) {
   auto* spin = new QSpinBox;
   spin->setRange(minimum, maximum);
   return spin;
+}
+
+// A row of controls inside a form or grid whose vertical spacing is set apart from its horizontal one: such a
+// layout hands its rows no spacing of its own, so a row sets its own.
+QHBoxLayout* spacedRow() {
+  auto* row = new QHBoxLayout;
+  row->setSpacing(6);
+  return row;
 }
 
 template <typename Widget>
@@ -77,7 +117,7 @@ QImage composePreview(const core::RenderSettings& s, const core::RenderedSubtitl
   image.fill(qColour(s.backGroundColor));
   if (!rendered) return image;
   if (s.preview) {
-    const core::ReferenceLines lines = core::referenceLines(s, rendered->layout.textRect);
+    const core::ReferenceLines lines = core::referenceLines(s, rendered->textRect);
     QPainter painter(&image);
     const QColor lineColour = qColour(s.refLinesColor);
     painter.setPen(QPen(lineColour, 1, Qt::SolidLine));
@@ -134,9 +174,9 @@ void MainWindow::buildControls() {
   SubTitleTable_->setSortingEnabled(false);
   SubTitleTable_->verticalHeader()->hide();
   SubTitleTable_->verticalHeader()->setDefaultSectionSize(18);
-  const int widths[] = {40, 90, 90, 90, 361, 37};
   for (int column = 0; column < SubtitleTableModel::ColumnCount; ++column)
-    SubTitleTable_->setColumnWidth(column, widths[column]);
+    SubTitleTable_->setColumnWidth(column, kColumnWidths[column]);
+  fitTableFont(SubTitleTable_);
   connect(SubTitleTable_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { rowChanged(); });
 
   auto* scroll = new QScrollArea(this);
@@ -184,7 +224,7 @@ void MainWindow::buildControls() {
       tr("If you use a charset for non-alphabet based subtitles,\r\nyou must check \"Plain text\" option."));
   spnFontsize_ = named(spinBox(1, 100), "spnFontsize");
   spnOutlineWidth_ = named(spinBox(1, 10), "spnOutlineWidth");
-  auto* sizes = new QHBoxLayout;
+  auto* sizes = spacedRow();
   sizes->addWidget(spnFontsize_);
   sizes->addWidget(new QLabel(tr("Outline points")));
   sizes->addWidget(spnOutlineWidth_);
@@ -194,7 +234,7 @@ void MainWindow::buildControls() {
   chkBUseBoldFont_ = named(new QCheckBox(tr("Force Bold Style")), "chkBUseBoldFont");
   chkPlainText_ = named(new QCheckBox(tr("Use Plain text")), "chkPlainText");
   chkCenterDialogs_ = named(new QCheckBox(tr("Center dialogue lines")), "chkCenterDialogs");
-  auto* styles = new QHBoxLayout;
+  auto* styles = spacedRow();
   styles->addWidget(chkBUseBoldFont_);
   styles->addWidget(chkPlainText_);
   subtitleForm->addRow(styles);
@@ -222,27 +262,31 @@ void MainWindow::buildControls() {
   miscGrid->addWidget(ShRefLines_, 0, 0, 1, 2);
   miscGrid->addWidget(chkStretch_, 1, 0);
   miscGrid->addWidget(chkMultiple16_, 1, 1);
-  auto* insets = new QHBoxLayout;
+  auto* insets = spacedRow();
   insets->addWidget(new QLabel(tr("Overlay (%)")));
   insets->addWidget(spnOverlay_);
   insets->addWidget(new QLabel(tr("Bottom margim")));
   insets->addWidget(spnBottomMargin_);
   miscGrid->addLayout(insets, 2, 0, 1, 2);
-  auto* aspectRow = new QHBoxLayout;
-  aspectRow->addWidget(new QLabel(tr("Preview Aspect Ratio")));
+  // The aspect choice and the movie resolution are groups with captions of their own, as the radio buttons
+  // belong together.
+  auto* aspect = new QGroupBox(tr("Preview Aspect Ratio"));
+  auto* aspectRow = new QHBoxLayout(aspect);
+  aspectRow->setContentsMargins(6, 0, 6, 0);
   aspectRow->addWidget(pv4_3_);
   aspectRow->addWidget(pv16_9_);
-  miscGrid->addLayout(aspectRow, 3, 0, 1, 2);
-  auto* movieRow = new QHBoxLayout;
-  movieRow->addWidget(new QLabel(tr("Movie resolution")));
+  miscGrid->addWidget(aspect, 3, 0, 1, 2);
+  auto* movie = new QGroupBox(tr("Movie resolution"));
+  auto* movieRow = new QHBoxLayout(movie);
+  movieRow->setContentsMargins(6, 0, 6, 0);
   movieRow->addWidget(spnMovieRx_);
   movieRow->addWidget(spnMovieRy_);
-  miscGrid->addLayout(movieRow, 4, 0, 1, 2);
-  miscGrid->addWidget(Button5_, 5, 1);
+  movieRow->addWidget(Button5_);
+  miscGrid->addWidget(movie, 4, 0, 1, 2);
   miscGrid->addWidget(chkClipBMP_, 5, 0);
+  miscGrid->addWidget(chkForceEvenSizes_, 5, 1);
   miscGrid->addWidget(PAL_, 6, 0);
-  miscGrid->addWidget(chkForceEvenSizes_, 6, 1);
-  miscGrid->addWidget(chkMilliSec_, 7, 0, 1, 2);
+  miscGrid->addWidget(chkMilliSec_, 6, 1);
   column->addWidget(misc);
 
   Button3_ = named(new QPushButton(tr("Open SRT...")), "Button3");
@@ -401,7 +445,8 @@ void MainWindow::loadSettings() {
   chkClipBMP_->setChecked(s.clipBMPs);
   chkStretch_->setChecked(s.stretchMovieBox);
   loading_ = false;
-  applyPreviewGeometry();
+  // The preview keeps the height the file gives; only a later aspect choice sets it from the radio buttons.
+  placePreview(core::previewGeometryOf(settings_.screenY));
   model_.setRows({});
   loaded_ = false;
   syncing_ = true;
@@ -467,9 +512,12 @@ void MainWindow::settingChanged(QObject* sender) {
 }
 
 void MainWindow::applyPreviewGeometry() {
-  const core::PreviewGeometry g = core::previewGeometry(pv16_9_->isChecked(), chkMultiple16_->isChecked());
-  settings_.screenY = g.screenY;
   settings_.multipleOf16 = chkMultiple16_->isChecked();
+  placePreview(core::previewGeometry(pv16_9_->isChecked(), chkMultiple16_->isChecked()));
+}
+
+void MainWindow::placePreview(const core::PreviewGeometry& g) {
+  settings_.screenY = g.screenY;
   PreviewPanel_->setGeometry(kPanelLeft, kPanelTop, kPanelWidth, g.panelHeight);
   Screen_->resize(settings_.screenX, settings_.screenY);
   SubTitleTable_->setGeometry(kPanelLeft, g.tableTop, kPanelWidth, g.tableHeight);

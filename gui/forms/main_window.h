@@ -82,7 +82,9 @@ class MainWindow : public QWidget {
   void loadSettings();
   void applyCharset();
   void settingChanged(QObject* sender);
+  // The preview's height from the aspect choice.
   void applyPreviewGeometry();
+  void placePreview(const core::PreviewGeometry& geometry);
   void renderSelected();
   void clearPreview();
   void showPreview(const core::RenderedSubtitle* rendered);

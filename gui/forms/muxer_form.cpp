@@ -40,9 +40,13 @@ MuxerForm::MuxerForm(QWidget* parent, Dialogs& dialogs, ToolRunner& runner, std:
     : QDialog(parent), dialogs_(dialogs), runner_(runner), programFolder_(std::move(programFolder)) {
   setObjectName(QStringLiteral("frmPemuMuxer"));
   setWindowTitle(tr("Pemu Muxer"));
-  resize(784, 523);
+  // Seventeen file boxes, the command line and the job list share 523 pixels: the rows are packed closely so
+  // that the job list keeps room for several jobs.
   auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(8, 6, 8, 6);
+  layout->setSpacing(4);
   auto* files = new QGridLayout;
+  files->setVerticalSpacing(1);
   MovieName_ = fileEdit(QStringLiteral("MovieName"), 0);
   files->addWidget(new QLabel(tr("Video:")), 0, 0);
   files->addWidget(MovieName_, 0, 1, 1, 3);
@@ -67,23 +71,27 @@ MuxerForm::MuxerForm(QWidget* parent, Dialogs& dialogs, ToolRunner& runner, std:
 
   auto* command = new QGroupBox(tr("Command line"));
   auto* commandLayout = new QVBoxLayout(command);
+  commandLayout->setContentsMargins(4, 2, 4, 4);
   cmdLine_ = new QPlainTextEdit;
   cmdLine_->setObjectName(QStringLiteral("cmdLine"));
   // Shown, never parsed: the job itself is what runs.
   cmdLine_->setReadOnly(true);
-  cmdLine_->setMaximumHeight(48);
+  cmdLine_->setFixedHeight(2 * cmdLine_->fontMetrics().lineSpacing() + 12);
   commandLayout->addWidget(cmdLine_);
   layout->addWidget(command);
 
   auto* jobs = new QGroupBox(tr("Job list"));
   auto* jobsLayout = new QVBoxLayout(jobs);
+  jobsLayout->setContentsMargins(4, 2, 4, 4);
   JobList_ = new QTreeWidget;
   JobList_->setObjectName(QStringLiteral("JobList"));
   JobList_->setRootIsDecorated(false);
+  JobList_->setUniformRowHeights(true);
   JobList_->setHeaderLabels({tr("Job #"), tr("Command line"), tr("Exit code")});
+  JobList_->setColumnWidth(0, 60);
   JobList_->setColumnWidth(1, 570);
   jobsLayout->addWidget(JobList_);
-  layout->addWidget(jobs);
+  layout->addWidget(jobs, 1);
 
   auto* buttons = new QHBoxLayout;
   Button1_ = new QPushButton(tr("Mux..."));
@@ -99,6 +107,7 @@ MuxerForm::MuxerForm(QWidget* parent, Dialogs& dialogs, ToolRunner& runner, std:
   connect(Button1_, &QPushButton::clicked, this, [this] { mux(); });
   connect(Button2_, &QPushButton::clicked, this, [this] { addToJobList(); });
   connect(Button3_, &QPushButton::clicked, this, [this] { startJobs(); });
+  resize(784, 523);
   reset();
 }
 

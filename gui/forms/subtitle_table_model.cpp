@@ -2,6 +2,29 @@
 
 namespace rendsy::forms {
 
+namespace {
+
+// More than a table line can show: a view lays out and elides what it is given at every repaint, so a text of
+// one long line would cost that line's length each time.
+constexpr size_t kShownLength = 300;
+
+}  // namespace
+
+QString SubtitleTableModel::shownText(std::u16string_view text) {
+  const bool cut = text.size() > kShownLength;
+  if (cut) {
+    text = text.substr(0, kShownLength);
+    // Never half a surrogate pair.
+    if (text.back() >= 0xD800 && text.back() <= 0xDBFF) text.remove_suffix(1);
+  }
+  // One table line shows the text's lines joined by a visible break mark.
+  QString shown =
+      QString::fromStdU16String(std::u16string(text)).replace(QStringLiteral("\r\n"), QStringLiteral(" | "));
+  shown.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+  if (cut) shown += QChar(0x2026);
+  return shown;
+}
+
 int SubtitleTableModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
@@ -23,9 +46,8 @@ QVariant SubtitleTableModel::data(const QModelIndex& index, int role) const {
       return QString::fromStdString(row.hide);
     case Duration:
       return QString::fromStdString(row.duration);
-    // One table line shows the text's lines joined by a visible break mark.
     case Text:
-      return QString::fromStdU16String(row.text).replace(QStringLiteral("\r\n"), QStringLiteral(" | "));
+      return shownText(row.text);
     case Lines:
       return QString::number(row.lines);
     default:

@@ -30,6 +30,9 @@ class SubtitleTableModel : public QAbstractTableModel {
   // The index of the row with this number, or -1.
   int rowOfNumber(int32_t number) const;
 
+  // What the Text column shows of a text: its start, its lines joined by " | ", and "…" when it goes on.
+  static QString shownText(std::u16string_view text);
+
  private:
   std::vector<core::SubtitleRow> rows_;
 };

@@ -26,6 +26,7 @@ class AviSourceStream : public SourceStream {
   const StreamDescription& description() const override { return info_.description; }
   const std::string& path() const override { return file_->path(); }
   int fd() const override { return fd_.get(); }
+  uint64_t dataEnd() const override { return static_cast<uint64_t>(file_->fileSize()); }
   const uint8_t* read(uint64_t position, size_t count) const override {
     return file_->cache().at(position, count, file_->path());
   }
@@ -33,7 +34,7 @@ class AviSourceStream : public SourceStream {
   std::unique_ptr<ChunkCursor> chunks() const override {
     const StreamKind kind = info_.description.kind;
     if (info_.superIndex && !info_.superIndex->entries.empty()) {
-      return makeStandardIndexCursor(fd_.get(), file_->fileSize(), *info_.superIndex, kind);
+      return makeStandardIndexCursor(fd_.get(), file_->path(), file_->fileSize(), *info_.superIndex, kind);
     }
     const std::vector<MoviRange>& movies = file_->movies();
     if (!file_->hasUsableIdx1()) {

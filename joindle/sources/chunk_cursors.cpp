@@ -3,6 +3,7 @@
 #include "avi/idx1.h"
 #include "joindle/byte_order.h"
 #include "joindle/error.h"
+#include "joindle/sources/damaged_chunk.h"
 #include "platform/file.h"
 
 #include <algorithm>
@@ -36,7 +37,8 @@ class Idx1Cursor : public ChunkCursor {
         position_(static_cast<int64_t>(file.idx1DataPosition())),
         entriesLeft_(file.idx1Entries()),
         base_(file.idx1OffsetBase()),
-        fileSize_(file.fileSize()),
+        fileSize_(static_cast<uint64_t>(file.fileSize())),
+        path_(file.path()),
         stream_(streamNumber),
         kind_(kind) {}
 
@@ -64,9 +66,7 @@ class Idx1Cursor : public ChunkCursor {
       chunk.id = record.id;
       chunk.keyFrame = kind_ != StreamKind::Video || (record.flags & kIndexKeyFrame) != 0;
       chunk.hasHeader = true;
-      if (chunk.dataPosition + chunk.size > static_cast<uint64_t>(fileSize_)) {
-        throw JoindleError("The idx1 index names a chunk beyond the end of the file");
-      }
+      requireChunkInsideFile(path_, fileSize_, chunk.id, chunk.dataPosition, chunk.size, "the idx1 index");
       return true;
     }
   }
@@ -76,7 +76,8 @@ class Idx1Cursor : public ChunkCursor {
   int64_t position_;
   uint32_t entriesLeft_;
   uint64_t base_;
-  int64_t fileSize_;
+  uint64_t fileSize_;
+  std::string path_;
   int stream_;
   StreamKind kind_;
   std::vector<uint8_t> block_;
@@ -123,18 +124,19 @@ class MoviWalkCursor : public ChunkCursor {
 
 class StandardIndexCursor : public ChunkCursor {
  public:
-  StandardIndexCursor(int fd, int64_t fileSize, avi::SuperIndex index, StreamKind kind)
-      : chunkId_(index.chunkId), fileSize_(fileSize), walker_(fd, fileSize, std::move(index)), kind_(kind) {}
+  StandardIndexCursor(int fd, std::string path, int64_t fileSize, avi::SuperIndex index, StreamKind kind)
+      : chunkId_(index.chunkId),
+        fileSize_(static_cast<uint64_t>(fileSize)),
+        path_(std::move(path)),
+        walker_(fd, fileSize, std::move(index)),
+        kind_(kind) {}
 
   bool next(SourceChunk& chunk) override {
     avi::IndexedChunk entry;
     const int result = walker_.next(entry);
     if (result < 0) throw JoindleError("The OpenDML index is damaged: " + walker_.error());
     if (result == 0) return false;
-    if (entry.dataPosition < 8 || entry.dataPosition > static_cast<uint64_t>(fileSize_) ||
-        entry.size > static_cast<uint64_t>(fileSize_) - entry.dataPosition) {
-      throw JoindleError("The OpenDML index names a chunk beyond the end of the file");
-    }
+    requireChunkInsideFile(path_, fileSize_, chunkId_, entry.dataPosition, entry.size, "the OpenDML index");
     chunk.id = chunkId_;
     chunk.dataPosition = entry.dataPosition;
     chunk.size = entry.size;
@@ -146,7 +148,8 @@ class StandardIndexCursor : public ChunkCursor {
 
  private:
   uint32_t chunkId_;
-  int64_t fileSize_;
+  uint64_t fileSize_;
+  std::string path_;
   avi::StandardIndexWalker walker_;
   StreamKind kind_;
 };
@@ -187,8 +190,9 @@ std::unique_ptr<ChunkCursor> makeMoviWalkCursor(int fd, int64_t fileSize, std::v
   return std::make_unique<MoviWalkCursor>(fd, fileSize, std::move(movies), streamNumber, kind, coding);
 }
 
-std::unique_ptr<ChunkCursor> makeStandardIndexCursor(int fd, int64_t fileSize, avi::SuperIndex index, StreamKind kind) {
-  return std::make_unique<StandardIndexCursor>(fd, fileSize, std::move(index), kind);
+std::unique_ptr<ChunkCursor> makeStandardIndexCursor(int fd, const std::string& path, int64_t fileSize,
+                                                     avi::SuperIndex index, StreamKind kind) {
+  return std::make_unique<StandardIndexCursor>(fd, path, fileSize, std::move(index), kind);
 }
 
 std::unique_ptr<ChunkCursor> chainCursors(std::unique_ptr<ChunkCursor> first, std::unique_ptr<ChunkCursor> second) {

@@ -23,7 +23,9 @@ std::unique_ptr<ChunkCursor> makeIdx1Cursor(int fd, const AviSourceFile& file, i
 std::unique_ptr<ChunkCursor> makeMoviWalkCursor(int fd, int64_t fileSize, std::vector<MoviRange> movies,
                                                 int streamNumber, StreamKind kind, VideoCoding coding);
 
-std::unique_ptr<ChunkCursor> makeStandardIndexCursor(int fd, int64_t fileSize, avi::SuperIndex index, StreamKind kind);
+// `path` names the file in the message of a damaged index entry.
+std::unique_ptr<ChunkCursor> makeStandardIndexCursor(int fd, const std::string& path, int64_t fileSize,
+                                                     avi::SuperIndex index, StreamKind kind);
 
 // The chunks of `first`, then those of `second`.
 std::unique_ptr<ChunkCursor> chainCursors(std::unique_ptr<ChunkCursor> first, std::unique_ptr<ChunkCursor> second);

@@ -199,6 +199,7 @@ class ElementaryAudioStream : public SourceStream {
   const StreamDescription& description() const override { return description_; }
   const std::string& path() const override { return path_; }
   int fd() const override { return fd_.get(); }
+  uint64_t dataEnd() const override { return end_; }
   const uint8_t* read(uint64_t position, size_t count) const override { return cache_.at(position, count, path_); }
   std::unique_ptr<ChunkCursor> chunks() const override {
     return std::make_unique<FrameCursor>(fd_.get(), begin_, end_, frames_, path_);

@@ -53,6 +53,9 @@ class SourceStream {
   virtual const std::string& path() const = 0;
   // A descriptor of the source file for the chunk copies, owned by the stream.
   virtual int fd() const = 0;
+  // Where the stream's data end in the source file (an AVI file's size, the end of an elementary stream's frames):
+  // no chunk may reach past it.
+  virtual uint64_t dataEnd() const = 0;
   // `count` bytes at `position` of the source file, read in large blocks shared by the streams of one file; valid
   // until the next read of any stream of the file. Throws JoindleError when the file does not hold them.
   virtual const uint8_t* read(uint64_t position, size_t count) const = 0;

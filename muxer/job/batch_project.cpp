@@ -127,6 +127,20 @@ std::unique_ptr<MenuNode> CMuxProject::buildProjectTree() {
   return root;
 }
 
+void CMuxProject::writeBatchProject(const std::u16string& path) {
+  std::unique_ptr<MenuNode> root = buildProjectTree();
+  try {
+    drivers_.writeProjectXml(path, root.get());
+  } catch (const PemuException&) {
+    // The metadata refuses a running time of 0; the validator's line alone would not tell the user why.
+    if (runtimeSeconds_ == 0) {
+      std::fprintf(stderr, "The video runs for less than a second: a running time of 0 seconds is refused : %s\n",
+                   locationForMessage(videoFile_).c_str());
+    }
+    throw;
+  }
+}
+
 bool CMuxProject::createPemuMediaFile(ProgressCallback callback, void* context) {
   if (videoFile_.empty() && xmlFile_.empty()) {
     if (callback) callback(context, 0, 0, "No input file.");
@@ -135,10 +149,18 @@ bool CMuxProject::createPemuMediaFile(ProgressCallback callback, void* context) 
   std::u16string projectFile = xmlFile_;
   std::unique_ptr<TemporaryFile> temporaryProject;
   if (projectFile.empty()) {
-    projectFile = fileTempName();
-    if (projectFile.empty()) throw PemuException("Unable to create a temporary file for the project");
-    temporaryProject = std::make_unique<TemporaryFile>(projectFile);
-    drivers_.writeProjectXml(projectFile, buildProjectTree().get());
+    try {
+      projectFile = fileTempName();
+      if (projectFile.empty()) throw PemuException("Unable to create a temporary file for the project");
+      temporaryProject = std::make_unique<TemporaryFile>(projectFile);
+      writeBatchProject(projectFile);
+    } catch (const PemuException& e) {
+      // Why the run ends belongs on the console, as on the project road, where the generator prints it: the
+      // validator's log lies beside the temporary project file, out of the user's sight.
+      std::printf("%s\n", e.getMessage().c_str());
+      std::fflush(stdout);
+      throw;
+    }
   }
   try {
     drivers_.generateFromProjectXml(projectFile, u"", outputFile_, u"", callback, context, u"");

@@ -4,6 +4,7 @@
 
 void writeProjectXml(const std::u16string& path, MenuNode* root) {
   PemuMediaGenerator generator;
+  generator.setValidationReportOnConsole(true);
   generator.validateAndWriteProjectXml(path, *root);
 }
 

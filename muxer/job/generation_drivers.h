@@ -10,8 +10,9 @@
 
 class MenuNode;
 
-// Validates the tree and writes it as project XML to `path`. Throws PemuException when the tree is invalid or the
-// file cannot be written.
+// Validates the tree and writes it as project XML to `path`. Throws PemuException when the tree is invalid (its
+// errors also go to standard error, as the log file lies beside the temporary `path`) or the file cannot be
+// written.
 void writeProjectXml(const std::u16string& path, MenuNode* root);
 
 // Generates the media file `outputPath` from the project XML file `xmlPath`. Work files go into `workFolder`; a

@@ -35,6 +35,7 @@ void CMuxProject::setTitle(const std::u16string& title) { metadata_->setTitle(ti
 std::u16string CMuxProject::getTitle() const { return metadata_->getTitle(u"en"); }
 
 void CMuxProject::setRuntime(int32_t seconds, const std::u16string& trackID) {
+  runtimeSeconds_ = seconds;
   metadata_->setRuntime(seconds, trackID);
 }
 

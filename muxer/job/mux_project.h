@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,10 @@ class CMuxProject {
   void setCheckerLibraryFolder(std::string folder) { checkerLibraryFolder_ = std::move(folder); }
 
   // Generates the media file: on the batch road through a project tree built from the job, on the XML-project
-  // road from the project file. False when there is no input or the generator failed.
+  // road from the project file. False when there is no input or the generator failed. On the batch road a
+  // failure to build or write the tree is thrown on, after its message is printed on standard output as the
+  // generator prints its own; when the tree fails validation and the video runs for less than a second (a running
+  // time of 0 whole seconds, which the metadata refuses), standard error also says so.
   bool createPemuMediaFile(ProgressCallback callback, void* context);
   void setGenerationDrivers(GenerationDrivers drivers) { drivers_ = std::move(drivers); }
 
@@ -69,6 +73,9 @@ class CMuxProject {
   // The batch road's project tree: one title with the video, the audio and subtitle tracks (text subtitles
   // converted on the way), a translation per title and track, and the job's metadata.
   std::unique_ptr<MenuNode> buildProjectTree();
+  // The batch road: the tree built and written to the temporary project file `path`; a tree that fails validation
+  // with a running time of 0 says so on standard error before the failure is thrown on.
+  void writeBatchProject(const std::u16string& path);
   const std::u16string& conversionFolder();
 
   std::u16string outputFile_;
@@ -78,6 +85,7 @@ class CMuxProject {
   std::vector<std::unique_ptr<CSubtitleTrack>> subtitleTracks_;
   uint32_t videoBitrate_ = 0;
   std::unique_ptr<MetadataHandle> metadata_;
+  std::optional<int32_t> runtimeSeconds_;  // as the probe gave it
   std::u16string videoFourCC_;
   // A private folder for the subtitle files this job converts, made when the first subtitle track is prepared and
   // removed with the job.

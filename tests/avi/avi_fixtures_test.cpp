@@ -28,6 +28,7 @@ constexpr bool kRefused = false;
 
 const FileFacts kAviFiles[] = {
     {"ac3_1000byte_chunks.avi", true, "VA", 60, 176, 144, 15},
+    {"ac3_spill_past_end.avi", true, "VA", 52, 176, 144, 30, "XVIDXVID"},
     {"audio_ac3_384k.avi", true, "VA", 44, 176, 144, 15},
     {"audio_first.avi", true, "AV", 107, 176, 144, 30},
     {"audio_lead_6s.avi", true, "VA", 449, 176, 144, 120},
@@ -87,8 +88,10 @@ const FileFacts kAviFiles[] = {
 
 const FileFacts kVideoFiles[] = {
     {"altscan_cif.avi", true, "V", 20, 352, 288, 20},
+    {"bvop_packets_cif.avi", true, "V", 20, 352, 288, 20},
     {"c311_qvga.avi", true, "V", 30, 320, 240, 30, "PEM3PEM3"},
     {"datapart_cif.avi", true, "V", 20, 352, 288, 20},
+    {"il_bvop_cif.avi", true, "V", 20, 352, 288, 20},
     {"interlaced_d1.avi", true, "V", 10, 720, 480, 10},
     {"intra_qcif.avi", true, "V", 10, 176, 144, 10},
     {"ip_cif.avi", true, "V", 30, 352, 288, 30},

@@ -1,10 +1,14 @@
 // The audio chunk checks: MPEG audio headers and the frame walk with its carried-over bytes, the AC-3 walk with
-// its spill offset (and crafted headers that must not stall it), and the interleave check.
+// its spill offset (and crafted headers that must not stall it), both with frames that end around a chunk's end,
+// and the interleave check.
 
 #include "checker/audio_checks.h"
 #include "tests/checker/checker_test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <cstddef>
+#include <vector>
 
 namespace {
 
@@ -153,14 +157,80 @@ TEST(AudioCheck, Ac3FramesCutIntoSmallerChunksSpillOver) {
             "E (c=7, t=1): Couldn't find MP3 sync marker in chunk\n");
 }
 
-TEST(AudioCheck, Ac3ChunkEndingWhereItsFrameEndsHasNoSyncLine) {
-  AudioFixture f;
-  const auto frame = ac3Frame();
-  checkAc3Chunk(f.state, f.slot(), 1, frame.data(), 1000);
-  ASSERT_EQ(f.slot().spillOffset, 536);
-  checkAc3Chunk(f.state, f.slot(), 1, frame.data() + 1000, 536);
-  EXPECT_EQ(f.slot().spillOffset, 0);
-  EXPECT_EQ(f.output.text(), "");
+// Chunk bytes in a heap block of their own and of their exact size, so that a read past the chunk is a finding of
+// the sanitizer build.
+std::vector<uint8_t> chunkOf(const std::vector<uint8_t>& stream, size_t from, size_t to) {
+  return std::vector<uint8_t>(stream.begin() + static_cast<std::ptrdiff_t>(from),
+                              stream.begin() + static_cast<std::ptrdiff_t>(to));
+}
+
+// The frame that spills out of a chunk ends d bytes from the next chunk's end, for d from 4 bytes before to 4 bytes
+// past it: frames 0-2 of 1536 bytes are cut into A (1000 bytes), B (536 - d bytes) and C (the rest).
+TEST(AudioCheck, Ac3SpillEndingAroundAChunkEnd) {
+  const char* const noSync = "E (c=2, t=1): Couldn't find MP3 sync marker in chunk\n";
+  struct Case {
+    int d;
+    const char* lines;  // B's line; A and C print none
+    int32_t spillAfterB;
+    int32_t frames;  // frame 1 is lost when its header is cut by B's end
+  };
+  const Case cases[] = {
+      {-4, noSync, 0, 2},
+      {-3, noSync, 0, 2},
+      {-2, noSync, 0, 2},
+      {-1, noSync, 0, 2},
+      {0, noSync, 0, 3},
+      {1, noSync, 0, 3},
+      {2, noSync, 0, 3},
+      {3, noSync, 0, 3},
+      {4, "E (c=2, t=1): Chunk has less than 1 audio frame (offset = 536, total = 532 bytes)\n", 4, 3},
+  };
+  std::vector<uint8_t> stream;
+  for (int i = 0; i < 3; ++i) {
+    const auto frame = ac3Frame();
+    stream.insert(stream.end(), frame.begin(), frame.end());
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.d);
+    AudioFixture f;
+    const size_t bEnd = size_t(1536 - c.d);
+    const auto a = chunkOf(stream, 0, 1000), b = chunkOf(stream, 1000, bEnd), cc = chunkOf(stream, bEnd, stream.size());
+    f.state.chunkCounter = 1;
+    checkAc3Chunk(f.state, f.slot(), 1, a.data(), static_cast<uint32_t>(a.size()));
+    ASSERT_EQ(f.slot().spillOffset, 536);
+    f.state.chunkCounter = 2;
+    checkAc3Chunk(f.state, f.slot(), 1, b.data(), static_cast<uint32_t>(b.size()));
+    EXPECT_EQ(f.slot().spillOffset, c.spillAfterB);
+    f.state.chunkCounter = 3;
+    checkAc3Chunk(f.state, f.slot(), 1, cc.data(), static_cast<uint32_t>(cc.size()));
+    EXPECT_EQ(f.slot().spillOffset, 0);
+    EXPECT_EQ(f.slot().frames, c.frames);
+    EXPECT_EQ(f.output.text(), c.lines);
+  }
+}
+
+// The same walk for MPEG audio: frames 0-3 of 417 bytes cut into a chunk of 834 - d bytes and the rest, so that frame
+// 1 ends d bytes from the first chunk's end. The frame buffer holds stale headers of another bitrate behind the
+// bytes of the chunks: a walk that read past them would count those.
+TEST(AudioCheck, MpegAudioFrameEndingAroundAChunkEnd) {
+  const auto stream = mp3Frames(4);
+  const auto stale = mpegHeader(3, 1, 5, 0);  // 64 kbit/s
+  for (int d = -4; d <= 4; ++d) {
+    SCOPED_TRACE(d);
+    AudioFixture f;
+    for (size_t i = 0; i < f.slot().buffer.size(); ++i) f.slot().buffer[i] = stale[i % 4];
+    const size_t cut = size_t(834 - d);
+    const auto first = chunkOf(stream, 0, cut), second = chunkOf(stream, cut, stream.size());
+    checkMpegAudioChunk(f.state, f.slot(), first.data(), static_cast<uint32_t>(first.size()));
+    EXPECT_EQ(f.slot().frames, 2);
+    EXPECT_EQ(f.slot().carried, uint32_t(417 - d));  // frame 1 and what there is of frame 2
+    checkMpegAudioChunk(f.state, f.slot(), second.data(), static_cast<uint32_t>(second.size()));
+    EXPECT_EQ(f.slot().frames, 5);  // frame 1 is walked again at the head of the second chunk
+    EXPECT_EQ(f.slot().carried, 417u);
+    EXPECT_EQ(f.slot().bitrateSum, 5 * 128);
+    EXPECT_FALSE(f.slot().variableBitrate);
+    EXPECT_EQ(f.output.text(), "");
+  }
 }
 
 TEST(AudioCheck, CraftedAc3HeadersEndTheWalk) {

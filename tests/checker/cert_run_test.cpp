@@ -122,6 +122,7 @@ const std::vector<CorpusCase>& corpusCases() {
        0},
       {"mp3_3frames_per_chunk.avi", "HD", {" VBV TEST PASSED", "Result: PASS"}, 169, 3, 1},
       {"ac3_1000byte_chunks.avi", "HD", {" VBV TEST PASSED", "Result: PASS"}, 169, 3, 1},
+      {"ac3_spill_past_end.avi", "HD", {" VBV TEST PASSED", "Result: PASS"}, 132, 3, 2},
       {"audio_lead_6s.avi", "HT", {" VBV TEST PASSED", "Result: PASS"}, 15, 2, 8},
       {"audio_lead_6s.avi",
        "HT",
@@ -361,7 +362,12 @@ TEST(CertRun, ErrorLinesAsPredicted) {
       {"nine_audio.avi", "E (c=1, t=0): First video chunk encountered before first audio chunk for stream 0.", 9,
        "E (c=1, t=0): First video"},
       {"ac3_1000byte_chunks.avi", "E (c=4, t=1): Chunk has less than 1 audio frame (offset = 1072, total = 1000 bytes)",
-       15, "E (c="},
+       16, "E (c="},
+      // The last chunk holds the end of a frame and no byte of the next.
+      {"ac3_1000byte_chunks.avi", "E (c=59, t=1): Couldn't find MP3 sync marker in chunk", 1, "E (c=59, t=1)"},
+      // A frame ends 2 bytes past the end of the chunk after the one it starts in: nothing is left to search there,
+      // and no later chunk is taken for a part of it.
+      {"ac3_spill_past_end.avi", "E (c=4, t=1): Couldn't find MP3 sync marker in chunk", 2, "E (c="},
       {"audio_lead_6s.avi",
        "E (c=209,vc=0 tf=120 t=1): Audio for track 0 leading video by 5.016000 seconds (limit 5.00)", 43, "E (c="},
       {"damaged_idx1_size.avi", "E (c=5, t=0): IDX1/INDEX Frame Size mismatch 1305 1298", 1, "E (c="},

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -34,9 +35,21 @@ bool redirect(int target, const char* path, int flags) {
   return done;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 [[noreturn]] void execInChild(const std::string& program, char* const* argv, char* const* envp,
                               const std::string& workFolder, const std::string& outPath, const std::string& errPath,
-                              uint64_t fileSizeLimit) {
+                              uint64_t fileSizeLimit, uint64_t memoryLimit) {
   if (!redirect(STDIN_FILENO, "/dev/null", O_RDONLY) ||
       !redirect(STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC) ||
       !redirect(STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC) || ::chdir(workFolder.c_str()) != 0) {
@@ -48,6 +61,10 @@ bool redirect(int target, const char* path, int flags) {
     const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
   }
+  if (memoryLimit > 0 && !kAddressSanitizer) {
+    const rlimit limit{static_cast<rlim_t>(memoryLimit), static_cast<rlim_t>(memoryLimit)};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
+  }
   ::execve(program.c_str(), argv, envp);
   ::_exit(127);
 }
@@ -56,7 +73,7 @@ bool redirect(int target, const char* path, int flags) {
 
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const std::string& workFolder, const std::vector<std::string>& environment,
-                      uint64_t fileSizeLimit) {
+                      uint64_t fileSizeLimit, uint64_t memoryLimit) {
   ProgramRun run;
   const std::string streams = platform::createTempDirectory("pemu-run-");
   if (streams.empty()) return run;
@@ -70,13 +87,21 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
   argv.push_back(nullptr);
 
   std::vector<std::string> variables = environment;
+  if (memoryLimit > 0 && kAddressSanitizer) {
+    // Entries given first win over this process's own, so the program's options keep what the run was given.
+    const char* options = std::getenv("ASAN_OPTIONS");
+    variables.push_back("ASAN_OPTIONS=" + std::string(options ? options : "") +
+                        ":max_allocation_size_mb=" + std::to_string(std::max<uint64_t>(memoryLimit >> 20, 1)));
+  }
   for (char** entry = environ; *entry; ++entry) variables.emplace_back(*entry);
   std::vector<char*> envp;
   for (std::string& variable : variables) envp.push_back(variable.data());
   envp.push_back(nullptr);
 
   const pid_t pid = ::fork();
-  if (pid == 0) execInChild(program, argv.data(), envp.data(), workFolder, outPath, errPath, fileSizeLimit);
+  if (pid == 0) {
+    execInChild(program, argv.data(), envp.data(), workFolder, outPath, errPath, fileSizeLimit, memoryLimit);
+  }
   if (pid > 0) {
     int status = 0;
     pid_t waited;

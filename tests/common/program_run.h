@@ -15,10 +15,12 @@ struct ProgramRun {
 
 // `environment` entries ("NAME=value") are added to this process's environment for the run. A `fileSizeLimit`
 // above 0 caps every file the program writes, its captured output streams included: a write beyond it fails as on
-// a full disk instead of ending the program.
+// a full disk instead of ending the program. A `memoryLimit` above 0 caps the program's address space, so that
+// no allocation can pass it; under AddressSanitizer, which needs a vast address space of its own, it caps every
+// single allocation instead (an allocation past it ends the program).
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const std::string& workFolder, const std::vector<std::string>& environment = {},
-                      uint64_t fileSizeLimit = 0);
+                      uint64_t fileSizeLimit = 0, uint64_t memoryLimit = 0);
 
 // The full path of `name` in the first folder of $PATH that holds it as an executable file, for the outside
 // checkers (xmllint, rapper) that some suites call; the empty text when none does.

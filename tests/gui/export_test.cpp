@@ -83,7 +83,7 @@ TEST_F(Export, ClippedBitmapsAreTheTextRectangleAndReadBack) {
     for (size_t i = 0; i < 3; ++i) {
       const SubtitleRow& row = request.rows[i];
       const RenderedSubtitle rendered = renderer.render(row.text, row.lines, request.settings);
-      const Rect& rect = rendered.layout.textRect;
+      const Rect& rect = rendered.textRect;
       const int32_t width = rect.width() + (even ? rect.width() % 2 : 0);
       const int32_t height = rect.height() + (even ? rect.height() % 2 : 0);
       const std::string bytes = readWholeFile(result.bitmaps[i]);
@@ -162,6 +162,64 @@ TEST_F(Export, AFailedWriteRemovesWhatTheExportWrote) {
   writeFileReplacing(folder + "/other.bmp", "keep");
   EXPECT_THROW(run(), GuiError);
   EXPECT_EQ(folderListing(folder), (std::vector<std::string>{"movie00002.bmp", "other.bmp"}));
+}
+
+TEST_F(Export, AFailedExportLeavesOlderFilesAlone) {
+  request.settings.palMode = true;
+  const ExportResult older = run();
+  std::vector<std::string> olderBytes;
+  for (const std::string& path : older.bitmaps) olderBytes.push_back(readWholeFile(path));
+  olderBytes.push_back(readWholeFile(older.timecodeFile));
+  const std::vector<std::string> olderListing = folderListing(folder);
+
+  struct Case {
+    const char* what;
+    std::function<void(ExportRequest&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"the last row does not fit the frame",
+       [](ExportRequest& r) { r.rows[2] = makeRow(3, "00:00:05,000", "00:00:06,000", {std::u16string(120, u'W')}); }},
+      {"a fourth bitmap's name is taken by a folder",
+       [this](ExportRequest& r) {
+         r.rows.push_back(makeRow(4, "00:00:07,000", "00:00:08,000", {u"Four"}));
+         ASSERT_EQ(::mkdir((folder + "/movie00004.bmp").c_str(), 0700), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExportRequest changed = request;
+    // Other texts, so that a bitmap written over an older one would show.
+    for (SubtitleRow& row : changed.rows) row.text += u"!";
+    c.change(changed);
+    EXPECT_THROW(exportSubtitles(changed, renderer), GuiError);
+    std::vector<std::string> listing = folderListing(folder);
+    std::erase(listing, "movie00004.bmp");
+    EXPECT_EQ(listing, olderListing);
+    for (size_t i = 0; i < older.bitmaps.size(); ++i) EXPECT_EQ(readWholeFile(older.bitmaps[i]), olderBytes[i]) << i;
+    EXPECT_EQ(readWholeFile(older.timecodeFile), olderBytes.back());
+  }
+}
+
+// The bitmap holds every pixel the preview shows, also where glyphs reach beyond the fonts' metrics.
+TEST_F(Export, BitmapsHoldEveryDrawnPixel) {
+  request.settings.palMode = true;
+  request.settings.forceEvenSizes = false;
+  request.rows = {
+      makeRow(1, "00:00:01,000", "00:00:02,000", {u"\u01D5\u00C9cole \u00D6l \u00C5r", u"<i>gjpqy ffff</i>"})};
+  for (const bool clip : {true, false}) {
+    SCOPED_TRACE(clip);
+    request.settings.clipBMPs = clip;
+    const ExportResult result = run();
+    const RenderedSubtitle rendered = renderer.render(request.rows[0].text, 2, request.settings);
+    const std::string bytes = readWholeFile(result.bitmaps[0]);
+    const auto bitmap = UnpackBitmap4({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+    ASSERT_TRUE(bitmap);
+    const std::vector<uint8_t> pixels = quibtest::unpackBottomUp(bitmap->pixels, bitmap->width, bitmap->height);
+    for (uint8_t index : {kOutlineIndex, kFaceIndex})
+      EXPECT_EQ(std::count(pixels.begin(), pixels.end(), index),
+                std::count(rendered.picture.pixels().begin(), rendered.picture.pixels().end(), index))
+          << int(index);
+  }
 }
 
 // The payloads of the chunks of one id in the "movi" list of an AVI file, in file order.

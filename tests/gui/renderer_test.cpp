@@ -1,11 +1,14 @@
 #include "gui/core/renderer.h"
+#include "gui/core/font_set.h"
 #include "gui/core/outline.h"
 #include "gui/core/srt_util.h"
 #include "gui/core/subtitle_layout.h"
 #include "gui/core/tagged_text.h"
+#include "platform/text_raster/font_match.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <set>
 
@@ -13,7 +16,8 @@ namespace {
 
 using namespace rendsy::core;
 
-// Every character 10 pixels wide, except "." (1) and "!" (3); bold adds 1 a character; lines 26 high.
+// Every character 10 pixels wide, except "." (1) and "!" (3); bold adds 1 a character; lines 26 high; the italic
+// face stands 3 pixels higher above its baseline than the upright ones.
 class FakeMeasurer : public TextMeasurer {
  public:
   int32_t width(std::u16string_view text, const TextStyle& style) override {
@@ -22,6 +26,7 @@ class FakeMeasurer : public TextMeasurer {
     return total;
   }
   int32_t lineHeight() override { return 26; }
+  int32_t ascent(const TextStyle& style) override { return style.italic ? 23 : 20; }
 };
 
 RenderSettings plainSettings() {
@@ -34,7 +39,7 @@ TEST(Renderer, LayoutOfOneLine) {
   FakeMeasurer measurer;
   const SubtitleLayout layout = layoutSubtitle(u"abcdefghij", 1, plainSettings(), measurer);
   EXPECT_EQ(layout.maxWidth, 100);
-  EXPECT_EQ(layout.textRect, (Rect{308, 460, 412, 490}));
+  EXPECT_EQ(layout.cellRect, (Rect{308, 460, 412, 490}));
   ASSERT_EQ(layout.lines.size(), 1u);
   EXPECT_EQ(layout.lines[0].y, 462);
   ASSERT_EQ(layout.lines[0].runs.size(), 1u);
@@ -50,7 +55,7 @@ TEST(Renderer, OddWidthDifferencesRoundHalfToEven) {
   for (const Case& c : {Case{u"abcdefghij.", 310}, Case{u"abcdefghij!", 308}}) {
     const SubtitleLayout layout = layoutSubtitle(c.text, 1, plainSettings(), measurer);
     EXPECT_EQ(layout.lines[0].runs[0].x, c.left0);
-    EXPECT_EQ(layout.textRect.left, c.left0 - 2);
+    EXPECT_EQ(layout.cellRect.left, c.left0 - 2);
   }
   // A shorter second line is centred inside the block with the same rounding.
   const SubtitleLayout two = layoutSubtitle(u"abcdefghij\r\nabcd!", 2, plainSettings(), measurer);
@@ -63,22 +68,22 @@ TEST(Renderer, DialoguesAreSetFlushLeftUnlessCentred) {
   RenderSettings s = plainSettings();
   const SubtitleLayout dialogue = layoutSubtitle(u"<i>-Yes, sir</i>\r\n-No", 2, s, measurer);
   EXPECT_TRUE(dialogue.dialogue);
-  for (const PlacedLine& line : dialogue.lines) EXPECT_EQ(line.runs[0].x, dialogue.textRect.left + 2);
+  for (const PlacedLine& line : dialogue.lines) EXPECT_EQ(line.runs[0].x, dialogue.cellRect.left + 2);
   EXPECT_TRUE(layoutSubtitle(u"-a\r\nbcd", 2, s, measurer).dialogue);
   EXPECT_FALSE(layoutSubtitle(u"a-b", 1, s, measurer).dialogue);
   s.centerDialogs = true;
   const SubtitleLayout centred = layoutSubtitle(u"-Yes, sir\r\n-No", 2, s, measurer);
   EXPECT_FALSE(centred.dialogue);
-  EXPECT_GT(centred.lines[1].runs[0].x, centred.textRect.left + 2);
+  EXPECT_GT(centred.lines[1].runs[0].x, centred.cellRect.left + 2);
 }
 
 TEST(Renderer, BlockHoldsEveryLineEvenWhenTheRowSaysFewer) {
   FakeMeasurer measurer;
   const SubtitleLayout layout = layoutSubtitle(u"one\r\ntwo\r\nthree", 2, plainSettings(), measurer);
   EXPECT_EQ(layout.blockLines, 3);
-  EXPECT_EQ(layout.textRect.bottom, 540 - 50);
-  EXPECT_EQ(layout.textRect.top, 540 - 50 - 3 * 26 - 4);
-  EXPECT_LE(layout.lines.back().y + 26, layout.textRect.bottom - 2);
+  EXPECT_EQ(layout.cellRect.bottom, 540 - 50);
+  EXPECT_EQ(layout.cellRect.top, 540 - 50 - 3 * 26 - 4);
+  EXPECT_LE(layout.lines.back().y + 26, layout.cellRect.bottom - 2);
   EXPECT_EQ(layoutSubtitle(u"one", 3, plainSettings(), measurer).blockLines, 3);
 }
 
@@ -159,7 +164,7 @@ TEST(Renderer, PixelsWithTheRealFont) {
     ASSERT_EQ(picture.pixels()[i] != kBackgroundIndex, grown[i] != 0) << "pixel " << i % 720 << ", " << i / 720;
 
   // Everything drawn lies inside the text rectangle.
-  const Rect& rect = r.layout.textRect;
+  const Rect& rect = r.textRect;
   for (int32_t y = 0; y < picture.height(); ++y)
     for (int32_t x = 0; x < picture.width(); ++x)
       if (picture.at(x, y) != kBackgroundIndex) {
@@ -172,6 +177,120 @@ TEST(Renderer, PixelsWithTheRealFont) {
   const auto palette = subtitlePalette(s);
   EXPECT_EQ(palette[3], (RgbColour{255, 255, 0}));
   for (size_t i = 4; i < palette.size(); ++i) EXPECT_EQ(palette[i], (RgbColour{0, 0, 0}));
+}
+
+TEST(Renderer, RunsOfALineShareItsLargestAscent) {
+  FakeMeasurer measurer;
+  const SubtitleLayout layout = layoutSubtitle(u"ab<i>cd</i>\r\nef", 2, plainSettings(), measurer);
+  ASSERT_EQ(layout.lines.size(), 2u);
+  EXPECT_EQ(layout.lines[0].baseline, layout.lines[0].y + 23);
+  EXPECT_EQ(layout.lines[1].baseline, layout.lines[1].y + 20);
+}
+
+// The rectangle of every pixel of one index or more (outline and face), or none.
+std::optional<Rect> inkBounds(const platform::IndexedPicture& picture) {
+  std::optional<Rect> bounds;
+  for (int32_t y = 0; y < picture.height(); ++y)
+    for (int32_t x = 0; x < picture.width(); ++x) {
+      if (picture.at(x, y) == kBackgroundIndex) continue;
+      if (!bounds) bounds = Rect{x, y, x + 1, y + 1};
+      bounds = Rect{std::min(bounds->left, x), std::min(bounds->top, y), std::max(bounds->right, x + 1),
+                    std::max(bounds->bottom, y + 1)};
+    }
+  return bounds;
+}
+
+bool encloses(const Rect& outer, const Rect& inner) {
+  return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+         outer.bottom >= inner.bottom;
+}
+
+std::string describe(const Rect& r) {
+  return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
+         std::to_string(r.bottom) + ")";
+}
+
+// The default font ("Arial" as the system resolves it) and a second one, at the default size and a large one.
+struct FontCase {
+  const char* family;
+  int32_t points;
+};
+constexpr FontCase kFonts[] = {{"Arial", 22}, {"Arial", 40}, {"DejaVu Serif", 22}, {"DejaVu Serif", 40}};
+
+// Accented capitals (stacked accents most of all) rise above the fonts' ascent, cedillas and italic descenders
+// reach below the descent, italic overhangs leave the advance to the right. The text rectangle, which the export
+// cuts out, still holds every face and outline pixel.
+TEST(Renderer, TextRectangleHoldsEveryDrawnPixel) {
+  const std::u16string texts[] = {u"\u00C9cole",
+                                  u"\u00D6l \u00C5r",
+                                  u"\u01FA\u01D5\u1E4E",
+                                  u"\u0162\u015E\u0122 \u00C7a",
+                                  u"<i>gjpqy</i>",
+                                  u"<i>ffff</i>",
+                                  u"\u01FA\u00C5 <i>\u00D6g</i>\r\n<i>gjpqy f</i>"};
+  SubtitleRenderer renderer;
+  bool above = false, below = false, right = false;
+  for (const FontCase& font : kFonts)
+    for (bool bold : {true, false})
+      for (const std::u16string& text : texts) {
+        RenderSettings s;
+        s.subtitleFontName = font.family;
+        s.subTitleSize = font.points;
+        s.forceBold = bold;
+        const RenderedSubtitle r = renderer.render(text, 1, s);
+        const std::optional<Rect> ink = inkBounds(r.picture);
+        ASSERT_TRUE(ink);
+        SCOPED_TRACE(std::string(font.family) + " " + std::to_string(font.points) + (bold ? " bold " : " ") +
+                     testing::PrintToString(text) + ": " + describe(*ink) + " in " + describe(r.textRect));
+        EXPECT_TRUE(encloses(r.textRect, *ink));
+        EXPECT_TRUE(encloses(r.textRect, r.layout.cellRect));
+        above = above || ink->top < r.layout.cellRect.top;
+        below = below || ink->bottom > r.layout.cellRect.bottom;
+        right = right || ink->right > r.layout.cellRect.right;
+      }
+  // The table is meant to show the fault on every side where it occurs.
+  EXPECT_TRUE(above && below && right) << above << below << right;
+}
+
+// The lowest face row of the columns [left, right).
+int32_t lowestFaceRow(const platform::IndexedPicture& picture, int32_t left, int32_t right) {
+  for (int32_t y = picture.height() - 1; y >= 0; --y)
+    for (int32_t x = left; x < right; ++x)
+      if (picture.at(x, y) == kFaceIndex) return y;
+  return -1;
+}
+
+// Runs of other faces on one line stand on one baseline, whatever ascent each face has.
+TEST(Renderer, RunsOfOtherFacesShareTheBaseline) {
+  SubtitleRenderer renderer;
+  bool ascentsDiffer = false;
+  for (const FontCase& font : kFonts) {
+    // Otherwise the italic runs come from the upright face and prove nothing.
+    const auto upright = platform::matchFont({font.family, platform::FontWeight::Regular, false});
+    const auto italic = platform::matchFont({font.family, platform::FontWeight::Regular, true});
+    ASSERT_TRUE(upright && italic);
+    ASSERT_NE(upright->path, italic->path) << font.family << " has no italic face installed";
+    FontSet faces(font.family, font.points);
+    for (const std::u16string text : {u"<i>xxxx</i>xxxx", u"xxxx<i>xxxx</i>", u"<b>xxxx</b>xxxx", u"xxxx<b>xxxx</b>"}) {
+      RenderSettings s;
+      s.subtitleFontName = font.family;
+      s.subTitleSize = font.points;
+      s.forceBold = false;
+      const RenderedSubtitle r = renderer.render(text, 1, s);
+      ASSERT_EQ(r.layout.lines.size(), 1u);
+      const std::vector<PlacedRun>& runs = r.layout.lines[0].runs;
+      ASSERT_EQ(runs.size(), 2u);
+      ascentsDiffer = ascentsDiffer || faces.ascent(runs[0].style) != faces.ascent(runs[1].style);
+      // "x" stands flat on the baseline in every face. The middle half of each run only: a slanted run reaches
+      // into its neighbour's columns.
+      const int32_t quarter = (runs[1].x - runs[0].x) / 4;
+      const int32_t first = lowestFaceRow(r.picture, runs[0].x + quarter, runs[1].x - quarter);
+      const int32_t second = lowestFaceRow(r.picture, runs[1].x + quarter, runs[1].x + 3 * quarter);
+      EXPECT_GT(first, 0);
+      EXPECT_EQ(first, second) << font.family << " " << font.points << " " << testing::PrintToString(text);
+    }
+  }
+  EXPECT_TRUE(ascentsDiffer) << "every face of the table has the same ascent";
 }
 
 TEST(Renderer, PaletteTakesTheLowByteAsRed) {

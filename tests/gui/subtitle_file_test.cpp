@@ -68,6 +68,26 @@ TEST_F(SubtitleFile, SrtTable) {
        "1\n00:00:01,000 --> 00:00:02,000\n\n2\n00:00:03,000 --> 00:00:04,000\nY\n",
        {{1, "00:00:01,000", "00:00:02,000", u"", 0}, {2, "00:00:03,000", "00:00:04,000", u"Y", 1}},
        2},
+      // Other programs write positions after the hide time; they are not part of it.
+      {"positions.srt",
+       "1\n00:00:01,000 --> 00:00:02,000  X1:100 X2:600 Y1:400 Y2:450\nOne\n\n"
+       "2\n00:00:03,000 --> 00:00:04,000X1:1\nTwo\n\n3\n00:00:05,000 --> 00:00:06,000\nThree\n",
+       {{1, "00:00:01,000", "00:00:02,000", u"One", 1},
+        {2, "00:00:03,000", "00:00:04,000", u"Two", 1},
+        {3, "00:00:05,000", "00:00:06,000", u"Three", 1}},
+       3},
+      // Two files joined: the second one's byte-order mark stands in front of its first number line.
+      {"joined.srt",
+       "\xEF\xBB\xBF"
+       "1\r\n00:00:01,000 --> 00:00:02,000\r\nFirst\r\n\r\n\xEF\xBB\xBF"
+       "1\r\n00:00:03,000 --> 00:00:04,000\r\nSecond\r\n",
+       {{1, "00:00:01,000", "00:00:02,000", u"First", 1}, {2, "00:00:03,000", "00:00:04,000", u"Second", 1}},
+       2},
+      {"long_numbers.srt",
+       "1234567890\n00:00:01,000 --> 00:00:02,000\nTen digits\n\n"
+       "123456789012345678901234567890\n00:00:03,000 --> 00:00:04,000\nThirty\n",
+       {{1, "00:00:01,000", "00:00:02,000", u"Ten digits", 1}, {2, "00:00:03,000", "00:00:04,000", u"Thirty", 1}},
+       1},
       {"utf8_nobom.srt",
        "1\n00:00:01,000 --> 00:00:02,000\nd\xC3\xA9j\xC3\xA0 \xE2\x82\xAC\n",
        {{1, "00:00:01,000", "00:00:02,000", u"d\u00E9j\u00E0 \u20AC", 1}},
@@ -137,6 +157,15 @@ TEST_F(SubtitleFile, FaultsAreReportedWithTheLineAndKeepTheRowsBefore) {
   ASSERT_TRUE(badTime.error);
   EXPECT_EQ(*badTime.error, "Line 6: '00:00:0x,000 --> 00:00:04,000' is not a valid time line");
   EXPECT_EQ(badTime.rows.size(), 1u);
+
+  // A time line where a number line belongs: that subtitle's number is damaged, and it is not passed over.
+  const rendsy::core::SubtitleFile noNumber = readSubtitleFile(
+      write("nonumber.srt",
+            "Made by some tool\n1\n00:00:01,000 --> 00:00:02,000\nok\n\nx2\n00:00:03,000 --> 00:00:04,000\nlost\n"),
+      1);
+  ASSERT_TRUE(noNumber.error);
+  EXPECT_EQ(*noNumber.error, "Line 7: subtitle 2 has no number line");
+  EXPECT_EQ(noNumber.rows.size(), 1u);
 
   const rendsy::core::SubtitleFile cut = readSubtitleFile(write("cut.srt", "1\n00:00:01"), 1);
   ASSERT_TRUE(cut.error);

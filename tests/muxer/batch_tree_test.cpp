@@ -4,6 +4,7 @@
 #include "muxer/job/mux_project.h"
 #include "muxer/media_generator.h"
 #include "muxer/source_location.h"
+#include "support/exceptions.h"
 #include "tests/common/program_run.h"
 #include "tests/muxer/generator_test_support.h"
 #include "tests/muxer/metadata_dump.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -172,7 +174,8 @@ TEST_F(BatchTree, FailedGenerationLeavesNoWorkFilesBehind) {
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(job->createPemuMediaFile(nullptr, nullptr));
-  const std::string failure = "Joindle failed with result 1 for file : out.pemu";
+  // The library's reason reaches the user, though the road's callback is null.
+  const std::string failure = "Joindle failed with result 1 for file : out.pemu (the recording library fails as asked)";
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Check Log for errors: " + failure + "\n");
   // Every message ends its line.
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
@@ -181,6 +184,41 @@ TEST_F(BatchTree, FailedGenerationLeavesNoWorkFilesBehind) {
   EXPECT_FALSE(fs::exists(folder_.file("out.pemu")));
   job.reset();
   EXPECT_TRUE(fs::is_empty(folder_.file("tmp")));
+}
+
+// A batch tree that fails validation says why on the console, as the project road does, though its log lies beside
+// the temporary project file; a running time of 0 (a video shorter than a second) is named as the cause.
+TEST_F(BatchTree, AnInvalidTreeSaysWhyOnTheConsole) {
+  copyData("avi/hh_lowrate.avi", "clip.avi");
+  struct Case {
+    const char* what;
+    std::function<void(CMuxProject&)> damage;
+    std::string error;
+    bool shorterThanASecond;
+  };
+  const Case cases[] = {
+      {"no width", [](CMuxProject& job) { job.setVideoResolution(0, 144, u"00dc"); },
+       "\nWidth missing on VideoResolutionMetaData objectId: ", false},
+      {"shorter than a second", [](CMuxProject& job) { job.setRuntime(0, u"00dc"); },
+       "\nRuntime length information missing on RuntimeMetaData objectId: ", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<CMuxProject> job = probedJob(u"clip.avi");
+    c.damage(*job);
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    EXPECT_THROW(job->createPemuMediaFile(nullptr, nullptr), PemuException);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(out.starts_with("See: " + folder_.file("tmp/aax")) && out.ends_with(".log for errors\n")) << out;
+    EXPECT_TRUE(err.starts_with("1 errors found: " + folder_.file("tmp/aax"))) << err;
+    EXPECT_NE(err.find(c.error), std::string::npos) << err;
+    const std::string shortVideo =
+        "The video runs for less than a second: a running time of 0 seconds is refused : clip.avi\n";
+    EXPECT_EQ(err.ends_with(shortVideo), c.shorterThanASecond) << err;
+    EXPECT_TRUE(runs().empty());
+  }
 }
 
 }  // namespace

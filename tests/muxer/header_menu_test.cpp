@@ -401,7 +401,8 @@ TEST_F(HeaderMenuBuild, MenuMuxFailuresAreReportedAndThrown) {
   const Case cases[] = {
       {folder_.path(), "", "Could not locate Joindle.dll, please ensure that it's in your path"},
       {gentest::kEntrylessLibrary, "", "Could not locate function joindle in Joindle.dll must have a version problem?"},
-      {gentest::kRecordingLibrary, "4", "Joindle failed with result 4 for file : out.avi"},
+      {gentest::kRecordingLibrary, "4",
+       "Joindle failed with result 4 for file : out.avi (the recording library fails as asked)"},
   };
   for (const Case& c : cases) {
     generator_.setMuxingLibraryFolder(c.libraryFolder);

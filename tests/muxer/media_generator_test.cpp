@@ -141,7 +141,8 @@ TEST_F(MediaGenerator, FailedRunKeepsTheOlderOutputAndLeavesNothingBehind) {
   for (const Case& c : cases) {
     fs::remove(folder_.file("record.txt"));
     gentest::ScopedEnvironment result(c.variable, "9");
-    const std::string failure = "Joindle failed with result 9 for file : out.pemu";
+    const std::string failure =
+        "Joindle failed with result 9 for file : out.pemu (the recording library fails as asked)";
     EXPECT_EQ(generate(), "Check Log for errors: " + failure) << c.what;
     EXPECT_EQ(out_, "Check Log for errors: " + failure + "\n") << c.what;
     EXPECT_EQ(err_, failure + "\nCheck Log for errors: " + failure + "\n") << c.what;

@@ -1,6 +1,8 @@
 #include "muxer/stream_tracks.h"
 
 #include "support/exceptions.h"
+#include "tests/common/allocation_watch.h"
+#include "tests/common/damaged_avi.h"
 #include "tests/muxer/member_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -240,4 +242,60 @@ TEST(AviStreamTracks, AFileWithoutAnyIndexHasNoVideoChunksToFind) {
   source.setMediaType(u"featureAvi");
   source.setLocation(membertest::wide(path));
   EXPECT_EQ(messageOf(source, {0.0}), "Unable to find video chunks in file : " + path);
+}
+
+// The reader of stream tracks takes only the headers and the idx1 key flags: damaged chunk sizes leave its tracks as
+// they are, with nothing sized by them, and a stream length beyond a track's signed frame numbers is refused.
+TEST(AviStreamTracks, DamagedSizesAndCountsAreTakenInRange) {
+  struct Read {
+    std::vector<std::u16string> ids;
+    int32_t startFrame = -1, endFrame = -1;
+    std::string failure;
+    size_t largestAllocation = 0;
+  };
+  const auto read = [](const std::string& path) {
+    MediaSource source;
+    source.setLocation(membertest::wide(path));
+    source.setMediaType(u"featureAvi");
+    Read result;
+    AllocationWatch watch;
+    try {
+      const std::vector<TrackSet> sets = addMenuMediaTracks(source, {0.0});
+      if (sets.size() == 1 && sets[0].videoTrack) {
+        result.ids = trackIds(sets[0]);
+        result.startFrame = sets[0].videoTrack->getStartFrame();
+        result.endFrame = sets[0].videoTrack->getEndFrame();
+      }
+    } catch (const PemuException& e) {
+      result.failure = e.getMessage();
+    }
+    result.largestAllocation = watch.largest();
+    return result;
+  };
+  ScratchFolder scratch;
+  const avitest::Bytes clean = avitest::readFile(PEMU_TEST_DATA_DIR "/avi/video_only.avi");
+  const std::vector<avitest::AviDamage> cases = avitest::standardAviDamage(clean);
+  ASSERT_FALSE(cases.empty());
+  const std::string intact = scratch.file("clean.avi");
+  ASSERT_TRUE(avitest::writeFile(intact, clean));
+  const Read reference = read(intact);
+  ASSERT_EQ(reference.failure, "");
+  ASSERT_EQ(reference.ids, std::vector<std::u16string>{u"00dc"});
+  ASSERT_EQ(reference.endFrame, 29);
+
+  const std::string path = scratch.file("damaged.avi");
+  for (const avitest::AviDamage& damage : cases) {
+    SCOPED_TRACE(damage.what);
+    ASSERT_TRUE(avitest::writeFile(path, avitest::withDamage(clean, damage)));
+    const Read damaged = read(path);
+    EXPECT_LE(damaged.largestAllocation, std::max(clean.size(), reference.largestAllocation));
+    if (damage.what == "stream length 2^31") {
+      EXPECT_EQ(damaged.failure, "Damaged stream header of stream 0 (a length of 2147483648 frames) in file : " + path);
+      continue;
+    }
+    EXPECT_EQ(damaged.failure, "");
+    EXPECT_EQ(damaged.ids, reference.ids);
+    EXPECT_EQ(damaged.startFrame, reference.startFrame);
+    EXPECT_EQ(damaged.endFrame, reference.endFrame);
+  }
 }

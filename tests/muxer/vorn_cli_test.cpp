@@ -3,6 +3,8 @@
 #include "avi/avi_reader.h"
 #include "project/menu_chunk.h"
 #include "project/menu_nodes.h"
+#include "tests/common/damaged_avi.h"
+#include "tests/common/folder_listing.h"
 #include "tests/common/program_run.h"
 #include "tests/common/riff_builder.h"
 #include "tests/muxer/generator_test_support.h"
@@ -341,9 +343,11 @@ TEST_F(VornCli, GenerationFailuresEndTheRun) {
        validProject,
        {"JOINDLE_RESULT=3"},
        true,
-       "Check Log for errors: Joindle failed with result 3 for file : out.pemu\n",
-       "Joindle failed with result 3 for file : out.pemu\n"
-       "Check Log for errors: Joindle failed with result 3 for file : out.pemu\n" +
+       "Check Log for errors: Joindle failed with result 3 for file : out.pemu (the recording library fails as "
+       "asked)\n",
+       "Joindle failed with result 3 for file : out.pemu (the recording library fails as asked)\n"
+       "Check Log for errors: Joindle failed with result 3 for file : out.pemu (the recording library fails as "
+       "asked)\n" +
            caught},
   };
   for (const Case& c : cases) {
@@ -405,12 +409,13 @@ TEST_F(VornCli, BatchRoadLeavesNoWorkFilesBehind) {
   EXPECT_TRUE(fs::exists(folder_.file("tmp.xml")));
   EXPECT_TRUE(fs::exists(folder_.file("metadata_temp.bin")));
 
-  // A subtitle file that cannot be converted stops the run before anything is written.
+  // A subtitle file that cannot be converted stops the run before anything is written, and the run says why.
   fs::remove(folder_.file("record.txt"));
   result =
       run({"-v", "clip.avi", "-a", "a.mp3", "-s", "s.quib", "-s", "bad.srt", "-o", "bad"}, {"TMPDIR=" + temporary});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.out, videoEcho + echo({"subfile[1] = >bad.srt<", "outfile = >bad<"}) + checked);
+  EXPECT_EQ(result.out, videoEcho + echo({"subfile[1] = >bad.srt<", "outfile = >bad<"}) + checked +
+                            "Unable to convert subtitle file : bad.srt\n");
   EXPECT_EQ(result.err, std::string(kPemuWarning) + "No subtitles found in bad.srt\n");
   EXPECT_TRUE(fs::is_empty(temporary));
   EXPECT_TRUE(recordedRuns().empty());
@@ -505,6 +510,87 @@ TEST_F(VornEndToEnd, BatchRoadTakesLevelAndTracksFromTheRealCheck) {
   EXPECT_EQ(failed.exitCode, 0) << failed.err;
   EXPECT_EQ(failed.err, kPemuWarning);
   EXPECT_NE(gentest::readText(folder_.file("tmp.xml")).find("text=\"XX\""), std::string::npos);
+}
+
+// The running time the checker gives a clip: its first stream's length in frames at its frame rate.
+double runningSeconds(const std::string& path) {
+  AviReader* reader = aviin_open(path, 0);
+  if (!reader) return -1;
+  AviVideoFormat format{};
+  uint32_t length = 0;
+  aviin_get_video_format(reader, 0, &format, &length);
+  aviin_close(reader);
+  return format.rate == 0 ? -1 : static_cast<double>(length) * format.scale / format.rate;
+}
+
+// Every clip of the video corpus on the batch road, with the real checker and library: a clip that runs for a
+// second or more gives its file; a shorter one has a running time of 0 whole seconds, which the metadata refuses,
+// and the console says so, with the validator's errors and where its log lies.
+TEST_F(VornEndToEnd, EveryVideoClipGivesItsFileOrTheReason) {
+  install(Checker::Real, Muxer::Real);
+  const std::string corpus = PEMU_TEST_DATA_DIR "/video";
+  bool madeOne = false, refusedOne = false;
+  for (const std::string& name : folderListing(corpus)) {
+    if (!name.ends_with(".avi")) continue;
+    SCOPED_TRACE(name);
+    const std::string clip = corpus + "/" + name;
+    const double seconds = runningSeconds(clip);
+    ASSERT_GT(seconds, 0);
+    const ProgramRun result = run({"-v", clip, "-o", "out"});
+    const bool written = fs::exists(folder_.file("out.pemu"));
+    fs::remove(folder_.file("out.pemu"));
+    if (seconds >= 1) {
+      madeOne = true;
+      EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+      EXPECT_TRUE(written);
+      continue;
+    }
+    refusedOne = true;
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_FALSE(written);
+    EXPECT_NE(result.out.find("\nSee: "), std::string::npos) << result.out;
+    EXPECT_NE(result.err.find(" errors found: "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("\nRuntime length information missing on RuntimeMetaData objectId: "), std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find(
+                  "The video runs for less than a second: a running time of 0 seconds is refused : " + clip + "\n"),
+              std::string::npos)
+        << result.err;
+  }
+  EXPECT_TRUE(madeOne && refusedOne);
+}
+
+// A video whose chunk claims more bytes than the file holds ends the run inside a small address space, with exit 1,
+// the chunk named on the console and no output; counts near 2^31 in its headers leave the run as it is.
+TEST_F(VornEndToEnd, AVideoChunkThatClaimsMoreThanTheFileEndsTheRunNamingIt) {
+  install(Checker::Real, Muxer::Real);
+  const avitest::Bytes clean = avitest::readFile(PEMU_TEST_DATA_DIR "/avi/video_only.avi");
+  const std::vector<avitest::AviDamage> cases = avitest::standardAviDamage(clean);
+  ASSERT_FALSE(cases.empty());
+  for (const avitest::AviDamage& damage : cases) {
+    SCOPED_TRACE(damage.what);
+    ASSERT_TRUE(avitest::writeFile(folder_.file("film.avi"), avitest::withDamage(clean, damage)));
+    const ProgramRun result =
+        runProgram(folder_.file("vorn"), {"-v", "film.avi", "-o", "film"}, folder_.path(), {}, 0, 64ull << 20);
+    const bool written = fs::exists(folder_.file("film.pemu"));
+    fs::remove(folder_.file("film.pemu"));
+    if (damage.field == avitest::AviDamage::Field::Count) {
+      EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+      EXPECT_TRUE(written);
+      continue;
+    }
+    const char* sizeSource =
+        damage.field == avitest::AviDamage::Field::ChunkHeaderSize ? "its header" : "the idx1 index";
+    const std::string reason = "(Damaged chunk 00dc at position " + std::to_string(damage.chunkPosition) + " : " +
+                               sizeSource + " gives " + std::to_string(damage.value) + " bytes, the file holds " +
+                               std::to_string(clean.size() - damage.chunkPosition - 8) +
+                               " after the chunk's header : film.avi)\n";
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.out.find("\nCheck Log for errors: Joindle failed with result 1 for file : film.pemu " + reason),
+              std::string::npos)
+        << result.out;
+    EXPECT_FALSE(written);
+  }
 }
 
 TEST_F(VornEndToEnd, DemoProjectMenuOffsetsPointAtTheirMedia) {

@@ -155,6 +155,50 @@ TEST(ReplacementFile, SameExistingFileSeesThroughSpellingsAndLinks) {
   EXPECT_FALSE(isSameExistingFile(folder.file("a"), folder.file("missing")));
 }
 
+// The signal's message tells what it left: before the result is renamed into place, that older results were kept;
+// after, that the new file is complete (its work folder goes all the same).
+TEST(InterruptCleanup, TheMessageSaysWhetherTheNewResultIsInPlace) {
+  for (const bool published : {false, true}) {
+    SCOPED_TRACE(published);
+    ScratchFolder folder;
+    const std::string target = folder.file("result.pemu");
+    const std::string work = folder.file("work");
+    const std::string messages = folder.file("stderr.txt");
+    putFile(target, "OLD");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(ready[0]);
+      for (int caught : {SIGINT, SIGTERM, SIGHUP}) std::signal(caught, SIG_DFL);
+      const int err = ::open(messages.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (err < 0 || ::dup2(err, STDERR_FILENO) < 0) ::_exit(126);
+      removeRegisteredPathsOnInterrupt("probe");
+      ::mkdir(work.c_str(), 0700);
+      InterruptCleanup folderCleanup(work, true);
+      putFile(work + "/result.pemu", "NEW");
+      if (published && publishResult(work + "/result.pemu", target) != 0) ::_exit(3);
+      ::write(ready[1], "r", 1);
+      for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    ASSERT_EQ(::kill(child, SIGTERM), 0);
+    const int status = waitBriefly(child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_EQ(contents(target), published ? "NEW" : "OLD");
+    EXPECT_EQ(contents(messages),
+              published ? "probe: terminated (SIGTERM); the new file is complete, work files were removed\n"
+                        : "probe: terminated (SIGTERM); unfinished files were removed and older results left as they "
+                          "were\n");
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"result.pemu", "stderr.txt"}));
+  }
+}
+
 TEST(InterruptCleanup, ASignalRemovesTheRegisteredPathsAndEndsTheProgramByThatSignal) {
   for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signalNumber);

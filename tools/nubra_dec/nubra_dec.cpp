@@ -7,24 +7,30 @@
 // --codec, an AVI stream with the codec-311 FourCC "PEM3" is decoded as codec 311, anything else as 500. Every chunk is
 // handed to the decoder. --headers prints, per chunk, what a header-only call (DEC_OPT_FRAME) leaves in the
 // header fields, and the VOPs that a full decode call finds in the chunk with their types and times. --yuv writes
-// every picture the decoder shows, in the order shown, as raw I420 taken from the decoder's picture output;
-// --framemd5 prints one MD5 per shown picture; --null decodes and renders every picture and writes nothing (for
-// timing). --format renders every chunk into a picture of that output format (i420, iyuv, yv12, yuy2, uyvy,
-// rgb555, rgb565, rgb24, rgb32, argb, abgr24, abgr32; the RGB formats top-down, the stride the picture width) and
-// --out appends each picture to the file PICTURES; --pp sets the post-processing level 0..100. Pictures have the
-// stream's own size: where the container gives another, stderr says so and the pictures follow the stream.
+// every picture the decoder delivers, in the order delivered (one per call that outputs a picture, codec 311
+// included), as raw I420 taken from the decoder's picture output; --framemd5 prints one MD5 per delivered picture;
+// --null decodes and renders every picture and writes nothing (for timing). When the decoder still holds a picture
+// back after the last chunk (references are shown after the B-VOPs that follow them), one drop chunk (0x7F) asks
+// for it, so the stream's last picture is delivered too (--format then appends it as well). --format renders
+// every chunk into a picture of that output format (i420, iyuv, yv12, yuy2, uyvy, rgb555, rgb565, rgb24, rgb32,
+// argb, abgr24, abgr32; the RGB formats top-down, the stride the picture width) and --out appends each picture to
+// the file PICTURES; --pp sets the post-processing level 0..100. Pictures have the stream's own size: where the
+// container gives another, stderr says so and the pictures follow the stream.
 //
 // Exit status: 0 done, 1 the file cannot be read or a chunk fails, 2 wrong usage.
 
 #include "decoder/decoder_instance.h"
 #include "decoder/dsp/kernel_table.h"
 #include "decoder/nubra.h"
+#include "decoder/recon/frame_driver.h"
 #include "tools/nubra_dec/md5.h"
 #include "tools/nubra_dec/video_source.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -74,6 +80,12 @@ size_t pictureBytes(const FormatName& f, int width, int height) {
   return pitch * height;
 }
 
+// Pictures follow the stream where a container header or the pictures before say another size.
+void noteStreamSize(int streamWidth, int streamHeight, int otherWidth, int otherHeight) {
+  std::fprintf(stderr, "nubra_dec: the stream's pictures are %dx%d, not %dx%d\n", streamWidth, streamHeight, otherWidth,
+               otherHeight);
+}
+
 // The decoder refuses to render a picture of another size than the stream's. When the stream's size differs from
 // the one selected (a container header that disagrees with the VOL, or a stream that changes size), the output
 // format follows the stream. true when a new format was selected, so the chunk can be decoded again.
@@ -86,8 +98,7 @@ bool followStreamSize(void* instance, const FormatName& format, const std::vecto
   nubra::DecOutputFormat record{40, info.width,      format.topDown ? -info.height : info.height,
                                 1,  format.bitCount, format.compression};
   if (nubra::nubra(instance, nubra::DEC_OPT_OUTPUT_FORMAT, &record, nullptr) != 0) return false;
-  std::fprintf(stderr, "nubra_dec: the stream's pictures are %dx%d, not %dx%d\n", info.width, info.height, *width,
-               *height);
+  noteStreamSize(info.width, info.height, *width, *height);
   *width = info.width;
   *height = info.height;
   picture->assign(pictureBytes(format, info.width, info.height), 0);
@@ -148,29 +159,107 @@ bool parseArguments(int argc, char** argv, Options* options) {
   return !options->file.empty();
 }
 
+// A decoder instance, released on every way out of the program.
+class DecoderHandle {
+ public:
+  DecoderHandle() = default;
+  ~DecoderHandle() {
+    if (instance_) nubra::nubra(instance_, nubra::DEC_OPT_RELEASE, nullptr, nullptr);
+  }
+  DecoderHandle(const DecoderHandle&) = delete;
+  DecoderHandle& operator=(const DecoderHandle&) = delete;
+
+  bool create(nubra::DecInitParams params) {
+    return nubra::nubra(&instance_, nubra::DEC_OPT_INIT, &params, nullptr) == 0;
+  }
+  void* get() const { return instance_; }
+
+ private:
+  void* instance_ = nullptr;
+};
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// The picture size an MPEG-4 or short-header stream gives itself: that of the first chunk whose headers give one.
+// false when no chunk does.
+bool findStreamPictureSize(const nubra::DecInitParams& params, const std::vector<nubra::tools::Chunk>& chunks,
+                           int* width, int* height) {
+  DecoderHandle probe;
+  if (!probe.create(params)) return false;
+  const nubra::DecoderCore& core = *static_cast<nubra::DecoderInstance*>(probe.get())->core;
+  for (const nubra::tools::Chunk& chunk : chunks) {
+    nubra::DecFrameParams frame{nullptr, chunk.data(), uint32_t(chunk.size()), 0, 0, 0};
+    nubra::nubra(probe.get(), nubra::DEC_OPT_FRAME, &frame, nullptr);
+    // An accepted VOL, or a short-header picture (which has no VOL), gives the size.
+    if ((core.headerStatus == 0 || core.shortVideoHeader) && core.vol.width > 0 && core.vol.height > 0) {
+      *width = core.vol.width;
+      *height = core.vol.height;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The output picture of width × height in a format; false, with a message, when memory cannot hold it (a
+// codec-311 stream takes any size its container claims).
+bool allocatePicture(const FormatName& format, int width, int height, std::vector<uint8_t>* picture) {
+  try {
+    picture->assign(pictureBytes(format, width, height), 0);
+    return true;
+  } catch (const std::exception&) {  // std::bad_alloc, or std::length_error for a size past any vector's
+    std::fprintf(stderr, "nubra_dec: no memory for a picture of %dx%d\n", width, height);
+    return false;
+  }
+}
+
 const char kTypeLetters[] = "IPBS";
 
 // The VOPs a decode call went through, as "P@1+12" (type, seconds, increment; lower case when not coded), and
-// the pictures it showed. A picture is shown once the decoder's output has written it into the caller's I420
-// buffer, so the buffer holds it when the event arrives (a call may show more than one).
+// whether it delivered a picture: the decoder reports every picture its output writes into the caller's I420
+// buffer, and the buffer holds the last of them when the call returns (a packed I-VOP is written and then
+// covered by the B-VOP behind it in the same chunk).
 struct VopList {
   std::string text;
   const std::vector<uint8_t>* output = nullptr;
   std::FILE* yuv = nullptr;
   bool framemd5 = false;
   long shown = 0;
+  bool shownInCall = false;
 };
+
+// After a decode call: the picture it delivered, once, to --yuv or --framemd5.
+void writeDeliveredPicture(VopList* list) {
+  if (!list->shownInCall) return;
+  list->shownInCall = false;
+  const std::vector<uint8_t>& picture = *list->output;
+  if (list->yuv) std::fwrite(picture.data(), 1, picture.size(), list->yuv);
+  if (list->framemd5)
+    std::printf("picture %ld %s\n", list->shown, nubra::tools::md5Hex(picture.data(), picture.size()).c_str());
+  ++list->shown;
+}
+
+// The end of the stream: a decoder that still holds its last reference picture back (it shows references after
+// the B-VOPs that follow them) outputs it for one drop chunk, the format's own request for that picture. true
+// when the drop chunk delivered a picture into `picture`.
+bool deliverHeldPicture(void* instance, std::vector<uint8_t>* picture, VopList* vops) {
+  if (picture->empty() || !nubra::recon::holdsPictureBack(*static_cast<nubra::DecoderInstance*>(instance))) {
+    return false;
+  }
+  static const uint8_t kDropChunk[1] = {0x7F};
+  nubra::DecFrameParams frame{picture->data(), kDropChunk, 1, 1, 0, 0};
+  if (nubra::nubra(instance, nubra::DEC_OPT_FRAME_STATS, &frame, nullptr) != 0) return false;
+  const bool delivered = vops->shownInCall;
+  writeDeliveredPicture(vops);
+  return delivered;
+}
 
 void collectVop(void* context, const nubra::FrameEvent& event) {
   auto* list = static_cast<VopList*>(context);
   if (event.kind == nubra::FrameEvent::ChunkRestart) list->text.clear();  // the chunk is read again
-  if (event.kind == nubra::FrameEvent::PictureShown && (list->yuv || list->framemd5)) {
-    const std::vector<uint8_t>& picture = *list->output;
-    if (list->yuv) std::fwrite(picture.data(), 1, picture.size(), list->yuv);
-    if (list->framemd5)
-      std::printf("picture %ld %s\n", list->shown, nubra::tools::md5Hex(picture.data(), picture.size()).c_str());
-    ++list->shown;
-  }
+  if (event.kind == nubra::FrameEvent::PictureShown) list->shownInCall = true;
   if (event.kind != nubra::FrameEvent::VopParsed) return;
   char letter = kTypeLetters[event.codingType & 3];
   if (!event.vopCoded) letter = char(letter - 'A' + 'a');
@@ -203,13 +292,14 @@ int main(int argc, char** argv) {
   }
   if (options.codec < 0) options.codec = source.eightCC.find("PEM3") != std::string::npos ? 311 : 500;
   nubra::DecInitParams params{options.codec, options.mode, 0, nullptr, nullptr};
-  void* headerInstance = nullptr;  // the checker's road: stream headers and the first VOP header
-  void* fullInstance = nullptr;    // every VOP of every chunk
-  if (nubra::nubra(&headerInstance, nubra::DEC_OPT_INIT, &params, nullptr) != 0 ||
-      nubra::nubra(&fullInstance, nubra::DEC_OPT_INIT, &params, nullptr) != 0) {
+  DecoderHandle headerDecoder;  // the checker's road: stream headers and the first VOP header
+  DecoderHandle fullDecoder;    // every VOP of every chunk
+  if (!headerDecoder.create(params) || !fullDecoder.create(params)) {
     std::fprintf(stderr, "nubra_dec: cannot create a decoder\n");
     return 1;
   }
+  void* const headerInstance = headerDecoder.get();
+  void* const fullInstance = fullDecoder.get();
   if (options.codec == 311 && source.width > 0) {
     // Codec-311 streams carry no size of their own: the container's size selects the picture.
     nubra::DecOutputFormat format{40, source.width, source.height, 1, 12, nubra::decFourcc("USER")};
@@ -227,18 +317,19 @@ int main(int argc, char** argv) {
                              : options.format.empty() ? nullptr
                                                       : findFormat(options.format);
   std::vector<uint8_t> picture;
-  std::FILE* pictures = nullptr;
-  int width = source.width, height = source.height;
+  FileHandle pictures;
+  // Pictures have the stream's size: an MPEG-4 or short-header stream gives its own; only a codec-311 stream,
+  // which gives none, takes the container's.
+  int width = 0, height = 0;
+  if (options.codec == 311) width = source.width, height = source.height;
   if (format) {
-    if (width <= 0 && !source.chunks.empty()) {
-      // A raw stream: the first chunk's VOL gives the size.
-      void* probe = nullptr;
-      if (nubra::nubra(&probe, nubra::DEC_OPT_INIT, &params, nullptr) == 0) {
-        nubra::DecFrameParams first{nullptr, source.chunks[0].data(), uint32_t(source.chunks[0].size()), 0, 0, 0};
-        nubra::nubra(probe, nubra::DEC_OPT_FRAME, &first, nullptr);
-        const nubra::DecoderCore& core = *static_cast<nubra::DecoderInstance*>(probe)->core;
-        if (core.headerStatus == 0) width = core.vol.width, height = core.vol.height;
-        nubra::nubra(probe, nubra::DEC_OPT_RELEASE, nullptr, nullptr);
+    if (options.codec != 311) {
+      if (!findStreamPictureSize(params, source.chunks, &width, &height)) {
+        std::fprintf(stderr, "nubra_dec: no chunk of the stream gives its picture size\n");
+        return 1;
+      }
+      if (source.width > 0 && (source.width != width || source.height != height)) {
+        noteStreamSize(width, height, source.width, source.height);
       }
     }
     nubra::DecOutputFormat record{
@@ -247,8 +338,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "nubra_dec: cannot select the output format for %dx%d\n", width, height);
       return 1;
     }
-    picture.assign(pictureBytes(*format, width, height), 0);
-    if (!options.out.empty()) pictures = std::fopen(options.out.c_str(), "wb");
+    if (!allocatePicture(*format, width, height, &picture)) return 1;
+    if (!options.out.empty()) pictures.reset(std::fopen(options.out.c_str(), "wb"));
     if (!options.out.empty() && !pictures) {
       std::fprintf(stderr, "nubra_dec: cannot write %s\n", options.out.c_str());
       return 1;
@@ -258,12 +349,14 @@ int main(int argc, char** argv) {
   auto* full = static_cast<nubra::DecoderInstance*>(fullInstance);
   vops.output = &picture;
   vops.framemd5 = options.framemd5;
+  FileHandle yuv;
   if (!options.yuv.empty()) {
-    vops.yuv = std::fopen(options.yuv.c_str(), "wb");
-    if (!vops.yuv) {
+    yuv.reset(std::fopen(options.yuv.c_str(), "wb"));
+    if (!yuv) {
       std::fprintf(stderr, "nubra_dec: cannot write %s\n", options.yuv.c_str());
       return 1;
     }
+    vops.yuv = yuv.get();
   }
   full->trace = collectVop;
   full->traceContext = &vops;
@@ -286,8 +379,15 @@ int main(int argc, char** argv) {
       fullFrame.outputPicture = picture.data();
       fullResult = nubra::nubra(fullInstance, nubra::DEC_OPT_FRAME_STATS, &fullFrame, nullptr);
     }
-    if (result != 0 || fullResult != 0) status = 1;
-    if (pictures && fullResult == 0 && std::fwrite(picture.data(), 1, picture.size(), pictures) != picture.size()) {
+    if (result != 0 || fullResult != 0) {
+      std::fprintf(stderr, "nubra_dec: chunk %zu of %s: the decoder gave result %d\n", i, options.file.c_str(),
+                   result != 0 ? result : fullResult);
+      status = 1;
+    }
+    writeDeliveredPicture(&vops);
+    if (pictures && fullResult == 0 &&
+        std::fwrite(picture.data(), 1, picture.size(), pictures.get()) != picture.size()) {
+      std::fprintf(stderr, "nubra_dec: cannot write %s\n", options.out.c_str());
       status = 1;
     }
     if (options.headers) {
@@ -296,10 +396,12 @@ int main(int argc, char** argv) {
       printHeaders(i, chunk.size(), result != 0 ? result : fullResult, fields, vops.text);
     }
   }
-  if (pictures && std::fclose(pictures) != 0) status = 1;
-  nubra::nubra(headerInstance, nubra::DEC_OPT_RELEASE, nullptr, nullptr);
-  nubra::nubra(fullInstance, nubra::DEC_OPT_RELEASE, nullptr, nullptr);
-  if (vops.yuv && std::fclose(vops.yuv) != 0) {
+  if (deliverHeldPicture(fullInstance, &picture, &vops) && pictures &&
+      std::fwrite(picture.data(), 1, picture.size(), pictures.get()) != picture.size()) {
+    status = 1;
+  }
+  if (pictures && std::fclose(pictures.release()) != 0) status = 1;
+  if (yuv && std::fclose(yuv.release()) != 0) {
     std::fprintf(stderr, "nubra_dec: cannot write %s\n", options.yuv.c_str());
     std::remove(options.yuv.c_str());
     return 1;

@@ -3,6 +3,7 @@
 #include "avi/avi_reader.h"
 #include "avi/avi_reader_state.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -12,8 +13,20 @@ namespace nubra::tools {
 
 namespace {
 
-// Walks one list of the movi list, collecting the data of the chunks of `stream` (entering "rec " lists).
-void collectChunks(ChunkContext* context, AviFile* file, int stream, VideoSource* source) {
+std::string chunkName(uint32_t id) {
+  char text[5];
+  fourccToString(id, text);
+  for (int i = 0; i < 4; ++i)
+    if (text[i] < 0x20 || text[i] > 0x7E) text[i] = '?';
+  return text;
+}
+
+// Walks one list of the movi list, collecting the data of the chunks of `stream` (entering "rec " lists). A chunk
+// is read only when its list and the file hold all it claims: false, with a message naming the file, the chunk and
+// its position, for one that claims more or cannot be read, and for a chunk header that cannot be read (a file cut
+// short inside its list).
+bool collectChunks(ChunkContext* context, AviFile* file, int64_t fileSize, int stream, VideoSource* source,
+                   const std::string& path, std::string* error) {
   ChunkHeader header;
   while (!context->errorFlags && !atListEnd(context)) {
     const uint32_t id = nextChildChunk(context, &header);
@@ -21,19 +34,37 @@ void collectChunks(ChunkContext* context, AviFile* file, int stream, VideoSource
     if (id == fourccFromChars("LIST")) {
       ChunkContext* inner = enterList(context, file);
       if (!inner) break;
-      collectChunks(inner, file, stream, source);
+      const bool read = collectChunks(inner, file, fileSize, stream, source, path, error);
       context = leaveList(inner);
+      if (!read) return false;
       aviFileSeek(file, context->cursor, SEEK_SET);
       continue;
     }
     const int kind = chunkKind(id, 0);
     if (chunkStreamNumber(id, 0) != stream || (kind != kChunkKindVideo && kind != kChunkKindUncompressed)) continue;
+    const std::string where =
+        "chunk " + chunkName(id) + " at position " + std::to_string(header.position) + " of " + path;
+    const int64_t room = std::min(context->end, fileSize) - header.dataPosition();
+    if (int64_t(header.size) > room) {
+      *error = "damaged " + where + ": it claims " + std::to_string(header.size) +
+               " bytes, its list and the file hold " + std::to_string(std::max<int64_t>(room, 0)) + " after its header";
+      return false;
+    }
     Chunk data(header.size);
-    aviFileSeek(file, header.dataPosition(), SEEK_SET);
-    if (header.size > 0 && aviFileRead(file, data.data(), header.size) != int64_t(header.size)) break;
+    if (aviFileSeek(file, header.dataPosition(), SEEK_SET) != 0 ||
+        (header.size > 0 && aviFileRead(file, data.data(), header.size) != int64_t(header.size))) {
+      *error = "cannot read " + where;
+      return false;
+    }
     source->chunks.push_back(std::move(data));
     aviFileSeek(file, context->cursor, SEEK_SET);
   }
+  if (context->errorFlags) {
+    *error = "cannot read the chunk header at position " + std::to_string(context->cursor) + " of " + path +
+             " (the file holds " + std::to_string(fileSize) + " bytes)";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -62,9 +93,10 @@ bool readAviVideo(const std::string& path, VideoSource* source, std::string* err
   source->eightCC = format.eightCC;
   source->width = int32_t(format.width);
   source->height = int32_t(format.height);
-  collectChunks(reader->context, reader->file, stream, source);
+  const bool read =
+      collectChunks(reader->context, reader->file, aviFileSize(reader->file), stream, source, path, error);
   aviin_close(reader);
-  return true;
+  return read;
 }
 
 std::vector<Chunk> splitElementaryStream(const std::vector<uint8_t>& data) {

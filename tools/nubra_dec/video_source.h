@@ -16,7 +16,9 @@ struct VideoSource {
   int32_t width = 0, height = 0;
 };
 
-// Reads the video chunks of an AVI file. false (with a message) when the file cannot be read as AVI.
+// Reads the video chunks of an AVI file. false (with a message) when the file cannot be read as AVI, or when one
+// of its video chunks claims more bytes than its list and the file hold, or cannot be read (the message names the
+// file, the chunk and its position). No buffer is sized by a chunk before its size has been checked.
 bool readAviVideo(const std::string& path, VideoSource* source, std::string* error);
 
 // Splits a raw MPEG-4 or short-header stream into chunks of one picture each.

@@ -3,7 +3,6 @@
 // plane of every frame must agree at 50 dB or better, at every kernel level. A wrong code, escape rule, vector
 // or rounding choice drops some frame far below that.
 #include <gtest/gtest.h>
-#include <lzma.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +19,7 @@
 #include "decoder/dsp/kernel_table.h"
 #include "decoder/nubra.h"
 #include "tests/decoder/c311/bordered_picture.h"
+#include "tests/decoder/support/reference_frames.h"
 
 namespace nubra::c311 {
 namespace {
@@ -27,25 +27,6 @@ namespace {
 std::vector<uint8_t> readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<uint8_t> decompressXz(const std::vector<uint8_t>& packed) {
-  lzma_stream stream = LZMA_STREAM_INIT;
-  std::vector<uint8_t> out;
-  if (lzma_stream_decoder(&stream, UINT64_MAX, 0) != LZMA_OK) return out;
-  stream.next_in = packed.data();
-  stream.avail_in = packed.size();
-  std::vector<uint8_t> chunk(1 << 16);
-  lzma_ret result = LZMA_OK;
-  while (result == LZMA_OK) {
-    stream.next_out = chunk.data();
-    stream.avail_out = chunk.size();
-    result = lzma_code(&stream, LZMA_FINISH);
-    out.insert(out.end(), chunk.data(), chunk.data() + (chunk.size() - stream.avail_out));
-  }
-  lzma_end(&stream);
-  if (result != LZMA_STREAM_END) out.clear();
-  return out;
 }
 
 uint32_t le32(const std::vector<uint8_t>& data, size_t at) {
@@ -95,7 +76,7 @@ const Clip& clip() {
     const std::string dir = std::string(PEMU_TEST_DATA_DIR) + "/video/";
     const std::vector<uint8_t> avi = readFile(dir + "c311_qvga.avi");
     collectVideoChunks(avi, 0, avi.size(), c.chunks);
-    c.frames = decompressXz(readFile(dir + "c311_qvga.yuv.xz"));
+    c.frames = test::referenceFrames("c311_qvga");
     return c;
   }();
   return loaded;

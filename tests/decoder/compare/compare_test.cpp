@@ -1,134 +1,84 @@
-// Decodes corpus clips and compares every decoded I-, P-, B- and S-picture with the reference frames that an
-// independent decoder made from the same stream (tests/data/video/NAME.yuv.xz, I420 in display order): 50 dB or
-// better on every frame. Every kernel level gives the same pictures.
+// Decodes every clip of the corpus through the entry as a player does (I420 output, rendering on, a drop chunk at
+// the end when the decoder holds a picture back) and compares the pictures the caller's buffer received with the
+// reference frames an independent decoder made from the same stream (tests/data/video/NAME.yuv.xz, I420 in display
+// order): every reference frame is matched by a delivered picture at most 3 places from its own index at 50 dB or
+// better, and the last picture delivered is the stream's last frame. Every kernel level delivers the same bytes.
 #include "decoder/dsp/kernel_table.h"
-#include "tests/decoder/support/decoder_session.h"
+#include "tests/decoder/support/delivered_pictures.h"
 #include "tests/decoder/support/fixture_clips.h"
+#include "tests/decoder/support/reference_frames.h"
 
 #include <gtest/gtest.h>
-#include <lzma.h>
 
-#include <cmath>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-#include <map>
+#include <algorithm>
 #include <string>
 #include <vector>
 
 namespace nubra {
 namespace {
 
-std::vector<uint8_t> readXz(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> packed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<uint8_t> out;
-  lzma_stream stream = LZMA_STREAM_INIT;
-  if (packed.empty() || lzma_stream_decoder(&stream, UINT64_MAX, 0) != LZMA_OK) return out;
-  stream.next_in = packed.data();
-  stream.avail_in = packed.size();
-  std::vector<uint8_t> buffer(1 << 20);
-  lzma_ret result = LZMA_OK;
-  while (result == LZMA_OK) {
-    stream.next_out = buffer.data();
-    stream.avail_out = buffer.size();
-    result = lzma_code(&stream, LZMA_FINISH);
-    out.insert(out.end(), buffer.data(), buffer.data() + (buffer.size() - stream.avail_out));
-  }
-  lzma_end(&stream);
-  if (result != LZMA_STREAM_END) out.clear();
-  return out;
-}
+// Reordered output delivers a picture up to a few calls away from its place in display order (a reference shown
+// once early, before the decoder has seen a B-VOP).
+constexpr int kMaxDisplacement = 3;
+constexpr double kMinimumDb = 50.0;
 
-// One decoded picture, cut to the visible W x H as I420.
-struct Picture {
-  int64_t index;
-  std::vector<uint8_t> i420;
-};
+class NubraCompare : public ::testing::TestWithParam<std::string> {};
 
-struct Capture {
-  const DecoderCore* core = nullptr;
-  int decodedCount = 0;
-  std::vector<Picture> pictures;
-  static void onEvent(void* context, const FrameEvent& event) {
-    auto* self = static_cast<Capture*>(context);
-    if (event.kind != FrameEvent::VopDecoded) return;
-    const DecoderCore& c = *self->core;
-    const int w = c.width, h = c.height;
-    Picture p;
-    p.index =
-        c.shortVideoHeader ? self->decodedCount : event.seconds * c.vol.timeIncrementResolution + event.timeIncrement;
-    ++self->decodedCount;
-    for (int y = 0; y < h; ++y)
-      p.i420.insert(p.i420.end(), event.luma + y * c.lumaStride, event.luma + y * c.lumaStride + w);
-    for (const uint8_t* plane : {event.u, event.v})
-      for (int y = 0; y < h / 2; ++y)
-        p.i420.insert(p.i420.end(), plane + y * c.chromaStride, plane + y * c.chromaStride + w / 2);
-    self->pictures.push_back(std::move(p));
-  }
-};
-
-std::vector<Picture> decodeClip(const std::string& clip, dsp::KernelLevel level) {
-  dsp::forceKernelLevel(level);
-  const auto source = test::loadClip(clip);
-  test::DecoderSession session;
-  dsp::clearForcedKernelLevel();
-  Capture capture;
-  capture.core = &session.core();
-  session.instance().trace = Capture::onEvent;
-  session.instance().traceContext = &capture;
-  uint8_t output[16];
-  for (const auto& chunk : source.chunks) EXPECT_EQ(session.call(DEC_OPT_FRAME_STATS, chunk, 1, output), 0);
-  return capture.pictures;
-}
-
-double psnr(const uint8_t* a, const uint8_t* b, size_t n) {
-  double sum = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const double d = double(a[i]) - double(b[i]);
-    sum += d * d;
-  }
-  if (sum == 0) return 99.0;
-  return 10.0 * std::log10(255.0 * 255.0 * double(n) / sum);
-}
-
-class NubraCompare : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(NubraCompare, MatchesTheReference) {
+TEST_P(NubraCompare, DeliveredPicturesMatchTheReference) {
   const std::string clip = GetParam();
-  const auto source = test::loadClip(clip);
-  const std::vector<uint8_t> reference = readXz(std::string(PEMU_TEST_DATA_DIR) + "/video/" + clip + ".yuv.xz");
+  const std::vector<uint8_t> reference = test::referenceFrames(clip);
   ASSERT_FALSE(reference.empty());
-  const auto pictures = decodeClip(clip, dsp::KernelLevel::Portable);
+  const test::DeliveredPictures delivered = test::deliverClip(clip, dsp::KernelLevel::Portable);
+  for (size_t i = 0; i < delivered.results.size(); ++i) EXPECT_EQ(delivered.results[i], 0) << "call " << i;
+  const size_t frameBytes = delivered.frameBytes;
+  ASSERT_GT(frameBytes, 0u);
+  ASSERT_EQ(reference.size() % frameBytes, 0u);
+  const int frames = int(reference.size() / frameBytes);
+  const auto& pictures = delivered.pictures;
   ASSERT_FALSE(pictures.empty());
-  // Every reference frame is decoded once.
-  std::map<int64_t, int> decodedAt;
-  for (const Picture& p : pictures) ++decodedAt[p.index];
-  EXPECT_EQ(decodedAt.size() * pictures[0].i420.size(), reference.size()) << clip;
-  for (const Picture& p : pictures) {
-    const size_t frameSize = p.i420.size();
-    ASSERT_LE(size_t(p.index + 1) * frameSize, reference.size()) << "frame " << p.index;
-    const double db = psnr(p.i420.data(), reference.data() + size_t(p.index) * frameSize, frameSize);
-    EXPECT_GE(db, 50.0) << clip << " frame " << p.index;
+  auto frameAt = [&](int frame) { return reference.data() + size_t(frame) * frameBytes; };
+  // The best agreement of one picture with the pictures of the other sequence near its own place.
+  auto bestNear = [&](int place, int count, auto&& agreement) {
+    double best = 0;
+    for (int at = std::max(0, place - kMaxDisplacement); at <= place + kMaxDisplacement && at < count; ++at)
+      best = std::max(best, agreement(at));
+    return best;
+  };
+  for (int frame = 0; frame < frames; ++frame) {
+    const double db = bestNear(frame, int(pictures.size()), [&](int at) {
+      return test::psnr(pictures[size_t(at)].data(), frameAt(frame), frameBytes);
+    });
+    EXPECT_GE(db, kMinimumDb) << clip << ": no delivered picture near " << frame << " is that frame";
+  }
+  // Nothing else is delivered: every picture is a frame of the stream, near its place.
+  for (int at = 0; at < int(pictures.size()); ++at) {
+    const double db = bestNear(
+        at, frames, [&](int frame) { return test::psnr(pictures[size_t(at)].data(), frameAt(frame), frameBytes); });
+    EXPECT_GE(db, kMinimumDb) << clip << ": delivered picture " << at << " is no frame near its place";
+  }
+  const uint8_t* last = reference.data() + size_t(frames - 1) * frameBytes;
+  EXPECT_GE(test::psnr(pictures.back().data(), last, frameBytes), kMinimumDb) << clip << ": the last frame is not last";
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, NubraCompare, ::testing::ValuesIn(test::corpusClips()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// The vector members reproduce the portable ones: every level delivers the same pictures, byte for byte.
+class NubraCompareLevels : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(NubraCompareLevels, EveryLevelDeliversTheSamePictures) {
+  const std::string clip = GetParam();
+  const auto portable = test::deliverClip(clip, dsp::KernelLevel::Portable);
+  for (dsp::KernelLevel level : {dsp::KernelLevel::Mmx, dsp::KernelLevel::IntegerSse}) {
+    const auto other = test::deliverClip(clip, level);
+    ASSERT_EQ(other.pictures.size(), portable.pictures.size()) << int(level);
+    for (size_t i = 0; i < other.pictures.size(); ++i)
+      EXPECT_TRUE(other.pictures[i] == portable.pictures[i]) << clip << " level " << int(level) << " picture " << i;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Clips, NubraCompare,
-                         ::testing::Values("intra_qcif", "ip_cif", "mv4_aic_cif", "mpegquant_cif", "altscan_cif",
-                                           "oddsize", "shorthdr_qcif", "xvid_gmc_cif", "datapart_cif", "resync_cif",
-                                           "ipb_cif", "qpel_cif", "xvid_qpel_b_cif", "interlaced_d1"));
-
-// The vector members reproduce the portable ones: every level decodes the same pictures.
-TEST(NubraCompareLevels, EveryLevelGivesTheSamePictures) {
-  for (const char* clip : {"ip_cif", "shorthdr_qcif", "altscan_cif", "xvid_gmc_cif", "mv4_aic_cif", "interlaced_d1"}) {
-    const auto portable = decodeClip(clip, dsp::KernelLevel::Portable);
-    for (dsp::KernelLevel level : {dsp::KernelLevel::Mmx, dsp::KernelLevel::IntegerSse}) {
-      const auto other = decodeClip(clip, level);
-      ASSERT_EQ(other.size(), portable.size());
-      for (size_t i = 0; i < other.size(); ++i) EXPECT_TRUE(other[i].i420 == portable[i].i420) << clip << " " << i;
-    }
-  }
-}
+INSTANTIATE_TEST_SUITE_P(Clips, NubraCompareLevels, ::testing::ValuesIn(test::corpusClips()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace
 }  // namespace nubra

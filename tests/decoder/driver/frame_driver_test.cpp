@@ -20,12 +20,13 @@ using test::DecoderSession;
 using test::VolSpec;
 using test::VopSpec;
 
-// Follows which VOP was decoded into which picture, and which pictures were shown, as "I0", "P3", "B1" (type and
-// time increment).
+// Follows which VOP was decoded into which picture, and which picture each decode call delivered (the last one its
+// output wrote into the caller's buffer), as "I0", "P3", "B1" (type and time increment).
 struct DisplayRecorder {
   std::map<const uint8_t*, std::string> content;
   std::vector<std::string> decoded;
-  std::vector<std::string> shown;
+  std::vector<std::string> delivered;
+  std::string shownInCall;  // empty: the call under way has output nothing yet
 
   static void onEvent(void* context, const FrameEvent& event) {
     auto* self = static_cast<DisplayRecorder*>(context);
@@ -36,12 +37,18 @@ struct DisplayRecorder {
       self->decoded.push_back(label);
     } else if (event.kind == FrameEvent::PictureShown) {
       auto it = self->content.find(event.luma);
-      self->shown.push_back(it == self->content.end() ? "-" : it->second);
+      self->shownInCall = it == self->content.end() ? "-" : it->second;
     }
   }
   void attach(DecoderSession& session) {
     session.instance().trace = onEvent;
     session.instance().traceContext = this;
+  }
+  int call(DecoderSession& session, const std::vector<uint8_t>& chunk, int render, uint8_t* output) {
+    shownInCall.clear();
+    const int result = session.call(DEC_OPT_FRAME_STATS, chunk, render, output);
+    if (!shownInCall.empty()) delivered.push_back(shownInCall);
+    return result;
   }
 };
 
@@ -51,42 +58,124 @@ std::string join(const std::vector<std::string>& items, size_t count) {
   return text;
 }
 
-// Decodes every chunk of a clip with rendering on and returns the recorder.
+std::string joinLast(const std::vector<std::string>& items, size_t count) {
+  const size_t from = items.size() > count ? items.size() - count : 0;
+  return join(std::vector<std::string>(items.begin() + long(from), items.end()), count);
+}
+
+// Decodes every chunk of a clip with rendering on and, like a player at the end of the stream, one drop chunk when
+// the decoder still holds a picture back; returns the recorder.
 DisplayRecorder playClip(const std::string& clip, int mode) {
   const auto source = test::loadClip(clip);
   DecoderSession session(500, mode);
   DisplayRecorder recorder;
   recorder.attach(session);
   uint8_t output[16];
-  for (const auto& chunk : source.chunks) {
-    EXPECT_EQ(session.call(DEC_OPT_FRAME_STATS, chunk, 1, output), 0);
+  for (const auto& chunk : source.chunks) EXPECT_EQ(recorder.call(session, chunk, 1, output), 0);
+  if (recon::holdsPictureBack(session.instance())) {
+    EXPECT_EQ(recorder.call(session, {0x7F}, 1, output), 0);
   }
   return recorder;
 }
 
-// Unpacked I P B B P: pictures are decoded in stream order and shown one reference late once B-VOPs appear.
+// Unpacked I P B B P: pictures are decoded in stream order. Once B-VOPs appear, references are shown after the
+// B-VOPs before them in display order; the first P-VOP, shown before any B-VOP was seen, comes once more in its
+// place. The last P-VOP is held back to the end, where the drop chunk delivers it.
 TEST(NubraFrameDriver, DisplayOrderUnpacked) {
   const DisplayRecorder r = playClip("ipb_cif", 0);
   EXPECT_EQ(join(r.decoded, 8), "I0 P3 B1 B2 P6 B4 B5 P9");
-  EXPECT_EQ(join(r.shown, 11), "I0 P3 P3 B2 P6 B4 B5 P6 B7 B8 P9");
+  EXPECT_EQ(join(r.delivered, 11), "I0 P3 B1 B2 P3 B4 B5 P6 B7 B8 P9");
+  EXPECT_EQ(joinLast(r.delivered, 5), "B100 B101 P102 B103 P104");
   EXPECT_EQ(r.decoded.size(), 30u);
-  EXPECT_EQ(r.shown.size(), 30u);
+  EXPECT_EQ(r.delivered.size(), 31u);
 }
 
-// Packed P+B chunks, mode 0: both VOPs of a chunk are decoded in one call and the P-VOP is shown after the B-VOP;
-// the placeholder chunk that follows shows it.
+// Packed P+B chunks, mode 0: both VOPs of a chunk are decoded in one call, the B-VOP is delivered and the P-VOP
+// waits for the placeholder chunk that follows; an I-VOP is written at once (and covered by its chunk's B-VOP).
+// The placeholder of the last P-VOP ends the stream, so nothing is held back.
 TEST(NubraFrameDriver, DisplayOrderPackedMode0) {
   const DisplayRecorder r = playClip("xvid_qpel_b_cif", 0);
   EXPECT_EQ(join(r.decoded, 7), "I0 P3 B1 B2 P6 B4 B5");
-  EXPECT_EQ(join(r.shown, 10), "I0 B1 B2 P3 B4 B5 P6 B7 B8 P9");
+  EXPECT_EQ(join(r.delivered, 13), "I0 B1 B2 P3 B4 B5 P6 B7 B8 P9 B10 B11 I12");
+  EXPECT_EQ(joinLast(r.delivered, 3), "B100 B101 P102");
+  EXPECT_EQ(r.delivered.size(), 28u);
 }
 
 // Packed P+B chunks, mode 1: one VOP per call; the B-VOP of a chunk is held and decoded at the next call, and a
-// P-VOP first shows the reference before it.
+// P-VOP first shows the reference before it. The last P-VOP comes with the drop chunk at the end.
 TEST(NubraFrameDriver, DisplayOrderPackedMode1) {
   const DisplayRecorder r = playClip("xvid_qpel_b_cif", 1);
   EXPECT_EQ(join(r.decoded, 7), "I0 P3 B1 B2 P6 B4 B5");
-  EXPECT_EQ(join(r.shown, 8), "I0 I0 B1 B2 P3 B4 B5 P6");
+  EXPECT_EQ(join(r.delivered, 8), "I0 I0 B1 B2 P3 B4 B5 P6");
+  EXPECT_EQ(joinLast(r.delivered, 4), "I24 B100 B101 P102");
+}
+
+// A caller with an I420 picture of its clip's size.
+struct Player {
+  DecoderSession session;
+  std::vector<uint8_t> picture;
+  Player(const tools::VideoSource& source, int mode)
+      : session(500, mode), picture(size_t(source.width) * source.height * 3 / 2, 0xC5) {
+    DecOutputFormat format{40, source.width, source.height, 1, 12, decFourcc("I420")};
+    EXPECT_EQ(nubra(session.handle(), DEC_OPT_OUTPUT_FORMAT, &format, nullptr), 0);
+  }
+  int decode(const std::vector<uint8_t>& chunk, int render) {
+    return session.call(DEC_OPT_FRAME_STATS, chunk, render, picture.data());
+  }
+};
+
+// The chunk up to its second VOP start code: a packed P-VOP without the B-VOP behind it.
+std::vector<uint8_t> firstVopOnly(const std::vector<uint8_t>& chunk) {
+  int found = 0;
+  for (size_t k = 0; k + 4 <= chunk.size(); ++k) {
+    if (chunk[k] == 0 && chunk[k + 1] == 0 && chunk[k + 2] == 1 && chunk[k + 3] == 0xB6 && ++found == 2) {
+      return {chunk.begin(), chunk.begin() + long(k)};
+    }
+  }
+  return chunk;
+}
+
+// Every road that outputs a picture not decoded in the same call writes it when this call renders, whatever the
+// calls before did: a drop chunk, a not-coded VOP, a packed P-VOP output at the end of its chunk, and the early
+// output of mode 1. The calls before render nothing, and the picture then equals the one a caller that rendered
+// every call receives.
+TEST(NubraFrameDriver, OutputFollowsTheRenderFlagOfTheCall) {
+  struct Case {
+    const char* name;
+    const char* clip;
+    int mode;
+    size_t quietChunks;    // chunks 0 .. quietChunks - 1 are decoded without rendering
+    int chunk;             // then this chunk with rendering (-1: a drop chunk; -2: chunk 3 cut after its P-VOP)
+    size_t expectedAfter;  // the picture a rendering caller holds after this chunk
+  };
+  const Case cases[] = {
+      {"drop chunk", "ip_cif", 0, 2, -1, 1},
+      {"not-coded VOP", "xvid_qpel_b_cif", 0, 5, 5, 5},
+      {"packed P-VOP at the end of its chunk", "xvid_qpel_b_cif", 0, 3, -2, 5},
+      {"early output of mode 1", "xvid_qpel_b_cif", 1, 3, 3, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto source = test::loadClip(c.clip);
+    std::vector<uint8_t> expected;
+    {
+      Player rendering(source, c.mode);
+      for (size_t i = 0; i <= c.expectedAfter; ++i) ASSERT_EQ(rendering.decode(source.chunks[i], 1), 0);
+      expected = rendering.picture;
+    }
+    Player quiet(source, c.mode);
+    const std::vector<uint8_t> untouched = quiet.picture;
+    for (size_t i = 0; i < c.quietChunks; ++i) ASSERT_EQ(quiet.decode(source.chunks[i], 0), 0);
+    EXPECT_TRUE(quiet.picture == untouched);
+    const std::vector<uint8_t> chunk = c.chunk == -1   ? std::vector<uint8_t>{0x7F}
+                                       : c.chunk == -2 ? firstVopOnly(source.chunks[3])
+                                                       : source.chunks[size_t(c.chunk)];
+    if (c.chunk == -2) {
+      ASSERT_LT(chunk.size(), source.chunks[3].size());
+    }
+    ASSERT_EQ(quiet.decode(chunk, 1), 0);
+    EXPECT_TRUE(quiet.picture == expected);
+  }
 }
 
 TEST(NubraFrameDriver, DropChunkRepeatsThePicture) {
@@ -94,11 +183,11 @@ TEST(NubraFrameDriver, DropChunkRepeatsThePicture) {
   DisplayRecorder recorder;
   recorder.attach(session);
   uint8_t output[16];
-  ASSERT_EQ(session.call(DEC_OPT_FRAME_STATS, test::volAndVop(VolSpec{}, VopSpec{}), 1, output), 0);
+  ASSERT_EQ(recorder.call(session, test::volAndVop(VolSpec{}, VopSpec{}), 1, output), 0);
   const int counter = session.core().pictureCounter;
-  EXPECT_EQ(session.call(DEC_OPT_FRAME_STATS, {0x7F}, 1, output), 0);
-  EXPECT_EQ(session.call(DEC_OPT_FRAME_STATS, {0x7F, 0xFF}, 1, output), 0);
-  EXPECT_EQ(join(recorder.shown, 5), "I0 I0 I0");
+  EXPECT_EQ(recorder.call(session, {0x7F}, 1, output), 0);
+  EXPECT_EQ(recorder.call(session, {0x7F, 0xFF}, 1, output), 0);
+  EXPECT_EQ(join(recorder.delivered, 5), "I0 I0 I0");
   EXPECT_EQ(session.core().pictureCounter, counter);
 }
 
@@ -118,7 +207,7 @@ TEST(NubraFrameDriver, HeaderOnlyCallLeavesTheOutputAlone) {
   EXPECT_EQ(session.fields().vopCodingType, 1);
   EXPECT_EQ(frame.length, chunk.size());
   EXPECT_TRUE(recorder.decoded.empty());
-  EXPECT_TRUE(recorder.shown.empty());
+  EXPECT_TRUE(recorder.delivered.empty());
   for (uint8_t b : canary) ASSERT_EQ(b, 0xC5);
   EXPECT_EQ(session.core().pictureCounter, 0);
 }

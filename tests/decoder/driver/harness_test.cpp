@@ -1,7 +1,9 @@
-// nubra_dec --headers over the whole corpus: every chunk is accepted, and the VOP types and times it prints agree
-// with what the clips hold (B-VOPs, S-VOPs, packed P+B chunks).
+// nubra_dec over the whole corpus: with --headers every chunk is accepted, and the VOP types and times it prints
+// agree with what the clips hold (B-VOPs, S-VOPs, packed P+B chunks); with --yuv, --framemd5 and --null every clip
+// delivers all its pictures, the first and the last included.
 #include "tests/common/program_run.h"
 #include "tests/decoder/support/fixture_clips.h"
+#include "tests/decoder/support/reference_frames.h"
 #include "tools/nubra_dec/md5.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -58,7 +61,8 @@ TEST(NubraFrameDriver, HarnessHeadersOverTheCorpus) {
       {"mv4_aic_cif", 20, 2, 18, 0, 0, 0},     {"oddsize", 20, 2, 9, 9, 0, 0},
       {"qpel_cif", 30, 3, 13, 14, 0, 0},       {"resync_cif", 20, 2, 18, 0, 0, 0},
       {"shorthdr_qcif", 20, 2, 18, 0, 0, 0},   {"xvid_gmc_cif", 30, 3, 26, 0, 1, 0},
-      {"xvid_qpel_b_cif", 30, 3, 7, 18, 0, 9},
+      {"xvid_qpel_b_cif", 30, 3, 7, 18, 0, 9}, {"bvop_packets_cif", 20, 2, 9, 9, 0, 0},
+      {"il_bvop_cif", 20, 2, 9, 9, 0, 0},
   };
   for (const ClipVops& e : clips) {
     SCOPED_TRACE(e.clip);
@@ -177,6 +181,51 @@ TEST(NubraFrameDriver, HarnessPictureOutput) {
   const ProgramRun null = runProgram(tool, {"--null", clip}, ".");
   EXPECT_EQ(null.exitCode, 0);
   EXPECT_TRUE(null.out.empty());
+  std::remove(yuv.c_str());
+}
+
+// --yuv over every clip: one picture per displayed frame, the first and the last frame among them (unpacked B
+// streams deliver their first P-VOP once more, early, before the decoder has seen a B-VOP; packed streams show the
+// frames their placeholders stand for, and their last placeholder ends them; codec 311 like MPEG-4). --framemd5
+// prints the MD5s of the same pictures and --null decodes them without output.
+TEST(NubraFrameDriver, HarnessDeliversEveryPictureOfTheCorpus) {
+  struct Expected {
+    const char* clip;
+    size_t pictures;
+  };
+  const Expected clips[] = {
+      {"altscan_cif", 20},   {"bvop_packets_cif", 21}, {"c311_qvga", 30}, {"datapart_cif", 20}, {"il_bvop_cif", 21},
+      {"interlaced_d1", 10}, {"intra_qcif", 10},       {"ip_cif", 30},    {"ipb_cif", 31},      {"mpegquant_cif", 20},
+      {"mv4_aic_cif", 20},   {"oddsize", 21},          {"qpel_cif", 31},  {"resync_cif", 20},   {"shorthdr_qcif", 20},
+      {"xvid_gmc_cif", 30},  {"xvid_qpel_b_cif", 28},
+  };
+  const std::string tool = std::string(PEMU_TOOLS_DIR) + "/nubra_dec";
+  const std::string yuv = ::testing::TempDir() + "/nubra_dec_corpus_" + std::to_string(::getpid()) + ".yuv";
+  for (const Expected& e : clips) {
+    SCOPED_TRACE(e.clip);
+    const std::string clip = test::clipPath(e.clip);
+    const auto source = test::loadClip(e.clip);
+    const size_t frame = size_t(source.width) * source.height + 2 * size_t(source.width / 2) * (source.height / 2);
+    const std::vector<uint8_t> reference = test::referenceFrames(e.clip);
+    ASSERT_GE(reference.size(), frame);
+    const ProgramRun run = runProgram(tool, {"--yuv", yuv, clip}, ".");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::ifstream in(yuv, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), e.pictures * frame);
+    EXPECT_GE(test::psnr(bytes.data(), reference.data(), frame), 50.0) << "the first frame";
+    EXPECT_GE(test::psnr(bytes.data() + bytes.size() - frame, reference.data() + reference.size() - frame, frame), 50.0)
+        << "the last frame";
+    std::string md5s;
+    for (size_t n = 0; n < e.pictures; ++n)
+      md5s += "picture " + std::to_string(n) + " " + tools::md5Hex(bytes.data() + n * frame, frame) + "\n";
+    const ProgramRun md5 = runProgram(tool, {"--framemd5", clip}, ".");
+    EXPECT_EQ(md5.exitCode, 0);
+    EXPECT_EQ(md5.out, md5s);
+    const ProgramRun null = runProgram(tool, {"--null", clip}, ".");
+    EXPECT_EQ(null.exitCode, 0);
+    EXPECT_TRUE(null.out.empty());
+  }
   std::remove(yuv.c_str());
 }
 

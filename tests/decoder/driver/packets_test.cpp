@@ -2,6 +2,7 @@
 // the sound stream), in plain and data-partitioned VOPs; packets up to the arrays' 2560 macroblocks and packets
 // that start at the last macroblock decode; interlaced data-partitioned VOPs are refused; and the pictures of
 // B-VOP streams are shown in display order.
+#include "decoder/recon/frame_driver.h"
 #include "tests/decoder/support/decoder_session.h"
 #include "tests/decoder/support/fixture_clips.h"
 #include "tests/decoder/support/stream_builder.h"
@@ -233,17 +234,23 @@ TEST(NubraPackets, PacketsOfManyMacroblocksAndTheLastMacroblockNumber) {
   }
 }
 
-// The times of the pictures shown, in the order shown: each shown picture is identified by the VOP last decoded
-// into its buffer.
+// The times of the pictures delivered, in the order delivered: the picture each call leaves in the caller's
+// buffer (the last one its output wrote), identified by the VOP last decoded into its buffer.
 struct ShownTimes {
   const DecoderCore* core = nullptr;
   std::map<const uint8_t*, int64_t> decodedInto;
   std::vector<int64_t> shown;
+  int64_t shownInCall = -1;
   static void onEvent(void* context, const FrameEvent& event) {
     auto* self = static_cast<ShownTimes*>(context);
     const int64_t time = event.seconds * self->core->vol.timeIncrementResolution + event.timeIncrement;
     if (event.kind == FrameEvent::VopDecoded) self->decodedInto[event.luma] = time;
-    if (event.kind == FrameEvent::PictureShown) self->shown.push_back(self->decodedInto[event.luma]);
+    if (event.kind == FrameEvent::PictureShown) self->shownInCall = self->decodedInto[event.luma];
+  }
+  void call(test::DecoderSession& session, const std::vector<uint8_t>& chunk, uint8_t* output) {
+    shownInCall = -1;
+    EXPECT_EQ(session.call(DEC_OPT_FRAME_STATS, chunk, 1, output), 0);
+    if (shownInCall >= 0) shown.push_back(shownInCall);
   }
 };
 
@@ -251,10 +258,10 @@ TEST(NubraReorder, BVopStreamsAreShownInDisplayOrder) {
   struct Case {
     const char* clip;
     int mode;
-    size_t inOrderFrom;  // unpacked streams show the first references early, until the first B-VOPs are through
+    size_t inOrderFrom;  // unpacked streams show their first P-VOP early, before the first B-VOP is seen
   };
   for (const Case& k :
-       {Case{"ipb_cif", 0, 5}, Case{"oddsize", 0, 4}, Case{"xvid_qpel_b_cif", 0, 0}, Case{"xvid_qpel_b_cif", 1, 1}}) {
+       {Case{"ipb_cif", 0, 2}, Case{"oddsize", 0, 2}, Case{"xvid_qpel_b_cif", 0, 0}, Case{"xvid_qpel_b_cif", 1, 1}}) {
     SCOPED_TRACE(std::string(k.clip) + " mode " + std::to_string(k.mode));
     const auto source = test::loadClip(k.clip);
     test::DecoderSession session(500, k.mode);
@@ -263,12 +270,16 @@ TEST(NubraReorder, BVopStreamsAreShownInDisplayOrder) {
     session.instance().trace = ShownTimes::onEvent;
     session.instance().traceContext = &times;
     uint8_t output[16];
-    for (const auto& chunk : source.chunks) EXPECT_EQ(session.call(DEC_OPT_FRAME_STATS, chunk, 1, output), 0);
-    // From then on every picture shown is the next one in display order, up to the last.
+    for (const auto& chunk : source.chunks) times.call(session, chunk, output);
+    if (recon::holdsPictureBack(session.instance())) times.call(session, {0x7F}, output);
+    // From then on every picture delivered is the next one in display order, up to the last.
     ASSERT_GT(times.shown.size(), k.inOrderFrom + 10);
     for (size_t i = k.inOrderFrom + 1; i < times.shown.size(); ++i) {
       EXPECT_EQ(times.shown[i], times.shown[i - 1] + 1) << i;
     }
+    int64_t lastDecoded = 0;
+    for (const auto& [luma, time] : times.decodedInto) lastDecoded = std::max(lastDecoded, time);
+    EXPECT_EQ(times.shown.back(), lastDecoded);
   }
 }
 

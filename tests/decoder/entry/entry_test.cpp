@@ -116,11 +116,18 @@ TEST(NubraEntry, ReleaseFreesEverything) {
   }
 }
 
-// A failing allocation during creation gives 1, a null handle, and nothing kept.
+// A failing allocation during creation (of any of the instance's records, the layers' state included) gives 1, a
+// null handle, and nothing kept.
 TEST(NubraEntry, InitOutOfMemory) {
-  for (long failAt = 0; failAt < 3; ++failAt) {
+  CountingAllocator::reset();
+  DecInitParams params = CountingAllocator::params(500);
+  void* created = nullptr;
+  ASSERT_EQ(nubra(&created, DEC_OPT_INIT, &params, nullptr), DEC_OK);
+  const long allocations = CountingAllocator::allocations();
+  ASSERT_EQ(nubra(created, DEC_OPT_RELEASE, nullptr, nullptr), DEC_OK);
+  EXPECT_GE(allocations, 5);  // instance, core, bit reader, post-processing and codec-311 state
+  for (long failAt = 0; failAt < allocations; ++failAt) {
     CountingAllocator::reset(failAt);
-    DecInitParams params = CountingAllocator::params(500);
     void* handle = reinterpret_cast<void*>(1);
     EXPECT_EQ(nubra(&handle, DEC_OPT_INIT, &params, nullptr), DEC_OUT_OF_MEMORY) << failAt;
     EXPECT_EQ(handle, nullptr);

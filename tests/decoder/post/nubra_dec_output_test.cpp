@@ -40,30 +40,39 @@ TEST(PictureOutput, HarnessWritesEveryOutputFormat) {
   EXPECT_EQ(runProgram(tool, {"--pp", "101", clip}, ".").exitCode, 2);
 }
 
-// A container header that disagrees with the stream's own size: the decoder refuses the container-sized picture,
-// and the harness follows the stream, so the pictures equal those of the intact file.
+// A container header that disagrees with the stream's own size: the pictures take the stream's size, never the
+// container's, so they equal those of the intact file, and a container that claims a vast picture costs no memory
+// (the run's address space is capped far below such a picture).
 TEST(PictureOutput, HarnessFollowsTheStreamSizeOverTheContainers) {
   const std::string tool = std::string(PEMU_TOOLS_DIR) + "/nubra_dec";
   const std::string clip = nubra::test::clipPath("ip_cif");
   std::ifstream in(clip, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const std::string tag = "strf";
   const auto at = std::search(bytes.begin(), bytes.end(), tag.begin(), tag.end());
   ASSERT_NE(at, bytes.end());
-  // The bitmap header follows the chunk size: its own size, then the width and the height.
-  const int32_t smaller[2] = {176, 144};
-  std::memcpy(&*(at + 12), smaller, sizeof smaller);
   const auto patched =
       std::filesystem::temp_directory_path() / ("nubra_dec_size_" + std::to_string(::getpid()) + ".avi");
-  std::ofstream(patched, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-
-  const auto intact = runProgram(tool, {"--framemd5", clip}, ".");
-  const auto run = runProgram(tool, {"--framemd5", patched.string()}, ".");
-  std::filesystem::remove(patched);
+  const uint64_t memoryLimit = 64ull << 20;
+  const auto intact = runProgram(tool, {"--framemd5", clip}, ".", {}, 0, memoryLimit);
   EXPECT_EQ(intact.exitCode, 0);
-  EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out, intact.out);
-  EXPECT_NE(run.err.find("352x288, not 176x144"), std::string::npos) << run.err;
+
+  const int32_t sizes[][2] = {{176, 144}, {65535, 65535}, {0x7FFFFFFF, 0x7FFFFFFF}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(size[0]);
+    std::vector<char> damaged = bytes;
+    // The bitmap header follows the chunk size: its own size, then the width and the height.
+    std::memcpy(&damaged[static_cast<size_t>(at - bytes.begin()) + 12], size, sizeof size);
+    std::ofstream(patched, std::ios::binary).write(damaged.data(), std::streamsize(damaged.size()));
+    for (const char* output : {"--framemd5", "--null"}) {
+      const auto run = runProgram(tool, {output, patched.string()}, ".", {}, 0, memoryLimit);
+      EXPECT_EQ(run.exitCode, 0) << output << ": " << run.err;
+      if (std::string(output) == "--framemd5") EXPECT_EQ(run.out, intact.out);
+      const std::string note = "352x288, not " + std::to_string(size[0]) + "x" + std::to_string(size[1]);
+      EXPECT_NE(run.err.find(note), std::string::npos) << run.err;
+    }
+  }
+  std::filesystem::remove(patched);
 }
 
 }  // namespace

@@ -172,6 +172,33 @@ TEST(PictureOutput, SliceOutputEqualsFrameOutputForEveryFormatMaskAndSize) {
   }
 }
 
+// Interlaced pictures are converted once more as a whole after the macroblocks; in slice mode that conversion must
+// keep the logo and the noise the macroblocks carried, as frame mode does.
+TEST(PictureOutput, InterlacedSliceOutputKeepsLogoAndNoise) {
+  for (const auto& [w, h] : std::array<std::pair<int, int>, 2>{{{64, 48}, {176, 144}}}) {
+    for (const FormatCase& f : {kYuy2, kUyvy, kRgb24, kRgb32}) {
+      SCOPED_TRACE(std::string(f.name) + " " + std::to_string(w) + "x" + std::to_string(h));
+      std::vector<uint8_t> outputs[3];
+      for (int run = 0; run < 3; ++run) {
+        const bool frame = run == 1, decorate = run < 2;
+        Harness hx(w, h, f);
+        hx.core().vol.interlaced = 1;
+        if (decorate) {
+          hx.core().logoEnable = 1;
+          hx.core().pictureCounter = 200;
+          hx.core().logoFade = 149;
+          nubra::DecParameterRequest noise{nubra::kParamNoiseFilter};
+          nubra::DecParameterValue strength{{3, 0, 0}};
+          ASSERT_EQ(nubra::nubra(hx.handle(), nubra::DEC_OPT_PARAMETER, &noise, &strength), 0);
+        }
+        outputs[run] = hx.run(frame);
+      }
+      EXPECT_TRUE(outputs[0] == outputs[1]);   // slice mode as frame mode
+      EXPECT_FALSE(outputs[0] == outputs[2]);  // and not the plain picture
+    }
+  }
+}
+
 TEST(PictureOutput, EveryKernelLevelWritesTheSameBytes) {
   for (const FormatCase& f : {kYuy2, kRgb24, kRgb555}) {
     for (uint32_t mask : {0u, 15u}) {

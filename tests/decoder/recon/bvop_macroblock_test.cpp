@@ -92,6 +92,53 @@ TEST(NubraBVop, VectorPredictorsByDirectionFieldAndRow) {
   EXPECT_EQ(c.forwardPredictor.x, 5);  // the direct delta updates no predictor
 }
 
+// The vector predictors start from zero again at the first macroblock of every row and of every video packet
+// (a decoder that resynchronised at a packet knows nothing of the vectors before it), and nowhere else. A forward
+// macroblock coding the difference (1, 1) over the predictors (5, 5) shows which.
+TEST(NubraBVop, PredictorsRestartAtRowsAndVideoPackets) {
+  struct Case {
+    const char* what;
+    int column, row, packetFirstMacroblock;
+    int16_t expected;
+  };
+  const Case cases[] = {
+      {"first macroblock of a row", 0, 1, 0, 1},
+      {"first macroblock of a packet inside a row", 2, 0, 2, 1},
+      {"inside a packet", 2, 1, 5, 6},
+  };
+  DecoderFixture f(64, 32);
+  DecoderInstance& instance = f.instance();
+  DecoderCore& c = f.core();
+  c.vopCodingType = 2;
+  selectVopFunctions(instance);
+  c.previousReferenceType = 1;
+  c.yuvOutputFormat = 1;
+  c.decodePicture = instance.bPicture;
+  c.vopFcodeForward = 1;
+  bitstream::BitReader* const ownReader = instance.reader;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    c.mbX = k.column;
+    c.mbY = k.row;
+    c.mbNumber = k.row * 4 + k.column;
+    c.packetFirstMacroblock = k.packetFirstMacroblock;
+    c.notCodedMap[c.mbNumber] = 0;
+    c.forwardPredictor = c.forwardBottomPredictor = c.backwardPredictor = c.backwardBottomPredictor = {5, 5};
+    nubra::test::BitWriter w;
+    w.put(0b01, 2);    // MODB: MB_TYPE, no CBPB
+    w.put(0b0001, 4);  // MB_TYPE: forward
+    putMotionCode(w, 1), putMotionCode(w, 1);
+    w.put(0xFFFF, 16);
+    ReaderOver in(w.data());
+    instance.reader = &in.reader;
+    EXPECT_EQ(decodeMacroblocksB(instance), 1);
+    EXPECT_EQ(vectorAt(c, c.motionVectors, k.column, k.row, 4).x, k.expected);
+    EXPECT_EQ(vectorAt(c, c.motionVectors, k.column, k.row, 4).y, k.expected);
+    EXPECT_EQ(c.backwardPredictor.x, k.expected == 1 ? 0 : 5);  // the backward ones restart with them
+  }
+  instance.reader = ownReader;
+}
+
 // A B-VOP macroblock over a later P reference: skipped where that one was not coded (no bits read, a copy of the
 // earlier reference); MODB 1 gives direct mode; the finishing pass copies the rest from the earlier reference.
 TEST(NubraBVop, SkipRuleDirectAndFinishingPass) {

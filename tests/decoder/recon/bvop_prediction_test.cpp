@@ -1,10 +1,12 @@
-// B-VOP prediction modes: direct-mode vector scaling (with a zero distance), field distance adjustment, the
-// rounding of the average, the bidirectional modes against their two predictions, grey fill with reference use
-// off, types beyond 3, and buffer bounds for any vector.
+// B-VOP prediction modes: direct-mode vector scaling (with a zero distance, and in field rows in field direct
+// mode), field distance adjustment, the rounding of the average, the bidirectional modes against their two
+// predictions, grey fill with reference use off (field prediction too), types beyond 3, and buffer bounds for any
+// vector.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <random>
 
@@ -41,6 +43,32 @@ TEST(BVopPredict, DirectModeVectors) {
     EXPECT_EQ(f.y, c.forward.y);
     EXPECT_EQ(b.x, c.backward.x);
     EXPECT_EQ(b.y, c.backward.y);
+  }
+}
+
+// Field direct mode scales in field rows: the co-located vertical components (frame rows, twice the field value)
+// are halved, scaled, given the delta and doubled back. Scaling the frame-row values instead truncates at other
+// places and adds only half of the delta.
+TEST(BVopPredict, FieldDirectModeVectorsScaleFieldRows) {
+  struct Case {
+    Vector colocated, delta;
+    int trb, trd;
+    Vector forward, backward;
+  };
+  const Case cases[] = {
+      {{0, 8}, {0, 2}, 2, 4, {0, 8}, {0, 0}},       // field rows 4 -> 2 + 2
+      {{4, -16}, {0, 2}, 2, 4, {2, -4}, {-2, 12}},  // MVB = MVF - MVcol in field rows where the delta is not 0
+      {{0, 6}, {0, 0}, 1, 4, {0, 0}, {0, -4}},      // 3 / 4 truncates to 0; (1 - 4) * 3 / 4 to -2
+      {{-2, -10}, {0, 0}, 3, 4, {-1, -6}, {0, 2}},  // -15 / 4 = -3, -5 / 4 = -1 (toward zero)
+      {{4, 8}, {1, 1}, 1, 0, {1, 2}, {-3, -6}},     // a zero distance: MVF = MVD, MVB = MVD - MVcol
+  };
+  for (const Case& c : cases) {
+    Vector f{}, b{};
+    fieldDirectVectors(c.colocated, c.delta, c.trb, c.trd, f, b);
+    EXPECT_EQ(f.x, c.forward.x) << c.colocated.y << " " << c.trb << "/" << c.trd;
+    EXPECT_EQ(f.y, c.forward.y) << c.colocated.y << " " << c.trb << "/" << c.trd;
+    EXPECT_EQ(b.x, c.backward.x) << c.colocated.y << " " << c.trb << "/" << c.trd;
+    EXPECT_EQ(b.y, c.backward.y) << c.colocated.y << " " << c.trb << "/" << c.trd;
   }
 }
 
@@ -248,6 +276,37 @@ TEST_P(BVopPrediction, BidirectionalModesGiveTheAverageOfTheirTwoPredictions) {
   }
 }
 
+// Field direct mode over a field-predicted co-located macroblock: each field of each reference predicted with
+// its own scaled vector from the field its select names, then averaged.
+TEST_P(BVopPrediction, FieldDirectModePredictsEachFieldWithItsScaledVector) {
+  forward.fillRandom(10);
+  backward.fillRandom(11);
+  BMacroblockMotion motion;
+  motion.fieldPrediction = true;
+  motion.forward = {0, 2};  // the delta
+  motion.forwardTopSelect = 0;
+  motion.forwardBottomSelect = 1;
+  motion.backwardTopSelect = 0;
+  motion.backwardBottomSelect = 1;
+  DirectModeInput direct;
+  direct.colocatedTop = {0, 8};
+  direct.colocatedBottom = {4, -16};
+  direct.trbField = 2;
+  direct.trdField = 4;
+  direct.topFieldFirst = 1;
+  // Top field: forward (0, 8), two field rows down; backward (0, 0). Bottom field: forward (2, -4), one sample
+  // right and one field row up; backward (-2, 12), one sample left and three field rows down.
+  predictMacroblockB(context(1, 1), 0, motion, direct);
+  for (int j = 0; j < 16; ++j) {
+    const bool bottom = j & 1;
+    for (int x = 0; x < 16; ++x) {
+      const int f = bottom ? forward.at(0, 17 + x, 14 + j) : forward.at(0, 16 + x, 20 + j);
+      const int b = bottom ? backward.at(0, 15 + x, 22 + j) : backward.at(0, 16 + x, 16 + j);
+      ASSERT_EQ(output.at(0, 16 + x, 16 + j), (f + b + 1) >> 1) << "row " << j << " column " << x;
+    }
+  }
+}
+
 TEST_P(BVopPrediction, ReferenceUseOffGivesGreyAndTypesBeyondThreeNothing) {
   forward.fillRandom(5);
   backward.fillRandom(6);
@@ -265,6 +324,37 @@ TEST_P(BVopPrediction, ReferenceUseOffGivesGreyAndTypesBeyondThreeNothing) {
   EXPECT_EQ(output.at(0, 0, 0), 9);
 }
 
+// With reference use off a field-predicted macroblock is grey in every mode, and the fills of its fields stay
+// inside the prediction buffers of the interpolated and direct modes (a fill of whole blocks at the doubled field
+// stride would run twice their length).
+TEST_P(BVopPrediction, ReferenceUseOffFillsFieldsInsideThePredictionBuffers) {
+  struct Guarded {
+    BPredictionBuffers buffers;
+    std::uint8_t guard[512];
+  };
+  auto guarded = std::make_unique<Guarded>();
+  std::fill(std::begin(guarded->guard), std::end(guarded->guard), std::uint8_t{0x5A});
+  forward.fillRandom(3);
+  backward.fillRandom(4);
+  settings.referenceEnabled = 0;
+  BMacroblockMotion motion;
+  motion.fieldPrediction = true;
+  motion.forwardBottomSelect = motion.backwardBottomSelect = 1;
+  for (int type = 0; type < 4; ++type) {
+    output.fill([](int, int, int) { return 0; });
+    BPredictionContext c = context(1, 1);
+    c.buffers = &guarded->buffers;
+    predictMacroblockB(c, type, motion, DirectModeInput{});
+    for (int p = 0; p < 3; ++p) {
+      const int size = p ? 8 : 16;
+      for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) ASSERT_EQ(output.at(p, size + x, size + y), 128) << "type " << type;
+      }
+    }
+    for (std::uint8_t g : guarded->guard) ASSERT_EQ(g, 0x5A) << "type " << type;
+  }
+}
+
 TEST_P(BVopPrediction, AnyVectorInAnyModeStaysInsideTheBuffers) {
   forward.fillRandom(7);
   backward.fillRandom(8);
@@ -273,8 +363,9 @@ TEST_P(BVopPrediction, AnyVectorInAnyModeStaysInsideTheBuffers) {
   auto pick = [&] {
     return Vector{static_cast<std::int16_t>(component(rng)), static_cast<std::int16_t>(component(rng))};
   };
-  for (int quarter = 0; quarter < 2; ++quarter) {
-    settings.quarterSample = quarter;
+  for (int variant = 0; variant < 4; ++variant) {
+    settings.quarterSample = variant & 1;
+    settings.referenceEnabled = variant < 2 ? 1 : 0;  // the grey fills too
     for (int i = 0; i < 1500; ++i) {
       BMacroblockMotion m;
       m.fieldPrediction = bit(rng);

@@ -258,6 +258,20 @@ TEST_P(MotionCompP, ReferenceUseOffGivesGreyMacroblocks) {
     }
   }
   EXPECT_EQ(cur.at(0, 0, 0), 0) << "only the predicted macroblocks are written";
+
+  // A field-predicted macroblock: each field fill covers its own rows, so the macroblock is grey and the one
+  // below it untouched.
+  TestPicture field(2, 2);
+  MacroblockMotion fields;
+  fields.fieldPrediction = true;
+  fields.bottomFieldSelect = 1;
+  predictMacroblockP(s, selectMcOperations(s), ref.planes, field.planes, ref.lumaStride, 1, 0, fields);
+  for (int p = 0; p < 3; ++p) {
+    const int size = p ? 8 : 16;
+    for (int j = 0; j < 2 * size; ++j) {
+      for (int i = 0; i < size; ++i) ASSERT_EQ(field.at(p, size + i, j), j < size ? 128 : 0) << p << " row " << j;
+    }
+  }
 }
 
 TEST_P(MotionCompP, NotCodedMacroblockCopiesTheColocatedArea) {

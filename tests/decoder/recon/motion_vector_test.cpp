@@ -130,33 +130,71 @@ TEST_F(NubraMotionVectorPrediction, RightEdgeUsesTheZeroBorder) {
   EXPECT_EQ(p.y, 4);
 }
 
-TEST_F(NubraMotionVectorPrediction, RangeChecks) {
-  core().vopFcodeForward = 7;
-  // 1025 half samples: rejected in a progressive VOP (1 + 16 * 64 from a zero predictor).
-  BitWriter w;
-  putCode(w, motionCodeWord(17));
-  w.put(0, 6);
-  putCode(w, motionCodeWord(0));
-  w.put(0xFFFFFFFF, 32);
-  ReaderOver r(w.data());
-  EXPECT_EQ(decodeMotionVector(r.reader, core(), 0, 0, -1), 0);
+// A vector difference as the stream codes it for f_code: the motion code and its f_code - 1 residual bits.
+void putDifference(BitWriter& w, int difference, int fcode) {
+  const int f = 1 << (fcode - 1);
+  if (difference == 0) {
+    putCode(w, motionCodeWord(0));
+    return;
+  }
+  const int magnitude = difference < 0 ? -difference : difference;
+  const int code = (magnitude - 1) / f + 1;
+  putCode(w, motionCodeWord(difference < 0 ? -code : code));
+  if (fcode > 1) w.put(std::uint32_t((magnitude - 1) % f), fcode - 1);
+}
 
-  // Interlaced: 2046 accepted horizontally; -2040 vertically is rejected.
-  core().vol.interlaced = 1;
-  auto field = [&](int codeX, std::uint32_t resX, int codeY, std::uint32_t resY) {
-    BitWriter f;
-    putCode(f, motionCodeWord(codeX));
-    if (codeX != 0) f.put(resX, 6);
-    putCode(f, motionCodeWord(codeY));
-    if (codeY != 0) f.put(resY, 6);
-    f.put(0xFFFFFFFF, 32);
-    ReaderOver fr(f.data());
-    return decodeFieldMotionVector(fr.reader, core(), 1, 1, 0);
+// A vector is refused only outside the range of its f_code (-32f .. 32f - 1 after the wrap), whatever its length:
+// every difference a stream can code wraps into that range, so only a predictor beyond it leaves it. Progressive
+// vectors and the frame vectors of interlaced VOPs alike; a refused vector leaves the stored vectors as they were.
+TEST_F(NubraMotionVectorPrediction, RangeOfTheFcode) {
+  struct Case {
+    int fcode;
+    MotionVector predictor;  // the left neighbour's vector
+    int dx, dy;
+    bool accepted;
+    MotionVector stored;
   };
-  EXPECT_EQ(field(32, 61, 0, 0), 1);  // 31 * 64 + 61 + 1 = 2046
-  EXPECT_EQ(vectorAt(core(), core().motionVectors, 1, 1, 0).x, 2046);
-  EXPECT_EQ(vectorAt(core(), core().bottomFieldMotionVectors, 1, 1, 0).x, 2046);
-  EXPECT_EQ(field(0, 0, -32, 55), 0);  // -(31 * 64 + 55 + 1) = -2040
+  const Case cases[] = {
+      {7, {0, 0}, 1025, 0, true, {1025, 0}},
+      {7, {0, 0}, 56, -1056, true, {56, -1056}},
+      {7, {0, 0}, 0, -2040, true, {0, -2040}},
+      {7, {0, 0}, 2048, -2048, true, {-2048, -2048}},  // the largest difference wraps to the low end
+      {7, {6143, -6144}, 0, 0, true, {2047, -2048}},   // a far predictor still wraps into the range
+      {7, {6144, 0}, 0, 0, false, {}},
+      {7, {0, -6145}, 0, 0, false, {}},
+      {1, {95, -96}, 0, 0, true, {31, -32}},
+      {1, {96, 0}, 0, 0, false, {}},
+      {1, {0, -97}, 0, 0, false, {}},
+      {1, {0, 0}, 32, -32, true, {-32, -32}},
+  };
+  for (int interlaced = 0; interlaced < 2; ++interlaced) {
+    core().vol.interlaced = interlaced;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << "interlaced " << interlaced << " f_code " << c.fcode << " predictor "
+                                        << c.predictor.x << "," << c.predictor.y << " difference " << c.dx << ","
+                                        << c.dy);
+      core().vopFcodeForward = c.fcode;
+      mv(0, 0, 1) = c.predictor;
+      for (int e = 0; e < 4; ++e) mv(1, 0, e) = {7, 7};
+      BitWriter w;
+      putDifference(w, c.dx, c.fcode);
+      putDifference(w, c.dy, c.fcode);
+      w.put(0xFFFFFFFF, 32);
+      ReaderOver r(w.data());
+      const int result = interlaced ? decodeFieldMotionVector(r.reader, core(), 1, 0, 0)
+                                    : decodeMotionVector(r.reader, core(), 1, 0, -1);
+      EXPECT_EQ(result, c.accepted ? 1 : 0);
+      const MotionVector expected = c.accepted ? c.stored : MotionVector{7, 7};
+      for (int e = 0; e < 4; ++e) {
+        EXPECT_EQ(mv(1, 0, e).x, expected.x) << "entry " << e;
+        EXPECT_EQ(mv(1, 0, e).y, expected.y) << "entry " << e;
+      }
+      if (interlaced && c.accepted) {  // the frame vector of a macroblock without field prediction: both fields
+        EXPECT_EQ(vectorAt(core(), core().bottomFieldMotionVectors, 1, 0, 0).x, expected.x);
+        EXPECT_EQ(vectorAt(core(), core().bottomFieldMotionVectors, 1, 0, 0).y, expected.y);
+      }
+    }
+  }
 }
 
 TEST_F(NubraMotionVectorPrediction, InterlacedPredictorAveragesFieldNeighbours) {

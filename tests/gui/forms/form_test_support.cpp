@@ -2,6 +2,10 @@
 
 #include "gui/core/file_io.h"
 
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
+
 #include <cstdlib>
 
 namespace formtest {
@@ -47,6 +51,53 @@ std::optional<rendsy::core::Colour> FakeDialogs::chooseColour(QWidget*, rendsy::
 
 void copyFile(const std::string& from, const std::string& to) {
   rendsy::core::writeFileReplacing(to, rendsy::core::readWholeFile(from));
+}
+
+namespace {
+
+QString captionOf(const QWidget* widget) {
+  if (const auto* group = qobject_cast<const QGroupBox*>(widget)) return group->title();
+  if (const auto* label = qobject_cast<const QLabel*>(widget)) return label->text();
+  if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) return button->text();
+  return {};
+}
+
+// The part of the window's area in which `widget` can be seen: its parent's rectangle, narrowed by every
+// ancestor up to the window (a scroll area's viewport shows only its own rectangle of the content).
+QRect visibleArea(const QWidget* widget, const QWidget* window) {
+  QRect area = window->rect();
+  for (const QWidget* ancestor = widget->parentWidget(); ancestor && ancestor != window;
+       ancestor = ancestor->parentWidget())
+    area &= QRect(ancestor->mapTo(window, QPoint(0, 0)), ancestor->size());
+  return area;
+}
+
+}  // namespace
+
+std::vector<std::string> clippedCaptions(QWidget* window) {
+  QApplication::processEvents();
+  std::vector<std::string> faults;
+  for (QWidget* widget : window->findChildren<QWidget*>()) {
+    const QString caption = captionOf(widget);
+    if (!widget->isVisibleTo(window) || caption.trimmed().isEmpty()) continue;
+    const std::string name = caption.toStdString();
+    const QSize hint = qobject_cast<QGroupBox*>(widget) ? widget->minimumSizeHint() : widget->sizeHint();
+    if (widget->width() < hint.width() || widget->height() < hint.height())
+      faults.push_back(name + ": " + std::to_string(widget->width()) + " x " + std::to_string(widget->height()) +
+                       " of " + std::to_string(hint.width()) + " x " + std::to_string(hint.height()));
+    const QRect place(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    if (!visibleArea(widget, window).contains(place)) faults.push_back(name + ": cut off by the edge");
+    for (QWidget* sibling : widget->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (sibling == widget || !sibling->isVisibleTo(window)) continue;
+      const QRect other = sibling->geometry();
+      const QRect own = widget->geometry();
+      const bool sameLine = other.top() <= own.bottom() && own.top() <= other.bottom();
+      if (sameLine && own.adjusted(-2, 0, 2, 0).intersects(other))
+        faults.push_back(name + ": touches " + captionOf(sibling).toStdString() + " (" +
+                         sibling->metaObject()->className() + ")");
+    }
+  }
+  return faults;
 }
 
 }  // namespace formtest

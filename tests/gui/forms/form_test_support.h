@@ -57,4 +57,10 @@ class RecordingRunner : public rendsy::forms::ToolRunner {
 
 void copyFile(const std::string& from, const std::string& to);
 
+// Every caption of the window (labels, check boxes, radio buttons, push buttons, group box titles) that is not
+// shown whole: narrower or lower than it asks to be, cut off by the edge of what holds it (a scroll area's view
+// included), or run into by a neighbour (another widget of the same parent less than 2 pixels beside it on the
+// same line). Each is described by its text and what is wrong.
+std::vector<std::string> clippedCaptions(QWidget* window);
+
 }  // namespace formtest

@@ -14,10 +14,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QTableView>
 
 namespace {
 
@@ -32,10 +37,15 @@ class FormFixture : public testing::Test {
     folder = platform::createTempDirectory("gui_forms");
     out = folder + "/out";
     ::mkdir(out.c_str(), 0700);
-    window = std::make_unique<forms::MainWindow>(forms::MainWindowContext{
-        &dialogs, &runner, "/opt/pemu/bin", folder + "/config/rendsy/RENDSY.ini", folder + "/RENDSY.ini"});
+    startWindow();
+  }
+  // A new main window, which reads the settings file as it is now.
+  void startWindow() {
+    window = std::make_unique<forms::MainWindow>(
+        forms::MainWindowContext{&dialogs, &runner, "/opt/pemu/bin", settingsPath(), folder + "/RENDSY.ini"});
     window->show();
   }
+  std::string settingsPath() const { return folder + "/config/rendsy/RENDSY.ini"; }
   void TearDown() override {
     window.reset();
     platform::removeTree(folder);
@@ -78,7 +88,7 @@ TEST_F(MainWindow, FirstStartShowsTheDefaultPreviewAndClosingWritesTheSettings) 
   EXPECT_EQ(child<QSpinBox>("spnOutlineWidth")->value(), 2);
   EXPECT_EQ(child<QSpinBox>("spnBottomMargin")->value(), 50);
   window->close();
-  const std::string written = core::readWholeFile(folder + "/config/rendsy/RENDSY.ini");
+  const std::string written = core::readWholeFile(settingsPath());
   EXPECT_EQ(written, core::settingsToIni(window->currentSettings()).text());
   EXPECT_EQ(core::settingsFromIni(core::IniFile::parse(written)).screenY, 540);
   EXPECT_TRUE(dialogs.errors.empty());
@@ -126,6 +136,77 @@ TEST_F(MainWindow, RenderBmpsWritesTheFilesAndTheWindowIsGrabbed) {
   window->selectRow(2);
   const QString png = QStringLiteral(PEMU_TEST_OUTPUT_DIR "/rendsy_main_window.png");
   EXPECT_TRUE(window->grab().save(png));
+  EXPECT_EQ(formtest::clippedCaptions(window.get()), std::vector<std::string>{});
+}
+
+// The table's columns have their fixed widths and still show a five-digit number, the times and their captions
+// whole.
+TEST_F(MainWindow, TableColumnsShowTheirTextsWhole) {
+  core::SubtitleRow row = core::makeRow(99999, "23:59:58,000", "23:59:59,999", {u"Text"});
+  window->table().setRows({row});
+  auto* table = child<QTableView>("SubTitleTable");
+  const int widths[] = {40, 80, 80, 80, 391, 37};
+  const QFontMetrics metrics(table->font());
+  const int cellMargin = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1) + 1;
+  const int captionMargin = 2 * table->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, table);
+  for (int column = 0; column < 6; ++column) {
+    EXPECT_EQ(table->columnWidth(column), widths[column]);
+    const QString caption = window->table().headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    const QString cell = window->table().index(0, column).data().toString();
+    EXPECT_EQ(metrics.elidedText(caption, Qt::ElideRight, widths[column] - captionMargin), caption);
+    EXPECT_EQ(metrics.elidedText(cell, Qt::ElideRight, widths[column] - cellMargin), cell);
+  }
+}
+
+TEST_F(MainWindow, ThePreviewKeepsTheHeightOfTheSettingsFile) {
+  window.reset();
+  core::RenderSettings saved;
+  saved.screenY = 480;
+  core::saveSettings(saved, settingsPath());
+  startWindow();
+  EXPECT_EQ(window->previewImage().size(), QSize(720, 480));
+  EXPECT_EQ(window->currentSettings().screenY, 480);
+  EXPECT_EQ(child<QWidget>("Screen")->size(), QSize(720, 480));
+  EXPECT_EQ(child<QWidget>("SubTitleTable")->geometry().top(), 500);
+  // An aspect choice sets the height from the buttons again.
+  window->findChild<QWidget*>("pv16_9")->setProperty("checked", true);
+  EXPECT_EQ(window->previewImage().size(), QSize(720, 405));
+  window->close();
+  EXPECT_EQ(core::loadSettings(settingsPath(), "").screenY, 405);
+}
+
+// A subtitle of one line of a megabyte: after it is loaded, repaints and choosing another row take no time that
+// grows with the text (only an edit of that text may).
+TEST_F(MainWindow, AOneMegabyteLineLoadsAndTheWindowAnswers) {
+  std::string text = "1\r\n00:00:01,000 --> 00:00:02,000\r\nshort\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\n";
+  for (int i = 0; i < 1024 * 1024 / 8; ++i) text += "long is ";
+  text += "\r\n\r\n3\r\n00:00:05,000 --> 00:00:06,000\r\nshort\r\n";
+  core::writeFileReplacing(folder + "/long.srt", text);
+  dialogs.files = {QString::fromStdString(folder + "/long.srt")};
+  click("Button3");
+  ASSERT_TRUE(dialogs.errors.empty()) << dialogs.errors.front().toStdString();
+  ASSERT_EQ(window->table().rowCount(), 3);
+  EXPECT_EQ(child<QPlainTextEdit>("EditSub")->document()->characterCount(), 1024 * 1024) << "the long row is shown";
+  QApplication::processEvents();
+
+  QElapsedTimer answering;
+  answering.start();
+  window->grab();
+  window->grab();
+  window->selectRow(2);
+  QApplication::processEvents();
+  window->grab();
+  // Generous: it takes a few tens of milliseconds here (a few hundred under the sanitizers, which slow every line
+  // of Qt's layout several times over, hence their larger bound); a table that lays out the whole text takes about
+  // a second for each repaint, several under the sanitizers.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  constexpr qint64 kAnswerMs = 3000;
+#else
+  constexpr qint64 kAnswerMs = 1000;
+#endif
+  EXPECT_LT(answering.elapsed(), kAnswerMs);
+  EXPECT_EQ(child<QPlainTextEdit>("EditSub")->toPlainText(), "short");
+  EXPECT_TRUE(window->table().index(1, forms::SubtitleTableModel::Text).data().toString().size() < 1000);
 }
 
 TEST_F(MainWindow, SettingControlsChangeThePreview) {

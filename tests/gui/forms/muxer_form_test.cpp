@@ -3,6 +3,7 @@
 #include "tests/gui/forms/form_test_support.h"
 
 #include <gtest/gtest.h>
+#include <QTreeWidget>
 
 namespace {
 
@@ -87,6 +88,19 @@ TEST_F(MuxerForm, CancellingTheVideoLeavesNoJobAndMuxStartsWithoutWaiting) {
   EXPECT_EQ(runner.starts[0].arguments,
             (std::vector<std::string>{"/opt/pemu/bin/vorn", "-v", "/v/movie.avi", "-o", "/v/movie.pemu"}));
   EXPECT_TRUE(runner.runs.empty());
+}
+
+TEST_F(MuxerForm, SizeAndJobListRows) {
+  EXPECT_EQ(form->size(), QSize(784, 523));
+  EXPECT_EQ(formtest::clippedCaptions(form.get()), std::vector<std::string>{});
+  dialogs.files = {"/v/movie.avi"};
+  form->chooseVideo();
+  form->addToJobList();
+  auto* jobs = form->findChild<QTreeWidget*>("JobList");
+  ASSERT_NE(jobs, nullptr);
+  const int rowHeight = jobs->visualItemRect(jobs->topLevelItem(0)).height();
+  ASSERT_GT(rowHeight, 0);
+  EXPECT_GE(jobs->viewport()->height() / rowHeight, 6) << "rows of the job list in view";
 }
 
 }  // namespace

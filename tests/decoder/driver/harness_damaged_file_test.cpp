@@ -1,0 +1,141 @@
+// nubra_dec on damaged AVI files: a video chunk that claims more bytes than its list and the file hold is refused
+// before anything is sized by it, and the harness ends with exit 1 and a message naming the file, the chunk and its
+// position; damage to what the harness does not read (the idx1 index, header counts) leaves the decode as it was.
+#include "tests/common/allocation_watch.h"
+#include "tests/common/damaged_avi.h"
+#include "tests/common/program_run.h"
+#include "tests/decoder/support/fixture_clips.h"
+#include "tests/platform/test_folder.h"
+#include "tools/nubra_dec/video_source.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace nubra {
+namespace {
+
+using avitest::AviDamage;
+
+// The address space the harness may use for a small clip: what the decoder needs for its pictures and tables.
+constexpr uint64_t kHarnessMemory = 64ull << 20;
+
+struct WatchedRead {
+  bool read = false;
+  std::string error;
+  size_t chunks = 0;
+  size_t largestAllocation = 0;
+};
+
+WatchedRead readWatched(const std::string& path) {
+  AllocationWatch watch;
+  tools::VideoSource source;
+  WatchedRead watched;
+  watched.read = tools::readVideoSource(path, &source, &watched.error);
+  watched.chunks = source.chunks.size();
+  watched.largestAllocation = watch.largest();
+  return watched;
+}
+
+TEST(NubraHarnessDamagedFile, ChunkSizesPastTheFileAreRefusedBeforeAnythingIsSizedByThem) {
+  const std::string tool = std::string(PEMU_TOOLS_DIR) + "/nubra_dec";
+  ScratchFolder folder;
+  const avitest::Bytes clean = avitest::readFile(test::clipPath("ip_cif"));
+  const std::vector<AviDamage> cases = avitest::standardAviDamage(clean);
+  ASSERT_FALSE(cases.empty());
+  const std::string intact = folder.file("clean.avi");
+  avitest::writeFile(intact, clean);
+  const WatchedRead reference = readWatched(intact);
+  ASSERT_TRUE(reference.read) << reference.error;
+  const size_t bound = std::max(clean.size(), reference.largestAllocation);
+  const ProgramRun intactRun = runProgram(tool, {"--framemd5", intact}, ".", {}, 0, kHarnessMemory);
+  ASSERT_EQ(intactRun.exitCode, 0) << intactRun.err;
+
+  const std::string path = folder.file("damaged.avi");
+  for (const AviDamage& damage : cases) {
+    SCOPED_TRACE(damage.what);
+    avitest::writeFile(path, avitest::withDamage(clean, damage));
+    const WatchedRead watched = readWatched(path);
+    EXPECT_LE(watched.largestAllocation, bound);
+    const ProgramRun run = runProgram(tool, {"--framemd5", path}, ".", {}, 0, kHarnessMemory);
+    if (damage.field != AviDamage::Field::ChunkHeaderSize) {
+      // The harness walks the chunk headers of the movie list; it reads neither idx1 nor those counts.
+      EXPECT_TRUE(watched.read) << watched.error;
+      EXPECT_EQ(watched.chunks, reference.chunks);
+      EXPECT_EQ(run.exitCode, 0) << run.err;
+      EXPECT_EQ(run.out, intactRun.out);
+      continue;
+    }
+    const std::string message = "damaged chunk 00dc at position " + std::to_string(damage.chunkPosition) + " of " +
+                                path + ": it claims " + std::to_string(damage.value) +
+                                " bytes, its list and the file hold ";
+    EXPECT_FALSE(watched.read);
+    EXPECT_EQ(watched.error.rfind(message, 0), 0u) << watched.error;
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("nubra_dec: " + message, 0), 0u) << run.err;
+  }
+}
+
+// A file cut short inside its movie list: a video chunk or a chunk header that cannot be read whole, and the harness
+// says which.
+TEST(NubraHarnessDamagedFile, AFileCutShortEndsWithExitOne) {
+  ScratchFolder folder;
+  const avitest::Bytes whole = avitest::readFile(test::clipPath("intra_qcif"));
+  const std::vector<AviDamage> cases = avitest::standardAviDamage(whole);
+  ASSERT_FALSE(cases.empty());
+  const uint64_t chunk = cases.front().chunkPosition;
+  const std::string path = folder.file("cut.avi");
+  const std::pair<uint64_t, std::string> cuts[] = {
+      {chunk + 100, "nubra_dec: damaged chunk 00dc at position " + std::to_string(chunk) + " of " + path},
+      {chunk + 4, "nubra_dec: cannot read the chunk header at position " + std::to_string(chunk) + " of " + path +
+                      " (the file holds " + std::to_string(chunk + 4) + " bytes)\n"},
+  };
+  for (const auto& [size, message] : cuts) {
+    SCOPED_TRACE(size);
+    avitest::writeFile(path, avitest::Bytes(whole.begin(), whole.begin() + static_cast<long>(size)));
+    const ProgramRun run = runProgram(std::string(PEMU_TOOLS_DIR) + "/nubra_dec", {"--null", path}, ".");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err.rfind(message, 0), 0u) << run.err;
+  }
+}
+
+// Every way out after the decoders exist ends with exit 1 and its message; in the sanitizer build the leak check
+// at exit turns anything left unreleased into another exit status.
+TEST(NubraHarnessDamagedFile, EarlyExitsReleaseTheDecodersAndSayWhy) {
+  const std::string tool = std::string(PEMU_TOOLS_DIR) + "/nubra_dec";
+  ScratchFolder folder;
+  const std::string clip = test::clipPath("intra_qcif");
+  const std::string noPicture = folder.file("no_picture.m4v");
+  avitest::writeFile(noPicture, avitest::Bytes(64, 0x55));
+  const std::string unwritable = folder.file("missing/out");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  } cases[] = {
+      {{"--format", "i420", "--out", unwritable, clip}, "nubra_dec: cannot write " + unwritable + "\n"},
+      {{"--yuv", unwritable, clip}, "nubra_dec: cannot write " + unwritable + "\n"},
+      {{"--format", "rgb24", "--out", folder.file("out"), noPicture},
+       "nubra_dec: no chunk of the stream gives its picture size\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const ProgramRun run = runProgram(tool, c.arguments, ".");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, c.message);
+  }
+}
+
+// A chunk the decoder refuses is named with the decoder's result, so that a failed run always says why.
+TEST(NubraHarnessDamagedFile, AChunkTheDecoderRefusesIsNamed) {
+  const std::string clip = std::string(PEMU_TEST_DATA_DIR) + "/avi/damaged_garbage_after_vol.avi";
+  const ProgramRun run = runProgram(std::string(PEMU_TOOLS_DIR) + "/nubra_dec", {"--null", clip}, ".");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "nubra_dec: chunk 1 of " + clip + ": the decoder gave result 2\n");
+}
+
+}  // namespace
+}  // namespace nubra
