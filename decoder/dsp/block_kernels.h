@@ -1,4 +1,4 @@
-// Kernel family: the 8x8 block kernels (clear, add with clipping, the three inverse DCTs, MPEG intra
+// Kernel family: the 8x8 block kernels (clear, add with clipping, the three inverse DCTs, MPEG intra and H.263
 // dequantisation).
 // Blocks are 64 int16 in raster order; pictures are unsigned 8-bit samples addressed by the block's top-left
 // sample and a stride in bytes.
@@ -28,6 +28,12 @@ using IdctPutDcFn = void (*)(std::int16_t dc, std::uint8_t* dst, int stride);
 // vector member is fast for the values streams carry (matrix entries 0..255, quantiser 1..31).
 using DequantIntraFn = void (*)(const std::int32_t* matrix, std::int16_t* block, int quantiser);
 
+// H.263 dequantisation of block[first..63] (first 0 or 1; an intra DC is never changed here): zero stays zero,
+// otherwise level * 2 * quantiser plus quantiser' for a positive level and minus it for a negative one, quantiser'
+// being the quantiser rounded down to an odd number; cut to the low 16 bits. Any quantiser gives the portable
+// result.
+using DequantH263Fn = void (*)(std::int16_t* block, int quantiser, int first);
+
 struct BlockKernels {
   ClearBlockFn clearBlock = nullptr;
   AddBlockClipFn addBlockClip = nullptr;
@@ -39,6 +45,7 @@ struct BlockKernels {
   // horizontal frequency u at 8u + v), the output is the residual in normal orientation, each value in -256..255.
   IdctInPlaceFn idctSeparable = nullptr;
   DequantIntraFn dequantMpegIntra = nullptr;
+  DequantH263Fn dequantH263 = nullptr;
 };
 
 // Fills the family's roles with the members of the given level (portable where a role has no vector member).
@@ -53,6 +60,7 @@ void idctPut(const std::int16_t* block, std::uint8_t* dst, int stride);
 void idctPutDc(std::int16_t dc, std::uint8_t* dst, int stride);
 void idctSeparable(std::int16_t* block);
 void dequantMpegIntra(const std::int32_t* matrix, std::int16_t* block, int quantiser);
+void dequantH263(std::int16_t* block, int quantiser, int first);
 }  // namespace portable
 
 }  // namespace nubra::dsp

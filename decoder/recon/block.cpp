@@ -297,7 +297,7 @@ int blockIntra(const PicturePlanes& picture, BitReader& reader, DecoderCore& cor
 
   const int quantiser = clampQuantiser(core.quantiser);
   if (shortHeader || core.vol.quantType == 0) {
-    if (coded || core.acPredFlag) dequantH263(block, quantiser, 1);
+    if (coded || core.acPredFlag) core.kernels->block.dequantH263(block, quantiser, 1);
   } else {
     core.kernels->block.dequantMpegIntra(core.vol.intraQuantMatrix, block, quantiser);
   }

@@ -282,6 +282,24 @@ void dequantMpegIntra(const std::int32_t* matrix, std::int16_t* block, int quant
   if ((__builtin_popcount(static_cast<unsigned>(lanes)) & 1) == 0) block[63] = static_cast<std::int16_t>(block[63] ^ 1);
 }
 
+// The result is cut to 16 bits, so everything is computed modulo 2^16: the low half of the 16-bit product, and
+// the rounding term added or taken away in 16-bit lanes; lane 0 of the first row is put back when first is 1.
+void dequantH263(std::int16_t* block, int quantiser, int first) {
+  const int oddQuantiser = (quantiser & 1) ? quantiser : quantiser - 1;
+  const __m128i step = _mm_set1_epi16(static_cast<std::int16_t>(static_cast<std::uint16_t>(2 * quantiser)));
+  const __m128i odd = _mm_set1_epi16(static_cast<std::int16_t>(static_cast<std::uint16_t>(oddQuantiser)));
+  const __m128i zero = _mm_setzero_si128();
+  const std::int16_t dc = block[0];
+  for (int row = 0; row < 8; ++row) {
+    __m128i* p = reinterpret_cast<__m128i*>(block + 8 * row);
+    const __m128i level = _mm_loadu_si128(p);
+    const __m128i up = _mm_and_si128(_mm_cmpgt_epi16(level, zero), odd);
+    const __m128i down = _mm_and_si128(_mm_cmplt_epi16(level, zero), odd);
+    _mm_storeu_si128(p, _mm_sub_epi16(_mm_add_epi16(_mm_mullo_epi16(level, step), up), down));
+  }
+  if (first > 0) block[0] = dc;
+}
+
 }  // namespace nubra::dsp::sse2
 
 #endif  // __SSE2__
