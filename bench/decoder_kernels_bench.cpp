@@ -142,6 +142,22 @@ void DequantMpegIntra(benchmark::State& state) {
   setBlocksProcessed(state, count);
 }
 
+// H.263 dequantisation of coded blocks from coefficient 1 on, as intra blocks take it.
+void DequantH263(benchmark::State& state) {
+  const auto& kernels = nubra::dsp::decoderKernels(levelOf(state)).block;
+  const auto source = codedBlocks();
+  const int count = static_cast<int>(source.size());
+  auto blocks = source;
+  for (auto _ : state) {
+    for (int i = 0; i < count; ++i) {
+      blocks[i] = source[i];
+      kernels.dequantH263(blocks[i].data(), 1 + i % 31, 1);
+    }
+    benchmark::DoNotOptimize(blocks.data());
+  }
+  setBlocksProcessed(state, count);
+}
+
 // The put transform of intra blocks that hold only their DC, given as a value.
 void IdctPutDc(benchmark::State& state) {
   const auto& kernels = nubra::dsp::decoderKernels(levelOf(state)).block;
@@ -163,6 +179,7 @@ BENCHMARK(IdctSeparable)->Arg(0);
 BENCHMARK(AddBlockClip)->Arg(0)->Arg(1);
 BENCHMARK(ClearBlock)->Arg(0)->Arg(1);
 BENCHMARK(DequantMpegIntra)->Arg(0)->Arg(1);
+BENCHMARK(DequantH263)->Arg(0)->Arg(1);
 
 }  // namespace
 
