@@ -4,14 +4,8 @@
 
 namespace nubra::dsp {
 
-namespace portable {
-
-void prefetchNothing(const std::uint8_t*, const std::uint8_t*, const std::uint8_t*, int, int) {}
-
-}  // namespace portable
-
 void installPrefetchKernels(PrefetchKernels& kernels, KernelLevel level) {
-  kernels.quarter = portable::prefetchNothing;
+  kernels.quarter = nullptr;
 #if defined(__SSE2__)
   if (level == KernelLevel::IntegerSse) kernels.quarter = sse2::prefetchQuarter;
 #else

@@ -41,8 +41,8 @@ inline bool prefetchTarget(int mbX, int mbY, int mbColumns, int mbRows, Prefetch
   return true;
 }
 
-// The portable and MMX members do nothing (those processors have no prefetch instruction); the integer-SSE
-// member prefetches each row of the quarter.
+// The role is empty at the portable and MMX levels (those processors have no prefetch instruction), and callers
+// then ask for nothing; the integer-SSE member prefetches each row of the quarter.
 void installPrefetchKernels(PrefetchKernels& kernels, KernelLevel level);
 
 }  // namespace nubra::dsp

@@ -173,7 +173,7 @@ void outputMacroblockPlanar(DecoderInstance& instance, const PicturePlanes& pict
     const std::ptrdiff_t to = static_cast<std::ptrdiff_t>(y / 2) * t.chromaStride + x / 2;
     // The caller's picture is seldom cached: the rows of a macroblock ahead are asked for now, if it is whole.
     dsp::PrefetchTarget ahead;
-    if (dsp::prefetchTarget(mbx, mby, e.width / 16, e.height / 16, &ahead)) {
+    if (c.kernels->prefetch.quarter && dsp::prefetchTarget(mbx, mby, e.width / 16, e.height / 16, &ahead)) {
       const std::ptrdiff_t chroma =
           static_cast<std::ptrdiff_t>(8 * ahead.mbY + 2 * ahead.quarter) * t.chromaStride + 8 * ahead.mbX;
       c.kernels->prefetch.quarter(

@@ -108,14 +108,13 @@ void predictFieldChroma(const McSettings& settings, const McOperations& ops, con
 // it): the samples of the next macroblocks, and the reference samples near them, are seldom in the cache.
 template <int N>
 void prefetchAhead(const McSettings& s, const PlaneSet* const (&pictures)[N], int lumaStride, int mbX, int mbY) {
+  const dsp::PrefetchQuarterFn prefetch = s.kernels->prefetch.quarter;
   dsp::PrefetchTarget t;
-  if (!dsp::prefetchTarget(mbX, mbY, (s.mcWidth + 15) >> 4, (s.mcHeight + 15) >> 4, &t)) return;
+  if (!prefetch || !dsp::prefetchTarget(mbX, mbY, (s.mcWidth + 15) >> 4, (s.mcHeight + 15) >> 4, &t)) return;
   const int chromaStride = lumaStride / 2;
   const std::ptrdiff_t luma = static_cast<std::ptrdiff_t>(16 * t.mbY + 4 * t.quarter) * lumaStride + 16 * t.mbX;
   const std::ptrdiff_t chroma = static_cast<std::ptrdiff_t>(8 * t.mbY + 2 * t.quarter) * chromaStride + 8 * t.mbX;
-  for (const PlaneSet* p : pictures) {
-    s.kernels->prefetch.quarter(p->y + luma, p->u + chroma, p->v + chroma, lumaStride, chromaStride);
-  }
+  for (const PlaneSet* p : pictures) prefetch(p->y + luma, p->u + chroma, p->v + chroma, lumaStride, chromaStride);
 }
 
 // A not-coded macroblock: copied from the co-located reference area, or mid-grey with reference use off.
