@@ -142,13 +142,44 @@ void DequantMpegIntra(benchmark::State& state) {
   setBlocksProcessed(state, count);
 }
 
+// H.263 dequantisation of coded blocks from coefficient 1 on, as intra blocks take it.
+void DequantH263(benchmark::State& state) {
+  const auto& kernels = nubra::dsp::decoderKernels(levelOf(state)).block;
+  const auto source = codedBlocks();
+  const int count = static_cast<int>(source.size());
+  auto blocks = source;
+  for (auto _ : state) {
+    for (int i = 0; i < count; ++i) {
+      blocks[i] = source[i];
+      kernels.dequantH263(blocks[i].data(), 1 + i % 31, 1);
+    }
+    benchmark::DoNotOptimize(blocks.data());
+  }
+  setBlocksProcessed(state, count);
+}
+
+// The put transform of intra blocks that hold only their DC, given as a value.
+void IdctPutDc(benchmark::State& state) {
+  const auto& kernels = nubra::dsp::decoderKernels(levelOf(state)).block;
+  std::vector<std::uint8_t> picture(64 * kBlocks);
+  for (auto _ : state) {
+    for (int i = 0; i < kBlocks; ++i) {
+      kernels.idctPutDc(static_cast<std::int16_t>(8 * i - 1024), picture.data() + 64 * i, 8);
+    }
+    benchmark::DoNotOptimize(picture.data());
+  }
+  setBlocksProcessed(state);
+}
+
 // Argument: 0 portable, 1 the vector ("MMX") level; the transforms take the block shape as a second argument.
 BENCHMARK(IdctExact)->ArgsProduct({{0, 1}, {0, 1}});
 BENCHMARK(IdctPut)->ArgsProduct({{0, 1}, {0, 1}});
+BENCHMARK(IdctPutDc)->Arg(0)->Arg(1);
 BENCHMARK(IdctSeparable)->Arg(0);
 BENCHMARK(AddBlockClip)->Arg(0)->Arg(1);
 BENCHMARK(ClearBlock)->Arg(0)->Arg(1);
 BENCHMARK(DequantMpegIntra)->Arg(0)->Arg(1);
+BENCHMARK(DequantH263)->Arg(0)->Arg(1);
 
 }  // namespace
 
@@ -173,6 +204,27 @@ void HalfPelDiagonal(benchmark::State& state) {
 
 BENCHMARK(HalfPelDiagonal<16>)->Arg(0)->Arg(1);
 BENCHMARK(HalfPelDiagonal<8>)->Arg(0)->Arg(1);
+
+// The same blocks predicted at the diagonal position and averaged into the destination (the second direction of a
+// bidirectional prediction).
+template <int Size>
+void HalfPelAverageDiagonal(benchmark::State& state) {
+  const auto& kernels = nubra::dsp::decoderKernels(levelOf(state)).halfpel;
+  const auto fn = Size == 16 ? kernels.average16x16[nubra::dsp::kHalfPelDiagonal]
+                             : kernels.average8x8[nubra::dsp::kHalfPelDiagonal];
+  constexpr int kStride = 64;
+  std::vector<std::uint8_t> src(kStride * (kBlocks / 4 + 17)), dst(kStride * (kBlocks / 4 + 17), 100);
+  for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<std::uint8_t>(i * 13);
+  for (auto _ : state) {
+    for (int i = 0; i < kBlocks; ++i)
+      fn(src.data() + (i % 32) + (i / 32) * kStride, dst.data() + (i / 32) * kStride, kStride, kStride);
+    benchmark::DoNotOptimize(dst.data());
+  }
+  setBlocksProcessed(state);
+}
+
+BENCHMARK(HalfPelAverageDiagonal<16>)->Arg(0)->Arg(1);
+BENCHMARK(HalfPelAverageDiagonal<8>)->Arg(0)->Arg(1);
 
 }  // namespace
 

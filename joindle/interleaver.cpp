@@ -199,23 +199,38 @@ class ChunkCopier {
     const SourceChunk& chunk = pending.chunk;
     uint32_t size = chunk.size;
     std::array<char, 2> suffix = chunk.suffix;
+    const bool large = size >= kKernelCopyBytes && pending.shiftMs == 0 && !pending.bytes;
+    // A kernel copy that ends with a kept-back pad just before this chunk's header: the source's pad byte is read
+    // with the header, and where it is a zero the copy goes on through it.
+    const bool padBefore =
+        chunk.hasHeader && !pending.bytes && file_.zeroKeptBackAt(source.fd(), chunk.dataPosition - 9);
+    const uint64_t readFrom = chunk.dataPosition - 8 - (padBefore ? 1 : 0);
+    const uint8_t* sourceHeader = nullptr;  // the chunk's own header as the source holds it
+    bool sourceZeroBefore = false;
+    uint8_t headerBytes[9];
     const uint8_t* data = nullptr;  // the chunk's data when read here; null when the kernel copies them
     if (pending.bytes) {
       data = pending.bytes->data();
-    } else if (size >= kKernelCopyBytes && pending.shiftMs == 0) {
+    } else if (large) {
       if (chunk.hasHeader) {
-        uint8_t header[8];
-        if (platform::readFullyAt(source.fd(), header, 8, static_cast<int64_t>(chunk.dataPosition - 8)) != 8) {
+        const size_t want = padBefore ? 9 : 8;
+        if (platform::readFullyAt(source.fd(), headerBytes, want, static_cast<int64_t>(readFrom)) !=
+            static_cast<int64_t>(want)) {
           throw JoindleError("Unable to read file : " + source.path());
         }
-        checkHeader(kind, source, chunk, header, size, suffix);
+        sourceZeroBefore = padBefore && headerBytes[0] == 0;
+        sourceHeader = headerBytes + (padBefore ? 1 : 0);
+        checkHeader(kind, source, chunk, sourceHeader, size, suffix);
       }
     } else if (chunk.hasHeader) {
       // The header is read with the data; where it gives another size than the index, the data follow it.
-      const uint8_t* bytes = source.read(chunk.dataPosition - 8, 8 + size_t{size});
-      checkHeader(kind, source, chunk, bytes, size, suffix);
-      if (size != chunk.size) bytes = source.read(chunk.dataPosition - 8, 8 + size_t{size});
-      data = bytes + 8;
+      const size_t lead = padBefore ? 9 : 8;
+      const uint8_t* bytes = source.read(readFrom, lead + size_t{size});
+      checkHeader(kind, source, chunk, bytes + lead - 8, size, suffix);
+      if (size != chunk.size) bytes = source.read(readFrom, lead + size_t{size});
+      sourceZeroBefore = padBefore && bytes[0] == 0;
+      sourceHeader = bytes + lead - 8;
+      data = sourceHeader + 8;
     } else {
       data = source.read(chunk.dataPosition, size);
     }
@@ -229,7 +244,15 @@ class ChunkCopier {
     uint8_t header[8];
     putLe32(header, id);
     putLe32(header + 4, size);
-    if (data) {
+    // A chunk whose header stays as it is goes to the output with its header as one range of source bytes. A large
+    // one is copied by the kernel; a small one, already read, joins a kernel copy that it continues rather than
+    // starting a copy of its own.
+    const bool unchanged = sourceHeader && pending.shiftMs == 0 && std::memcmp(sourceHeader, header, 8) == 0;
+    if (unchanged && sourceZeroBefore) file_.takeSourceZero();
+    if (unchanged && (large || file_.runContinuesAt(source.fd(), chunk.dataPosition - 8))) {
+      file_.copyRange(source.fd(), chunk.dataPosition - 8, 8 + uint64_t{size}, source.path());
+      if (size & 1) file_.padByte();
+    } else if (data) {
       const uint32_t padded = size + (size & 1);
       if (uint8_t* room = file_.claim(8 + size_t{padded})) {
         std::memcpy(room, header, 8);
@@ -252,7 +275,7 @@ class ChunkCopier {
     } else {
       file_.write(header, 8);
       file_.copyRange(source.fd(), chunk.dataPosition, size, source.path());
-      if (size & 1) file_.zeros(1);
+      if (size & 1) file_.padByte();
     }
     writer_.recordChunk(stream, id, headerPosition, size, chunk.keyFrame);
     copied_ += size;

@@ -9,9 +9,11 @@ void installBlockKernels(BlockKernels& kernels, KernelLevel level) {
   kernels.addBlockClip = portable::addBlockClip;
   kernels.idctExact = portable::idctExact;
   kernels.idctPut = portable::idctPut;
+  kernels.idctPutDc = portable::idctPutDc;
   // The separable transform has no vector member: it is defined by its portable arithmetic alone.
   kernels.idctSeparable = portable::idctSeparable;
   kernels.dequantMpegIntra = portable::dequantMpegIntra;
+  kernels.dequantH263 = portable::dequantH263;
 #if defined(__SSE2__)
   // The family has no integer-SSE members, so that level keeps these.
   if (level != KernelLevel::Portable) {
@@ -19,7 +21,9 @@ void installBlockKernels(BlockKernels& kernels, KernelLevel level) {
     kernels.addBlockClip = sse2::addBlockClip;
     kernels.idctExact = sse2::idctExact;
     kernels.idctPut = sse2::idctPut;
+    kernels.idctPutDc = sse2::idctPutDc;
     kernels.dequantMpegIntra = sse2::dequantMpegIntra;
+    kernels.dequantH263 = sse2::dequantH263;
   }
 #else
   (void)level;

@@ -1,4 +1,4 @@
-// Portable members of the clear, add-with-clipping and MPEG intra dequantisation block kernels.
+// Portable members of the clear, add-with-clipping, MPEG intra and H.263 dequantisation block kernels.
 #include <algorithm>
 #include <cstdint>
 
@@ -31,6 +31,18 @@ void dequantMpegIntra(const std::int32_t* matrix, std::int16_t* block, int quant
     }
   }
   if ((parity & 1) == 0) block[63] = static_cast<std::int16_t>(block[63] ^ 1);
+}
+
+void dequantH263(std::int16_t* block, int quantiser, int first) {
+  // Without branches, which mispredict on the scattered zeros of a block: the sign (0 for a zero level) picks the
+  // rounding term, and a zero level stays zero.
+  const int oddQuantiser = (quantiser & 1) ? quantiser : quantiser - 1;
+  const std::int64_t step = std::int64_t{2} * quantiser;
+  for (int i = first; i < 64; ++i) {
+    const int level = block[i];
+    const int sign = (level > 0) - (level < 0);
+    block[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(level * step + sign * std::int64_t{oddQuantiser}));
+  }
 }
 
 }  // namespace nubra::dsp::portable

@@ -30,6 +30,26 @@ struct Sse2 {
 };
 #endif
 
+template <int W, int H, template <int, int, int> class Member>
+void fillAverages(HalfPelFn (&set)[4]) {
+  set[0] = Member<W, H, 0>::fn;
+  set[1] = Member<W, H, 1>::fn;
+  set[2] = Member<W, H, 2>::fn;
+  set[3] = Member<W, H, 3>::fn;
+}
+
+template <int W, int H, int P>
+struct PortableAverage {
+  static constexpr HalfPelFn fn = portable::halfPelAverage<W, H, P>;
+};
+
+#if defined(__SSE2__)
+template <int W, int H, int P>
+struct Sse2Average {
+  static constexpr HalfPelFn fn = sse2::halfPelAverage<W, H, P>;
+};
+#endif
+
 }  // namespace
 
 void installHalfPelKernels(HalfPelKernels& kernels, KernelLevel level) {
@@ -38,6 +58,8 @@ void installHalfPelKernels(HalfPelKernels& kernels, KernelLevel level) {
   fillSet<16, 8, Portable>(kernels.block16x8);
   fillSet<8, 4, Portable>(kernels.block8x4);
   kernels.copyNotCoded16x16 = portable::halfPel<16, 16, 0, 0>;
+  fillAverages<16, 16, PortableAverage>(kernels.average16x16);
+  fillAverages<8, 8, PortableAverage>(kernels.average8x8);
 #if defined(__SSE2__)
   // Both vector levels use the same members: the byte-average instruction that the integer-SSE level adds is
   // part of SSE2, and every member gives the portable output.
@@ -45,6 +67,8 @@ void installHalfPelKernels(HalfPelKernels& kernels, KernelLevel level) {
     fillSet<16, 16, Sse2>(kernels.block16x16);
     fillSet<8, 8, Sse2>(kernels.block8x8);
     kernels.copyNotCoded16x16 = sse2::halfPel<16, 16, 0, 0>;
+    fillAverages<16, 16, Sse2Average>(kernels.average16x16);
+    fillAverages<8, 8, Sse2Average>(kernels.average8x8);
   }
 #else
   (void)level;

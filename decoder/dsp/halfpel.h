@@ -29,6 +29,10 @@ struct HalfPelKernels {
   HalfPelFn block8x4[2][4] = {};
   // The copy of a not-coded 16x16 macroblock (same result as the 16x16 copy).
   HalfPelFn copyNotCoded16x16 = nullptr;
+  // [position]: the rounding members' prediction p averaged into the destination, dst = (dst + p + 1) >> 1. A
+  // bidirectional prediction writes its first direction and averages the second in, with no buffers between.
+  HalfPelFn average16x16[4] = {};
+  HalfPelFn average8x8[4] = {};
 };
 
 // Fills the family's roles with the members of the given level (portable where a role has no vector member).

@@ -1,4 +1,5 @@
-// The portable half-pel kernels as templates over block shape, position and rounding type. Internal to the
+// The portable half-pel kernels as templates over block shape, position and rounding type, and the averaging
+// members over shape and position. Internal to the
 // family; the quarter-pel operations use the copy and average members through the kernel table.
 #pragma once
 
@@ -22,6 +23,17 @@ void halfPel(const std::uint8_t* src, std::uint8_t* dst, int srcStride, int dstS
       }
     }
     src += srcStride;
+    dst += dstStride;
+  }
+}
+
+// The rounding prediction averaged into the destination.
+template <int Width, int Height, int Position>
+void halfPelAverage(const std::uint8_t* src, std::uint8_t* dst, int srcStride, int dstStride) {
+  std::uint8_t prediction[Width * Height];
+  halfPel<Width, Height, Position, 0>(src, prediction, srcStride, Width);
+  for (int y = 0; y < Height; ++y) {
+    for (int x = 0; x < Width; ++x) dst[x] = static_cast<std::uint8_t>((dst[x] + prediction[y * Width + x] + 1) >> 1);
     dst += dstStride;
   }
 }

@@ -105,4 +105,9 @@ void idctPut(const std::int16_t* block, std::uint8_t* dst, int stride) {
   }
 }
 
+void idctPutDc(std::int16_t dc, std::uint8_t* dst, int stride) {
+  std::int16_t block[64] = {dc};
+  idctPut(block, dst, stride);
+}
+
 }  // namespace nubra::dsp::portable

@@ -21,6 +21,7 @@ DecoderKernelTable buildTable(KernelLevel level) {
   installGmcKernels(table.gmc, level);
   installColourKernels(table.colour, level);
   installPostKernels(table.post, level);
+  installPrefetchKernels(table.prefetch, level);
   return table;
 }
 

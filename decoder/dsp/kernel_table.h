@@ -10,6 +10,7 @@
 #include "decoder/dsp/halfpel.h"
 #include "decoder/dsp/kernel_level.h"
 #include "decoder/dsp/post_kernels.h"
+#include "decoder/dsp/prefetch.h"
 #include "decoder/dsp/qpel.h"
 
 namespace nubra::dsp {
@@ -22,6 +23,7 @@ struct DecoderKernelTable {
   GmcKernels gmc;
   ColourKernels colour;
   PostKernels post;
+  PrefetchKernels prefetch;
 };
 
 // The table of one level, built on first use (thread-safe) and never changed afterwards.

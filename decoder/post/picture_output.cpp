@@ -168,10 +168,20 @@ void outputMacroblockPlanar(DecoderInstance& instance, const PicturePlanes& pict
   if (columns == 16 && lines == 16) {
     // Inside the picture: 16 luma rows of 16 and, since x and y are even and 16 more rows and columns remain,
     // 8 chroma rows of 8 in each plane.
-    copyFixedRows<16, 16>(picture.y + static_cast<std::ptrdiff_t>(y) * c.lumaStride + x, c.lumaStride,
-                          t.luma + static_cast<std::ptrdiff_t>(y) * destStride + x, destStride);
+    uint8_t* luma = t.luma + static_cast<std::ptrdiff_t>(y) * destStride + x;
     const std::ptrdiff_t from = static_cast<std::ptrdiff_t>(y / 2) * c.chromaStride + x / 2;
     const std::ptrdiff_t to = static_cast<std::ptrdiff_t>(y / 2) * t.chromaStride + x / 2;
+    // The caller's picture is seldom cached: the rows of a macroblock ahead are asked for now, if it is whole.
+    dsp::PrefetchTarget ahead;
+    if (c.kernels->prefetch.quarter && dsp::prefetchTarget(mbx, mby, e.width / 16, e.height / 16, &ahead)) {
+      const std::ptrdiff_t chroma =
+          static_cast<std::ptrdiff_t>(8 * ahead.mbY + 2 * ahead.quarter) * t.chromaStride + 8 * ahead.mbX;
+      c.kernels->prefetch.quarter(
+          t.luma + static_cast<std::ptrdiff_t>(16 * ahead.mbY + 4 * ahead.quarter) * destStride + 16 * ahead.mbX,
+          t.u + chroma, t.v + chroma, destStride, t.chromaStride);
+    }
+    copyFixedRows<16, 16>(picture.y + static_cast<std::ptrdiff_t>(y) * c.lumaStride + x, c.lumaStride, luma,
+                          destStride);
     copyFixedRows<8, 8>(picture.u + from, c.chromaStride, t.u + to, t.chromaStride);
     copyFixedRows<8, 8>(picture.v + from, c.chromaStride, t.v + to, t.chromaStride);
     return;

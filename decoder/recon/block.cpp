@@ -178,6 +178,13 @@ void storeAcPredictors(DecoderCore& core, int blockIndex, const std::int16_t* bl
   }
 }
 
+void storeEmptyAcPredictors(DecoderCore& core, int blockIndex) {
+  const BlockPlace place = placeOf(core, blockIndex);
+  std::int32_t* top = place.top(place.bx, place.by);
+  std::int32_t* left = place.left(place.bx, place.by);
+  for (int k = 0; k < 7; ++k) top[k] = left[k] = 0;
+}
+
 void resetPredictors(DecoderCore& core) {
   const int x = core.mbX, y = core.mbY;
   auto resetChroma = [&](int mx, int my, bool left, bool top) {
@@ -230,9 +237,18 @@ int blockIntra(const PicturePlanes& picture, BitReader& reader, DecoderCore& cor
   const bool dcSeparate = shortHeader || core.useIntraDcVlc;
   if (!shortHeader) core.blockDcScaler = dcScaler(core.quantiser, blockIndex);
 
+  // Without coded coefficients or AC prediction, H.263 quantisation leaves the block empty but for its DC (MPEG
+  // quantisation's mismatch control would set the last coefficient): only its first coefficient is written and
+  // read, so the rest is neither cleared nor read, and the transform takes the DC as a value.
+  const bool dcOnly =
+      !coded && !core.acPredFlag && !core.vol.dataPartitioned && (shortHeader || core.vol.quantType == 0);
   bool predictDirectionOnly = false;
   if (!core.vol.dataPartitioned) {
-    core.kernels->block.clearBlock(block);
+    if (dcOnly) {
+      block[0] = 0;
+    } else {
+      core.kernels->block.clearBlock(block);
+    }
     if (shortHeader) {
       const std::uint32_t intraDc = bitstream::readBits(reader, 8);
       if (intraDc == 128) return 0;
@@ -272,12 +288,16 @@ int blockIntra(const PicturePlanes& picture, BitReader& reader, DecoderCore& cor
   if (!shortHeader) {
     core.scaledAcPredictionUsed = predictAcScaled(core, blockIndex, block);
     if (!core.scaledAcPredictionUsed) predictAc(core, blockIndex, block);
-    storeAcPredictors(core, blockIndex, block);
+    if (dcOnly) {
+      storeEmptyAcPredictors(core, blockIndex);
+    } else {
+      storeAcPredictors(core, blockIndex, block);
+    }
   }
 
   const int quantiser = clampQuantiser(core.quantiser);
   if (shortHeader || core.vol.quantType == 0) {
-    if (coded || core.acPredFlag) dequantH263(block, quantiser, 1);
+    if (coded || core.acPredFlag) core.kernels->block.dequantH263(block, quantiser, 1);
   } else {
     core.kernels->block.dequantMpegIntra(core.vol.intraQuantMatrix, block, quantiser);
   }
@@ -294,7 +314,11 @@ int blockIntra(const PicturePlanes& picture, BitReader& reader, DecoderCore& cor
     stride = core.lumaStride;
     dst = picture.y + (16 * core.mbY + 8 * (blockIndex >> 1)) * stride + 16 * core.mbX + 8 * (blockIndex & 1);
   }
-  core.kernels->block.idctPut(block, dst, stride);
+  if (dcOnly) {
+    core.kernels->block.idctPutDc(block[0], dst, stride);
+  } else {
+    core.kernels->block.idctPut(block, dst, stride);
+  }
   return 1;
 }
 

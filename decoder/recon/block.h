@@ -37,6 +37,8 @@ void predictAc(DecoderCore& core, int blockIndex, std::int16_t* block);
 // The same, scaled from the neighbour macroblock's quantiser, where that one differs: 1 when it was used.
 int predictAcScaled(DecoderCore& core, int blockIndex, std::int16_t* block);
 void storeAcPredictors(DecoderCore& core, int blockIndex, const std::int16_t* block);
+// The same for a block whose first row and column are empty.
+void storeEmptyAcPredictors(DecoderCore& core, int blockIndex);
 // Resets the predictors that non-intra neighbours of the current macroblock (above-left, left, above) leave.
 void resetPredictors(DecoderCore& core);
 

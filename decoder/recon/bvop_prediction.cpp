@@ -29,10 +29,30 @@ Target backwardBuffers(const BPredictionContext& c) {
   return {{c.buffers->backwardY, c.buffers->backwardU, c.buffers->backwardV}, kBuffer};
 }
 
+// How one direction of a prediction is written: by the operations that store it, or by those that average it into
+// what the other direction stored.
+struct Sink {
+  McBlockFn luma16, luma8, chroma8;
+  Target to;
+};
+
+Sink storeInto(const BPredictionContext& c, const Target& to) { return {c.ops.luma16, c.ops.luma8, c.ops.chroma8, to}; }
+Sink averageIntoOutput(const BPredictionContext& c) {
+  return {c.ops.luma16Average, c.ops.luma8Average, c.ops.chroma8Average, outputTarget(c)};
+}
+
+// A bidirectional frame prediction can write its first direction into the output and average the second in, when
+// the VOP has the averaging operations; the prediction buffers are then not needed. (Field predictions and those
+// with reference use off take the buffers.)
+bool averagesInOutput(const BPredictionContext& c, const BMacroblockMotion& m) {
+  return !m.fieldPrediction && c.settings->referenceEnabled && c.ops.luma16Average;
+}
+
 // One direction of the forward, backward and interpolated modes.
-void predictOneDirection(const BPredictionContext& c, const PlaneSet& ref, const Target& to, Vector frame, Vector top,
+void predictOneDirection(const BPredictionContext& c, const PlaneSet& ref, const Sink& sink, Vector frame, Vector top,
                          Vector bottom, int topSelect, int bottomSelect, bool field) {
   const McSettings& s = *c.settings;
+  const Target& to = sink.to;
   const int x = 16 * c.mbX, y = 16 * c.mbY;
   const int lumaStride = c.pictures.lumaStride, chromaStride = lumaStride / 2;
   const int toChroma = to.stride == lumaStride ? chromaStride : to.stride;
@@ -43,10 +63,10 @@ void predictOneDirection(const BPredictionContext& c, const PlaneSet& ref, const
                        y / 2);
     return;
   }
-  c.ops.luma16(s, ref.y, to.planes.y, lumaStride, to.stride, x, y, frame.x, frame.y, 0, 0);
+  sink.luma16(s, ref.y, to.planes.y, lumaStride, to.stride, x, y, frame.x, frame.y, 0, 0);
   const int cx = frameChroma(frame.x, s.quarterSample), cy = frameChroma(frame.y, s.quarterSample);
-  c.ops.chroma8(s, ref.u, to.planes.u, chromaStride, toChroma, x / 2, y / 2, cx, cy, 1, 0);
-  c.ops.chroma8(s, ref.v, to.planes.v, chromaStride, toChroma, x / 2, y / 2, cx, cy, 1, 0);
+  sink.chroma8(s, ref.u, to.planes.u, chromaStride, toChroma, x / 2, y / 2, cx, cy, 1, 0);
+  sink.chroma8(s, ref.v, to.planes.v, chromaStride, toChroma, x / 2, y / 2, cx, cy, 1, 0);
 }
 
 void averageOrGrey(const BPredictionContext& c) {
@@ -63,6 +83,32 @@ std::int16_t scaled(int trb, int trd, int v) {
   if (trd == 0 || v == 0) return 0;
   if (trb > -65536 && trb < 65536) return cut16(trb * v / trd);
   return cut16(std::int64_t{trb} * v / trd);
+}
+
+bool sameVectors(const Vector (&v)[4]) {
+  auto same = [](Vector a, Vector b) { return a.x == b.x && a.y == b.y; };
+  return same(v[0], v[1]) && same(v[0], v[2]) && same(v[0], v[3]);
+}
+
+// The four 8x8 luma blocks of a direct macroblock. When the co-located macroblock had one vector, the four block
+// vectors are alike; with half-sample vectors that no clamp moves, one 16x16 prediction gives the same samples in
+// a quarter of the calls.
+void predictDirectLuma(const BPredictionContext& c, const std::uint8_t* ref, const Sink& sink, const Vector (&v)[4],
+                       bool oneVector) {
+  const McSettings& s = *c.settings;
+  const int x = 16 * c.mbX, y = 16 * c.mbY, lumaStride = c.pictures.lumaStride;
+  std::uint8_t* luma = sink.to.planes.y;
+  if (oneVector && !s.quarterSample && halfPelLumaBlocksUnclamped(s, x, y, v[0])) {
+    sink.luma16(s, ref, luma, lumaStride, sink.to.stride, x, y, v[0].x, v[0].y, 0, 0);
+    return;
+  }
+  const bool intoOutput = sink.to.stride == lumaStride;
+  for (int b = 0; b < 4; ++b) {
+    const int bx = 8 * (b & 1), by = 8 * (b >> 1);
+    // The output is addressed by the block's position, a buffer by the block's own first sample.
+    std::uint8_t* block = intoOutput ? luma : luma + by * kBuffer + bx;
+    sink.luma8(s, ref, block, lumaStride, sink.to.stride, x + bx, y + by, v[b].x, v[b].y, 0, 0);
+  }
 }
 
 }  // namespace
@@ -89,21 +135,23 @@ void fieldDirectVectors(Vector colocated, Vector delta, int trb, int trd, Vector
 }
 
 void predictForward(const BPredictionContext& c, const BMacroblockMotion& m) {
-  predictOneDirection(c, c.pictures.forward, outputTarget(c), m.forward, m.forwardTop, m.forwardBottom,
+  predictOneDirection(c, c.pictures.forward, storeInto(c, outputTarget(c)), m.forward, m.forwardTop, m.forwardBottom,
                       m.forwardTopSelect, m.forwardBottomSelect, m.fieldPrediction);
 }
 
 void predictBackward(const BPredictionContext& c, const BMacroblockMotion& m) {
-  predictOneDirection(c, c.pictures.backward, outputTarget(c), m.backward, m.backwardTop, m.backwardBottom,
-                      m.backwardTopSelect, m.backwardBottomSelect, m.fieldPrediction);
+  predictOneDirection(c, c.pictures.backward, storeInto(c, outputTarget(c)), m.backward, m.backwardTop,
+                      m.backwardBottom, m.backwardTopSelect, m.backwardBottomSelect, m.fieldPrediction);
 }
 
 void predictInterpolated(const BPredictionContext& c, const BMacroblockMotion& m) {
-  predictOneDirection(c, c.pictures.forward, forwardBuffers(c), m.forward, m.forwardTop, m.forwardBottom,
-                      m.forwardTopSelect, m.forwardBottomSelect, m.fieldPrediction);
-  predictOneDirection(c, c.pictures.backward, backwardBuffers(c), m.backward, m.backwardTop, m.backwardBottom,
-                      m.backwardTopSelect, m.backwardBottomSelect, m.fieldPrediction);
-  averageOrGrey(c);
+  const bool inOutput = averagesInOutput(c, m);
+  predictOneDirection(c, c.pictures.forward, storeInto(c, inOutput ? outputTarget(c) : forwardBuffers(c)), m.forward,
+                      m.forwardTop, m.forwardBottom, m.forwardTopSelect, m.forwardBottomSelect, m.fieldPrediction);
+  predictOneDirection(c, c.pictures.backward, inOutput ? averageIntoOutput(c) : storeInto(c, backwardBuffers(c)),
+                      m.backward, m.backwardTop, m.backwardBottom, m.backwardTopSelect, m.backwardBottomSelect,
+                      m.fieldPrediction);
+  if (!inOutput) averageOrGrey(c);
 }
 
 void predictDirect(const BPredictionContext& c, const BMacroblockMotion& m, const DirectModeInput& d) {
@@ -130,29 +178,38 @@ void predictDirect(const BPredictionContext& c, const BMacroblockMotion& m, cons
     averageOrGrey(c);
     return;
   }
+  Vector forward[4], backward[4];
+  const bool oneColocatedVector = sameVectors(d.colocated);
+  for (int b = 0; b < 4; ++b) {
+    if (b > 0 && oneColocatedVector) {
+      forward[b] = forward[0];
+      backward[b] = backward[0];
+    } else {
+      directVectors(d.colocated[b], m.forward, d.trb, d.trd, forward[b], backward[b]);
+    }
+  }
+  const bool inOutput = averagesInOutput(c, m);
+  const Sink first = storeInto(c, inOutput ? outputTarget(c) : fwd);
+  const Sink second = inOutput ? averageIntoOutput(c) : storeInto(c, bwd);
+  predictDirectLuma(c, c.pictures.forward.y, first, forward, oneColocatedVector);
+  predictDirectLuma(c, c.pictures.backward.y, second, backward, oneColocatedVector);
   int sumFx = 0, sumFy = 0, sumBx = 0, sumBy = 0;
   for (int b = 0; b < 4; ++b) {
-    Vector f, bv;
-    directVectors(d.colocated[b], m.forward, d.trb, d.trd, f, bv);
-    const int bx = 8 * (b & 1), by = 8 * (b >> 1);
-    c.ops.luma8(s, c.pictures.forward.y, fwd.planes.y + by * kBuffer + bx, lumaStride, kBuffer, x + bx, y + by, f.x,
-                f.y, 0, 0);
-    c.ops.luma8(s, c.pictures.backward.y, bwd.planes.y + by * kBuffer + bx, lumaStride, kBuffer, x + bx, y + by, bv.x,
-                bv.y, 0, 0);
     // Quarter-sample components are halved toward zero to half-sample luma units before they are summed.
     auto luma = [&](int v) { return s.quarterSample ? v / 2 : v; };
-    sumFx += luma(f.x);
-    sumFy += luma(f.y);
-    sumBx += luma(bv.x);
-    sumBy += luma(bv.y);
+    sumFx += luma(forward[b].x);
+    sumFy += luma(forward[b].y);
+    sumBx += luma(backward[b].x);
+    sumBy += luma(backward[b].y);
   }
   const int fcx = chromaFromSum(sumFx), fcy = chromaFromSum(sumFy), bcx = chromaFromSum(sumBx),
             bcy = chromaFromSum(sumBy);
-  c.ops.chroma8(s, c.pictures.forward.u, fwd.planes.u, chromaStride, kBuffer, x / 2, y / 2, fcx, fcy, 1, 0);
-  c.ops.chroma8(s, c.pictures.forward.v, fwd.planes.v, chromaStride, kBuffer, x / 2, y / 2, fcx, fcy, 1, 0);
-  c.ops.chroma8(s, c.pictures.backward.u, bwd.planes.u, chromaStride, kBuffer, x / 2, y / 2, bcx, bcy, 1, 0);
-  c.ops.chroma8(s, c.pictures.backward.v, bwd.planes.v, chromaStride, kBuffer, x / 2, y / 2, bcx, bcy, 1, 0);
-  averageOrGrey(c);
+  const int toChroma = inOutput ? chromaStride : kBuffer;
+  first.chroma8(s, c.pictures.forward.u, first.to.planes.u, chromaStride, toChroma, x / 2, y / 2, fcx, fcy, 1, 0);
+  first.chroma8(s, c.pictures.forward.v, first.to.planes.v, chromaStride, toChroma, x / 2, y / 2, fcx, fcy, 1, 0);
+  second.chroma8(s, c.pictures.backward.u, second.to.planes.u, chromaStride, toChroma, x / 2, y / 2, bcx, bcy, 1, 0);
+  second.chroma8(s, c.pictures.backward.v, second.to.planes.v, chromaStride, toChroma, x / 2, y / 2, bcx, bcy, 1, 0);
+  if (!inOutput) averageOrGrey(c);
 }
 
 void averageMacroblock(const BPredictionContext& c) {
@@ -178,6 +235,8 @@ void fillMacroblockGrey(const BPredictionContext& c) {
 }
 
 void predictMacroblockB(const BPredictionContext& c, int type, const BMacroblockMotion& m, const DirectModeInput& d) {
+  prefetchAhead(*c.settings, {&c.pictures.forward, &c.pictures.backward, &c.pictures.output}, c.pictures.lumaStride,
+                c.mbX, c.mbY);
   switch (type) {
     case 0:
       predictDirect(c, m, d);

@@ -39,20 +39,22 @@ void decodeMpeg4Escape(const tables::CoefficientTable& table, CoefficientEvent& 
 [[gnu::always_inline]] inline void decodeMpeg4Coefficient(const tables::CoefficientTable& table,
                                                           CoefficientEvent& event, bitstream::BitReader& reader) {
   constexpr int kLookBits = tables::CoefficientTable::kLookBits;
+  namespace packed = tables::packed_code;
   const std::uint32_t ahead = bitstream::peekBits(reader, kLookBits + 1);
-  const tables::CoefficientCode code = table.codes[ahead >> 1];
-  if (code.length == 0) {
+  const std::uint16_t code = table.packed[ahead >> 1];
+  const int length = packed::length(code);
+  if (length == 0) {
     event = {-1, -1, -1};
     return;
   }
-  if (code.escape) {
-    bitstream::skipBits(reader, code.length);
+  const int level = packed::level(code);
+  if (level == packed::kEscapeLevel) {
+    bitstream::skipBits(reader, length);
     return decodeMpeg4Escape(table, event, reader);
   }
-  const int level = code.level;
-  const bool negative = (ahead >> (kLookBits - code.length)) & 1;
-  bitstream::skipBits(reader, code.length + 1);
-  event = {code.last, code.run, negative ? -level : level};
+  const bool negative = (ahead >> (kLookBits - length)) & 1;
+  bitstream::skipBits(reader, length + 1);
+  event = {packed::last(code), packed::run(code), negative ? -level : level};
 }
 
 // dct_dc_size, 0..12. Eleven or more zero bits (not a luminance code) give 0 and consume nothing; twelve zero

@@ -12,8 +12,9 @@ namespace detail {
 
 inline std::int16_t cut16(std::int64_t v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v)); }
 
-// Division by 16 truncating toward zero, as the shift with a bias for negative values computes it.
-inline std::int64_t divideBy16(std::int64_t v) { return v < 0 ? (v + 15) >> 4 : v >> 4; }
+// Division by 16 truncating toward zero, as the shift with a bias for negative values computes it. The bias is
+// taken from the sign without a branch: the signs of coefficients are as good as random.
+inline std::int64_t divideBy16(std::int64_t v) { return (v + ((v >> 63) & 15)) >> 4; }
 
 }  // namespace detail
 
@@ -41,7 +42,7 @@ class MpegInterDequantiser {
 
   // Dequantises level for raster position and returns the stored value.
   std::int16_t place(int level, int position) {
-    const int sign = level > 0 ? 1 : (level < 0 ? -1 : 0);
+    const int sign = (level > 0) - (level < 0);
     const std::int16_t value =
         detail::cut16(detail::divideBy16((2 * std::int64_t{level} + sign) * matrix_[position] * quantiser_));
     parity_ ^= static_cast<std::uint16_t>(value);

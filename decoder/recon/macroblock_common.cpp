@@ -65,6 +65,12 @@ namespace {
 PlaneSet planes(const PicturePlanes& p) { return {p.y, p.u, p.v}; }
 }  // namespace
 
+void prefetchDecodePictureAhead(const DecoderInstance& instance) {
+  const DecoderCore& c = *instance.core;
+  const PlaneSet picture = planes(c.decodePicture);
+  prefetchAhead(c.mcSettings, {&picture}, c.lumaStride, c.mbX, c.mbY);
+}
+
 void motionCompensateMacroblock(DecoderInstance& instance) {
   const DecoderCore& c = *instance.core;
   predictMacroblockP(c.mcSettings, c.mcOperations, planes(instance.forwardReference), planes(c.decodePicture),

@@ -27,6 +27,10 @@ void zeroMacroblockVectors(DecoderCore& core, bool both);
 // The motion of the current macroblock from its stored vectors and interlaced fields.
 MacroblockMotion currentMotion(const DecoderCore& core);
 
+// Asks for rows ahead of the current macroblock in decodePicture (prefetchAhead), for the macroblocks of I-VOPs,
+// which no prediction asks for.
+void prefetchDecodePictureAhead(const DecoderInstance& instance);
+
 // The prediction of the current macroblock from the forward reference into decodePicture, by its vectors.
 void motionCompensateMacroblock(DecoderInstance& instance);
 // The copy of a not-coded macroblock from the forward reference.

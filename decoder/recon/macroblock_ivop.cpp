@@ -27,6 +27,7 @@ int decodeMacroblocksI(DecoderInstance& instance) {
   if (c.mbType == 4) applyDquant(r, c);
   if (c.vol.interlaced) decodeInterlacedInfo(r, c);
   if (c.packetNumber != 0) resetPredictors(c);
+  prefetchDecodePictureAhead(instance);
   for (int b = 0; b < 6; ++b) {
     if (!blockIntra(c.decodePicture, r, c, instance.reader->block, b, (c.cbp >> (5 - b)) & 1)) return 0;
   }

@@ -46,29 +46,53 @@ void fillGrey(std::uint8_t* dst, int stride, int size) { fillGrey(dst, stride, s
 // Arithmetic shift right by one of a vector component, as the field operations halve vertical components.
 int halve(int v) { return v >> 1; }
 
+// The clamp of a frame luma block's half-sample position, whatever the block's size.
+Bounds frameLumaBounds(const McSettings& s) { return {-32, 2 * s.mcWidth, -32, 2 * s.mcHeight}; }
+
 }  // namespace
+
+bool halfPelLumaBlocksUnclamped(const McSettings& s, int x, int y, Vector v) {
+  const Bounds b = frameLumaBounds(s);
+  const int X = 2 * x + v.x, Y = 2 * y + v.y;
+  return X >= b.minX && X + 16 <= b.maxX && Y >= b.minY && Y + 16 <= b.maxY;
+}
 
 void mcHalfPel16(const McSettings& s, const std::uint8_t* ref, std::uint8_t* dst, int refStride, int dstStride, int x,
                  int y, int mvx, int mvy, int /*chroma*/, int field) {
   const int W = s.mcWidth, H = s.mcHeight;
-  const Bounds b = field ? Bounds{-32, 2 * W, -16, H} : Bounds{-32, 2 * W, -32, 2 * H};
+  const Bounds b = field ? Bounds{-32, 2 * W, -16, H} : frameLumaBounds(s);
   const auto& k = s.kernels->halfpel;
   halfPelBlock(ref, dst, refStride, dstStride, x, y, mvx, mvy, b,
                field ? k.block16x8[s.roundingType] : k.block16x16[s.roundingType]);
 }
 
+namespace {
+
+// The clamp of an 8x8 block's half-sample position.
+Bounds block8Bounds(const McSettings& s, int chroma, int field) {
+  const int W = s.mcWidth, H = s.mcHeight;
+  if (!chroma) return frameLumaBounds(s);
+  return field ? Bounds{-16, W, -8, H / 2} : Bounds{-16, W, -16, H};
+}
+
+}  // namespace
+
 void mcHalfPel8(const McSettings& s, const std::uint8_t* ref, std::uint8_t* dst, int refStride, int dstStride, int x,
                 int y, int mvx, int mvy, int chroma, int field) {
-  const int W = s.mcWidth, H = s.mcHeight;
-  Bounds b;
-  if (chroma) {
-    b = field ? Bounds{-16, W, -8, H / 2} : Bounds{-16, W, -16, H};
-  } else {
-    b = Bounds{-32, 2 * W, -32, 2 * H};
-  }
   const auto& k = s.kernels->halfpel;
-  halfPelBlock(ref, dst, refStride, dstStride, x, y, mvx, mvy, b,
+  halfPelBlock(ref, dst, refStride, dstStride, x, y, mvx, mvy, block8Bounds(s, chroma, field),
                field ? k.block8x4[s.roundingType] : k.block8x8[s.roundingType]);
+}
+
+void mcHalfPelAverage16(const McSettings& s, const std::uint8_t* ref, std::uint8_t* dst, int refStride, int dstStride,
+                        int x, int y, int mvx, int mvy, int /*chroma*/, int /*field*/) {
+  halfPelBlock(ref, dst, refStride, dstStride, x, y, mvx, mvy, frameLumaBounds(s), s.kernels->halfpel.average16x16);
+}
+
+void mcHalfPelAverage8(const McSettings& s, const std::uint8_t* ref, std::uint8_t* dst, int refStride, int dstStride,
+                       int x, int y, int mvx, int mvy, int chroma, int /*field*/) {
+  halfPelBlock(ref, dst, refStride, dstStride, x, y, mvx, mvy, block8Bounds(s, chroma, 0),
+               s.kernels->halfpel.average8x8);
 }
 
 void mcQuarterPel16(const McSettings& s, const std::uint8_t* ref, std::uint8_t* dst, int refStride, int dstStride,
@@ -99,7 +123,8 @@ void mcGrey8(const McSettings&, const std::uint8_t*, std::uint8_t* dst, int refS
 McOperations selectMcOperations(const McSettings& s) {
   if (!s.referenceEnabled) return {mcGrey16, mcGrey8, mcGrey8};
   if (s.quarterSample) return {mcQuarterPel16, mcQuarterPel8, mcHalfPel8};
-  return {mcHalfPel16, mcHalfPel8, mcHalfPel8};
+  if (s.roundingType != 0) return {mcHalfPel16, mcHalfPel8, mcHalfPel8};
+  return {mcHalfPel16, mcHalfPel8, mcHalfPel8, mcHalfPelAverage16, mcHalfPelAverage8, mcHalfPelAverage8};
 }
 
 int chromaFromHalfSample(int v) { return (v >> 1) | (v & 1); }
@@ -144,6 +169,7 @@ void predictFieldChroma(const McSettings& s, const McOperations& ops, const Plan
 
 void predictMacroblockP(const McSettings& s, const McOperations& ops, const PlaneSet& ref, const PlaneSet& cur,
                         int lumaStride, int mbX, int mbY, const MacroblockMotion& m) {
+  prefetchAhead(s, {&ref, &cur}, lumaStride, mbX, mbY);
   const int x = 16 * mbX, y = 16 * mbY;
   const int chromaStride = lumaStride / 2;
   if (m.fourVectors) {
@@ -185,6 +211,7 @@ void predictMacroblockP(const McSettings& s, const McOperations& ops, const Plan
 }
 
 void copyMacroblock(const McSettings& s, const PlaneSet& ref, const PlaneSet& cur, int lumaStride, int mbX, int mbY) {
+  prefetchAhead(s, {&ref, &cur}, lumaStride, mbX, mbY);
   const int chromaStride = lumaStride / 2;
   std::uint8_t* y = cur.y + 16 * mbY * lumaStride + 16 * mbX;
   std::uint8_t* u = cur.u + 8 * mbY * chromaStride + 8 * mbX;

@@ -5,6 +5,7 @@
 // block, so a luma plane needs one readable row after its bottom border (the chroma planes that follow it).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "decoder/dsp/kernel_table.h"
@@ -43,25 +44,38 @@ struct McSettings {
 using McBlockFn = void (*)(const McSettings& settings, const std::uint8_t* ref, std::uint8_t* dst, int refStride,
                            int dstStride, int x, int y, int mvx, int mvy, int chroma, int field);
 
-// The three operations of a VOP: 16x16 luma (16x8 in field mode), one 8x8 luma block, one 8x8 chroma block.
+// The three operations of a VOP: 16x16 luma (16x8 in field mode), one 8x8 luma block, one 8x8 chroma block;
+// and, where the VOP has them, the same three frame operations averaging their prediction p into the
+// destination, dst = (dst + p + 1) >> 1, as the second direction of a bidirectional prediction.
 struct McOperations {
   McBlockFn luma16 = nullptr;
   McBlockFn luma8 = nullptr;
   McBlockFn chroma8 = nullptr;
+  McBlockFn luma16Average = nullptr;
+  McBlockFn luma8Average = nullptr;
+  McBlockFn chroma8Average = nullptr;
 };
 
 // The operations for the VOP: grey fills when reference use is off, quarter-pel luma with quarter-sample
 // vectors, half-pel otherwise. A grey fill writes mid-grey over the block the prediction would have written (half
-// its rows in field mode) and reads nothing.
+// its rows in field mode) and reads nothing. Only half-sample VOPs of rounding type 0 (B-VOPs) have the averaging
+// operations.
 McOperations selectMcOperations(const McSettings& settings);
 
 // The individual operations, for selection and tests.
 void mcHalfPel16(const McSettings&, const std::uint8_t*, std::uint8_t*, int, int, int, int, int, int, int, int);
 void mcHalfPel8(const McSettings&, const std::uint8_t*, std::uint8_t*, int, int, int, int, int, int, int, int);
+void mcHalfPelAverage16(const McSettings&, const std::uint8_t*, std::uint8_t*, int, int, int, int, int, int, int, int);
+void mcHalfPelAverage8(const McSettings&, const std::uint8_t*, std::uint8_t*, int, int, int, int, int, int, int, int);
 void mcQuarterPel16(const McSettings&, const std::uint8_t*, std::uint8_t*, int, int, int, int, int, int, int, int);
 void mcQuarterPel8(const McSettings&, const std::uint8_t*, std::uint8_t*, int, int, int, int, int, int, int, int);
 void mcGrey16(const McSettings&, const std::uint8_t*, std::uint8_t*, int, int, int, int, int, int, int, int);
 void mcGrey8(const McSettings&, const std::uint8_t*, std::uint8_t*, int, int, int, int, int, int, int, int);
+
+// Whether, with half-sample vectors, the 16x16 luma prediction of the macroblock at (x, y) with vector v is the
+// four 8x8 predictions of its blocks with v: so it is unless a clamp moves the macroblock's or a block's
+// position, which differ near the border.
+bool halfPelLumaBlocksUnclamped(const McSettings& settings, int x, int y, Vector v);
 
 // The vectors of one inter macroblock.
 struct MacroblockMotion {
@@ -88,6 +102,20 @@ void predictFieldLuma(const McSettings& settings, const McOperations& ops, const
 void predictFieldChroma(const McSettings& settings, const McOperations& ops, const PlaneSet& ref, int refStride,
                         const PlaneSet& dst, int dstStride, int topSelect, int bottomSelect, Vector top, Vector bottom,
                         int x, int y);
+
+// Asks the processor for rows of a macroblock ahead of (mbX, mbY), chosen by dsp::prefetchTarget over the
+// macroblocks of the motion-compensation size, in each of the pictures (luma stride given, chroma stride half of
+// it): the samples of the next macroblocks, and the reference samples near them, are seldom in the cache.
+template <int N>
+void prefetchAhead(const McSettings& s, const PlaneSet* const (&pictures)[N], int lumaStride, int mbX, int mbY) {
+  const dsp::PrefetchQuarterFn prefetch = s.kernels->prefetch.quarter;
+  dsp::PrefetchTarget t;
+  if (!prefetch || !dsp::prefetchTarget(mbX, mbY, (s.mcWidth + 15) >> 4, (s.mcHeight + 15) >> 4, &t)) return;
+  const int chromaStride = lumaStride / 2;
+  const std::ptrdiff_t luma = static_cast<std::ptrdiff_t>(16 * t.mbY + 4 * t.quarter) * lumaStride + 16 * t.mbX;
+  const std::ptrdiff_t chroma = static_cast<std::ptrdiff_t>(8 * t.mbY + 2 * t.quarter) * chromaStride + 8 * t.mbX;
+  for (const PlaneSet* p : pictures) prefetch(p->y + luma, p->u + chroma, p->v + chroma, lumaStride, chromaStride);
+}
 
 // A not-coded macroblock: copied from the co-located reference area, or mid-grey with reference use off.
 void copyMacroblock(const McSettings& settings, const PlaneSet& ref, const PlaneSet& cur, int lumaStride, int mbX,

@@ -64,9 +64,18 @@ void fillCoefficientCodes(std::array<CoefficientCode, N>& codes, int lookBits, c
   }
 }
 
+std::uint16_t packCode(const CoefficientCode& code) {
+  if (code.length > 15 || code.run > 63 || code.level > 31 || (!code.escape && code.length != 0 && code.level == 0)) {
+    badTable("a coefficient code beyond the packed form");
+  }
+  const unsigned level = code.escape ? packed_code::kEscapeLevel : code.level;
+  return static_cast<std::uint16_t>(code.length | code.last << 4 | code.run << 5 | level << 11);
+}
+
 CoefficientTable buildCoefficients(const RowTable& codes, const RowTable& limits) {
   CoefficientTable table{};
   fillCoefficientCodes(table.codes, CoefficientTable::kLookBits, codes);
+  for (std::size_t i = 0; i < table.codes.size(); ++i) table.packed[i] = packCode(table.codes[i]);
   for (auto& r : table.rmax) r.fill(-1);
   for (const TableRow& row : limits.rows) {
     const auto v = limits.values(row);  // last, index, value

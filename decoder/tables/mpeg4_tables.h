@@ -41,10 +41,22 @@ struct CoefficientCode {
   std::uint8_t level = 0;  // magnitude; a sign bit follows every normal code
 };
 
+// The same code in 16 bits, as the block loops look codes up: length in bits 0..3 (0: no code starts with these
+// bits), last in bit 4, run in bits 5..10, level in bits 11..15 (0: the escape). The packed table is 8 KiB where
+// the other is 20, so that it stays in the first-level cache beside the pictures the block loops work on.
+namespace packed_code {
+inline constexpr std::uint16_t kEscapeLevel = 0;
+inline int length(std::uint16_t code) { return code & 15; }
+inline int last(std::uint16_t code) { return (code >> 4) & 1; }
+inline int run(std::uint16_t code) { return (code >> 5) & 63; }
+inline int level(std::uint16_t code) { return code >> 11; }
+}  // namespace packed_code
+
 // Coefficient codes with the largest level per (last, run) and largest run per (last, level), for the escapes.
 struct CoefficientTable {
   static constexpr int kLookBits = 12;
   std::array<CoefficientCode, 1 << kLookBits> codes;
+  std::array<std::uint16_t, 1 << kLookBits> packed;    // codes, packed (packed_code)
   std::array<std::array<std::uint8_t, 64>, 2> lmax{};  // [last][run], 0 beyond the table
   std::array<std::array<std::int8_t, 128>, 2> rmax{};  // [last][level], -1 beyond the table
 };

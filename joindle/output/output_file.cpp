@@ -63,7 +63,7 @@ OutputFile::OutputFile(const std::string& path, bool append) : path_(path), appe
     // A program that removes its unfinished files when a signal ends it removes this one too.
     cleanup_.add(writePath_, false);
   }
-  buffer_.resize(kBufferBytes);
+  buffer_.reset(new uint8_t[kBufferBytes]);
 }
 
 OutputFile::~OutputFile() {
@@ -85,19 +85,46 @@ void OutputFile::writeFailed() const {
   throw JoindleError("Unable to write to file : " + path_ + " (" + std::strerror(errno) + ")");
 }
 
-void OutputFile::flush() {
+void OutputFile::writeBuffer() {
   if (used_ == 0) return;
-  if (!platform::writeFully(fd_.get(), buffer_.data(), used_)) writeFailed();
+  if (!platform::writeFully(fd_.get(), buffer_.get(), used_)) writeFailed();
   flushed_ += used_;
   used_ = 0;
 }
 
+void OutputFile::copyRun() {
+  if (run_.bytes > 0) {
+    Run run = std::move(run_);
+    run_ = {};
+    if (kernelCopy_) {
+      const int64_t copied = platform::copyFileRange(run.fd, static_cast<int64_t>(run.from), fd_.get(), run.bytes);
+      if (copied == static_cast<int64_t>(run.bytes)) {
+        flushed_ += run.bytes;
+      } else if (copied >= 0) {
+        throw JoindleError("Unable to read file : " + run.sourcePath);
+      } else if (copied == -1) {
+        writeFailed();
+      } else {
+        kernelCopy_ = false;
+      }
+    }
+    if (!kernelCopy_) copyFrom(run.fd, run.from, run.bytes, run.sourcePath);
+    if (run.zeroAfter) zeros(1);
+  }
+}
+
+void OutputFile::flush() {
+  copyRun();
+  writeBuffer();
+}
+
 void OutputFile::write(const void* data, size_t size) {
+  copyRun();
   const auto* bytes = static_cast<const uint8_t*>(data);
   while (size > 0) {
-    if (used_ == buffer_.size()) flush();
-    const size_t n = std::min(size, buffer_.size() - used_);
-    std::memcpy(buffer_.data() + used_, bytes, n);
+    if (used_ == kBufferBytes) writeBuffer();
+    const size_t n = std::min(size, kBufferBytes - used_);
+    std::memcpy(buffer_.get() + used_, bytes, n);
     used_ += n;
     bytes += n;
     size -= n;
@@ -105,28 +132,31 @@ void OutputFile::write(const void* data, size_t size) {
 }
 
 void OutputFile::zeros(size_t count) {
+  copyRun();
   while (count > 0) {
-    if (used_ == buffer_.size()) flush();
-    const size_t n = std::min(count, buffer_.size() - used_);
-    std::memset(buffer_.data() + used_, 0, n);
+    if (used_ == kBufferBytes) writeBuffer();
+    const size_t n = std::min(count, kBufferBytes - used_);
+    std::memset(buffer_.get() + used_, 0, n);
     used_ += n;
     count -= n;
   }
 }
 
 uint8_t* OutputFile::claim(size_t size) {
-  if (size > buffer_.size()) return nullptr;
-  if (buffer_.size() - used_ < size) flush();
-  uint8_t* room = buffer_.data() + used_;
+  if (size > kBufferBytes) return nullptr;
+  copyRun();
+  if (kBufferBytes - used_ < size) writeBuffer();
+  uint8_t* room = buffer_.get() + used_;
   used_ += size;
   return room;
 }
 
 void OutputFile::copyFrom(int fd, uint64_t position, uint64_t size, const std::string& sourcePath) {
+  copyRun();
   while (size > 0) {
-    if (used_ == buffer_.size()) flush();
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(size, buffer_.size() - used_));
-    if (platform::readFullyAt(fd, buffer_.data() + used_, n, static_cast<int64_t>(position)) !=
+    if (used_ == kBufferBytes) writeBuffer();
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(size, kBufferBytes - used_));
+    if (platform::readFullyAt(fd, buffer_.get() + used_, n, static_cast<int64_t>(position)) !=
         static_cast<int64_t>(n)) {
       throw JoindleError("Unable to read file : " + sourcePath);
     }
@@ -136,27 +166,66 @@ void OutputFile::copyFrom(int fd, uint64_t position, uint64_t size, const std::s
   }
 }
 
-void OutputFile::copyRange(int fd, uint64_t position, uint64_t size, const std::string& sourcePath) {
-  if (kernelCopy_ && size > 0) {
-    flush();
-    const int64_t copied = platform::copyFileRange(fd, static_cast<int64_t>(position), fd_.get(), size);
-    if (copied == static_cast<int64_t>(size)) {
-      flushed_ += size;
-      return;
-    }
-    if (copied >= 0) throw JoindleError("Unable to read file : " + sourcePath);
-    if (copied == -1) writeFailed();
-    kernelCopy_ = false;
+OutputFile::FileIdentity OutputFile::identityOf(int fd) {
+  for (const auto& [known, identity] : identities_) {
+    if (known == fd) return identity;
   }
-  copyFrom(fd, position, size, sourcePath);
+  struct stat status;
+  // A descriptor that cannot be asked gets an identity of its own: it continues only its own runs.
+  FileIdentity identity{~uint64_t{0}, static_cast<uint64_t>(fd)};
+  if (::fstat(fd, &status) == 0)
+    identity = {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
+  identities_.emplace_back(fd, identity);
+  return identity;
+}
+
+bool OutputFile::runReads(int fd) { return run_.bytes > 0 && (run_.fd == fd || identityOf(run_.fd) == identityOf(fd)); }
+
+bool OutputFile::runContinuesAt(int fd, uint64_t position) {
+  return !run_.zeroAfter && run_.from + run_.bytes == position && runReads(fd);
+}
+
+void OutputFile::copyRange(int fd, uint64_t position, uint64_t size, const std::string& sourcePath) {
+  if (size == 0) return;
+  if (!kernelCopy_) {
+    copyFrom(fd, position, size, sourcePath);
+    return;
+  }
+  if (runContinuesAt(fd, position)) {
+    run_.bytes += size;
+    return;
+  }
+  flush();
+  run_ = {fd, position, size, false, sourcePath};
+}
+
+void OutputFile::padByte() {
+  if (run_.bytes > 0 && !run_.zeroAfter) {
+    run_.zeroAfter = true;
+  } else {
+    zeros(1);
+  }
+}
+
+bool OutputFile::zeroKeptBackAt(int fd, uint64_t position) {
+  return run_.zeroAfter && run_.from + run_.bytes == position && runReads(fd);
+}
+
+void OutputFile::takeSourceZero() {
+  if (run_.bytes == 0 || !run_.zeroAfter) return;
+  run_.zeroAfter = false;
+  ++run_.bytes;
 }
 
 void OutputFile::patch(uint64_t position, const void* data, size_t size) {
+  // Patched fields lie in bytes written by write, never in a run: the run is copied first so that the file and the
+  // buffer are again one sequence.
+  copyRun();
   const auto* bytes = static_cast<const uint8_t*>(data);
   // The part still in the buffer is changed there, the rest in the file.
   if (position + size > flushed_) {
     const uint64_t from = std::max(position, flushed_);
-    std::memcpy(buffer_.data() + (from - flushed_), bytes + (from - position), position + size - from);
+    std::memcpy(buffer_.get() + (from - flushed_), bytes + (from - position), position + size - from);
     size = from > position ? static_cast<size_t>(from - position) : 0;
   }
   if (size > 0 && !platform::writeFullyAt(fd_.get(), bytes, size, static_cast<int64_t>(position))) writeFailed();

@@ -2,13 +2,16 @@
 // The file a muxing run writes, with all-or-nothing behaviour: a new media file is written under a temporary name
 // in the output's own folder and renamed over the output only when it is complete; an appended title is written
 // after the existing bytes, which the file is cut back to when the run fails. Writes go through one large buffer,
-// so that chunks are copied with few system calls.
+// and runs of chunks that stay as they are in the source are copied by the kernel, so that chunks are copied with
+// few system calls.
 
 #include "platform/file.h"
 #include "platform/interrupt_cleanup.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace joindle {
@@ -24,8 +27,8 @@ class OutputFile {
 
   // Where this run's bytes begin: 0 for a new file, the old size when appending.
   uint64_t startPosition() const { return start_; }
-  // The position of the next byte written.
-  uint64_t position() const { return flushed_ + used_; }
+  // The position of the next byte written (bytes the file has taken on but not yet written count).
+  uint64_t position() const { return flushed_ + used_ + run_.bytes + (run_.zeroAfter ? 1 : 0); }
 
   void write(const void* data, size_t size);
   void zeros(size_t count);
@@ -34,9 +37,25 @@ class OutputFile {
   uint8_t* claim(size_t size);
   // Copies `size` bytes of another file through the buffer.
   void copyFrom(int fd, uint64_t position, uint64_t size, const std::string& sourcePath);
-  // The same, with the kernel copying the bytes where it can (the buffer is written out first); through the
-  // buffer where it cannot.
+
+  // Kernel copies. A run of source bytes that goes to the output unchanged is copied by the kernel in one call:
+  // copyRange only records it, and extends the pending run that it continues (the same file, through any of its
+  // descriptors, from where the run ends), so that chunks which follow each other in the source and in the output
+  // cost one call between them. Every other write first has the kernel copy the run (the buffer was written out
+  // before the run began). Where the kernel cannot copy between the files, the bytes go through the buffer.
+  // A descriptor given here must stay open, naming the same file, until the file is committed or discarded.
   void copyRange(int fd, uint64_t position, uint64_t size, const std::string& sourcePath);
+  // True when a run is pending that the bytes at `position` of the file of `fd` continue.
+  bool runContinuesAt(int fd, uint64_t position);
+  // One zero byte (the pad after a chunk of odd size). After a pending run it is kept back, since the source may
+  // hold a zero there too: takeSourceZero then makes it part of the run; any other write puts it in first.
+  void padByte();
+  // True when a run is pending with a kept-back zero, and the byte after the run is at `position` of the file
+  // of `fd`.
+  bool zeroKeptBackAt(int fd, uint64_t position);
+  // The caller has seen a zero at that source byte: the run takes it.
+  void takeSourceZero();
+
   // Overwrites bytes already written (fields whose values are known only later).
   void patch(uint64_t position, const void* data, size_t size);
 
@@ -44,7 +63,27 @@ class OutputFile {
   void commit();
 
  private:
+  // A pending kernel copy: `bytes` bytes of `fd` from `from`, then a zero byte when zeroAfter.
+  struct Run {
+    int fd = -1;
+    uint64_t from = 0;
+    uint64_t bytes = 0;
+    bool zeroAfter = false;
+    std::string sourcePath;
+  };
+
+  // The file a descriptor reads: its device and inode, looked up once per descriptor.
+  struct FileIdentity {
+    uint64_t device = 0, inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+  };
+  FileIdentity identityOf(int fd);
+  bool runReads(int fd);
+
+  // Writes the buffer and the pending run, so that the file holds every byte taken on.
   void flush();
+  void writeBuffer();
+  void copyRun();
   void discard();
   [[noreturn]] void writeFailed() const;
 
@@ -55,8 +94,11 @@ class OutputFile {
   platform::UniqueFd fd_;
   uint64_t start_ = 0;
   uint64_t flushed_ = 0;
-  std::vector<uint8_t> buffer_;
+  // Not zeroed: its pages are touched only as far as the writes fill it.
+  std::unique_ptr<uint8_t[]> buffer_;
   size_t used_ = 0;
+  Run run_;
+  std::vector<std::pair<int, FileIdentity>> identities_;
   platform::InterruptCleanup cleanup_;
   // Cleared once the kernel has refused to copy into this file.
   bool kernelCopy_ = true;

@@ -6,6 +6,8 @@
 #include "quib_fixture.h"
 #include "read_back.h"
 #include "test_files.h"
+#include "tests/common/avi_records_builder.h"
+#include "tests/common/riff_tree.h"
 #include "tests/platform/test_folder.h"
 
 #include <gtest/gtest.h>
@@ -160,6 +162,73 @@ TEST_F(JoindleMux, LargeAndSmallChunksAreCopiedAlike) {
     }
   }
   EXPECT_TRUE(large && small);
+}
+
+// Chunks whose headers stay as they are go to the output as runs of source bytes, large chunks starting a run and
+// small ones joining it, through the pad bytes of odd chunks where the source holds a zero there. A source whose
+// order is the output's (two audio chunks before each frame) with large video chunks of odd and even sizes, and
+// pad bytes that are not zero in some places: every chunk's data must be the source's and every pad byte zero,
+// in one part and in many (part ends cut the runs).
+TEST_F(JoindleMux, RunsOfUnchangedChunksKeepEveryByteAndZeroPads) {
+  avitest::AviLayout layout;
+  layout.streams.push_back(avitest::videoStream());
+  avitest::WaveFormatFields pcm;
+  pcm.formatTag = 1;
+  pcm.channels = 1;
+  pcm.samplesPerSecond = 8000;
+  pcm.averageBytesPerSecond = 8000;
+  pcm.blockAlign = 1;
+  pcm.bitsPerSample = 8;
+  avitest::StreamLayout audio = avitest::audioStream(pcm);
+  audio.header.scale = 1;
+  audio.header.rate = 8000;
+  audio.header.sampleSize = 1;
+  layout.streams.push_back(audio);
+  const int frames = 24;
+  for (int f = 0; f < frames; ++f) {
+    for (int a = 0; a < 2; ++a) {
+      avitest::Bytes samples(static_cast<size_t>(a ? 159 : 161), 0);  // 20 ms each, odd sizes
+      for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<uint8_t>(f * 7 + a * 3 + i);
+      layout.chunks.push_back({"01wb", samples, 0x10});
+    }
+    avitest::Bytes picture(static_cast<size_t>(17000 + 37 * f), 0);  // above the kernel-copy size, odd and even
+    for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint8_t>(f + i * 13);
+    layout.chunks.push_back({"00dc", picture, f % 12 == 0 ? 0x10u : 0u});
+  }
+  avitest::Bytes source = avitest::buildAvi(layout);
+  // Pad bytes that are not zero after every third odd chunk.
+  const auto top = avitest::riffChunksBetween(source, 12, source.size());
+  const auto movi = std::find_if(top.begin(), top.end(), [](const auto& c) { return c.type == "movi"; });
+  ASSERT_NE(movi, top.end());
+  int odd = 0;
+  for (const auto& c : avitest::riffChunksBetween(source, movi->position + 12, movi->position + 8 + movi->size)) {
+    if ((c.size & 1) && ++odd % 3 == 0) source[c.position + 8 + c.size] = 0x5A;
+  }
+  const std::string path = folder.file("interleaved.avi");
+  writeFile(path, source);
+
+  const MuxedFile from = readMuxed(path);
+  for (const uint64_t partLimit : {uint64_t{1} << 30, uint64_t{64} << 10}) {
+    SCOPED_TRACE(partLimit);
+    const std::string out = folder.file("out.pemu");
+    const MuxRun run = mux({"-o", out, "-W", "1", "--remux", path}, partLimit);
+    ASSERT_EQ(run.result, 0) << (run.errors.empty() ? "" : run.errors[0]);
+    const MuxedFile to = readMuxed(out);
+    const std::vector<uint8_t> bytes = readFile(out);
+    for (size_t s = 0; s < 2; ++s) {
+      const auto a = from.ofStream(s), b = to.ofStream(s);
+      ASSERT_EQ(a.size(), b.size());
+      for (size_t i = 0; i < a.size(); ++i) {
+        ASSERT_EQ(from.data(a[i]), to.data(b[i])) << s << "/" << i;
+        if (b[i].size & 1) {
+          ASSERT_EQ(bytes[b[i].dataPosition + b[i].size], 0) << "pad of " << s << "/" << i;
+        }
+      }
+    }
+    if (partLimit < (1u << 30)) {
+      EXPECT_GT(to.parts.size(), 2u);
+    }
+  }
 }
 
 TEST_F(JoindleMux, MetadataBeforeMovieDataAndTheMenuChunkUnchanged) {

@@ -293,7 +293,9 @@ TEST(XmlParser, ParsingAndWalkingTakeLinearTime) {
   const double oneMegabyte = secondsToParseAndWalk(flatDocument(1 << 20), small);
   const double fourMegabytes = secondsToParseAndWalk(flatDocument(4 << 20), large);
   EXPECT_GT(large, 3 * small);
-  EXPECT_LT(fourMegabytes, 6 * oneMegabyte) << oneMegabyte << " s for 1 MB, " << fourMegabytes << " s for 4 MB";
+  // Linear work takes 4 times as long, a little more where the larger tree leaves the processor's caches (up to
+  // 6.4 times seen on a busy machine); work that grows with the square of the size takes 16 times as long.
+  EXPECT_LT(fourMegabytes, 10 * oneMegabyte) << oneMegabyte << " s for 1 MB, " << fourMegabytes << " s for 4 MB";
 }
 
 }  // namespace

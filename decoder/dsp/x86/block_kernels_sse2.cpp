@@ -93,24 +93,95 @@ void columnPass(const __m128i x[8], __m128i out[8]) {
   out[7] = _mm_srai_epi16(_mm_subs_epi16(a0, b0), idct::kColumnShift);
 }
 
-// Every row goes through the row pass: a test for empty rows (whose result is a constant) costs more in
-// mispredicted branches than the few multiply-adds it saves.
+// The row pass of an empty row leaves only its rounder, shifted: rows 1 and 2 give 1 in every lane, rows 3..7
+// give 0 (the pack cannot saturate values this small).
+constexpr std::int16_t emptyRow(int row) {
+  return static_cast<std::int16_t>(idct::kRowRounders[row] >> idct::kRowShift);
+}
+static_assert(emptyRow(3) == 0 && emptyRow(4) == 0 && emptyRow(5) == 0 && emptyRow(6) == 0 && emptyRow(7) == 0,
+              "the column pass of a block with rows 1..7 empty takes rows 3..7 as zero");
+
+// The column pass's 16-bit steps on one lane, for the terms that rows 1 and 2 alone decide.
+constexpr std::int16_t sat16(int v) { return static_cast<std::int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
+constexpr std::int16_t adds(std::int16_t a, std::int16_t b) { return sat16(a + b); }
+constexpr std::int16_t subs(std::int16_t a, std::int16_t b) { return sat16(a - b); }
+constexpr std::int16_t hi(std::int16_t a, std::int16_t c) { return static_cast<std::int16_t>((a * c) >> 16); }
+
+// With rows 3..7 zero the odd part b0..b3 and the row-2 terms tp26, tm26 of the column pass are constants.
+struct EmptyRowTerms {
+  std::int16_t b[4], tp26, tm26;
+};
+
+constexpr EmptyRowTerms emptyRowTerms() {
+  const std::int16_t x1 = emptyRow(1), x2 = emptyRow(2);
+  const std::int16_t tp17 = x1, tm17 = hi(x1, idct::kT1);  // x7 = 0
+  const std::int16_t tp35 = 0, tm35 = 0;                   // x3 = x5 = 0
+  const std::int16_t t1 = subs(tp17, tp35), t2 = adds(tm17, tm35);
+  const std::int16_t u = hi(adds(t1, t2), idct::kC4), v = hi(subs(t1, t2), idct::kC4);
+  return {{adds(tp17, tp35), adds(u, u), adds(v, v), subs(tm17, tm35)}, x2, hi(x2, idct::kT2)};
+}
+
+// The column pass of a block whose rows 1..7 are empty, from the row pass of row 0 alone; the same steps as
+// columnPass with the constant terms folded in.
+void columnPassRowZero(__m128i x0, __m128i out[8]) {
+  constexpr EmptyRowTerms k = emptyRowTerms();
+  const __m128i a0 = _mm_adds_epi16(x0, _mm_set1_epi16(k.tp26));
+  const __m128i a3 = _mm_subs_epi16(x0, _mm_set1_epi16(k.tp26));
+  const __m128i a1 = _mm_adds_epi16(x0, _mm_set1_epi16(k.tm26));
+  const __m128i a2 = _mm_subs_epi16(x0, _mm_set1_epi16(k.tm26));
+  const __m128i b0 = _mm_set1_epi16(k.b[0]), b1 = _mm_set1_epi16(k.b[1]);
+  const __m128i b2 = _mm_set1_epi16(k.b[2]), b3 = _mm_set1_epi16(k.b[3]);
+  out[0] = _mm_srai_epi16(_mm_adds_epi16(a0, b0), idct::kColumnShift);
+  out[1] = _mm_srai_epi16(_mm_adds_epi16(a1, b1), idct::kColumnShift);
+  out[2] = _mm_srai_epi16(_mm_adds_epi16(a2, b2), idct::kColumnShift);
+  out[3] = _mm_srai_epi16(_mm_adds_epi16(a3, b3), idct::kColumnShift);
+  out[4] = _mm_srai_epi16(_mm_subs_epi16(a3, b3), idct::kColumnShift);
+  out[5] = _mm_srai_epi16(_mm_subs_epi16(a2, b2), idct::kColumnShift);
+  out[6] = _mm_srai_epi16(_mm_subs_epi16(a1, b1), idct::kColumnShift);
+  out[7] = _mm_srai_epi16(_mm_subs_epi16(a0, b0), idct::kColumnShift);
+}
+
+// Blocks whose rows 1..7 are all empty (intra blocks without AC coefficients, many inter blocks) are so common
+// that they take a branch of their own, and so are blocks whose rows 1..6 are empty (with MPEG quantisation, the
+// mismatch control often sets the last coefficient of such blocks): their empty rows' results are known. Any
+// other empty row still goes through the row pass: a test per row mispredicts more often than it saves work.
 void transform(const std::int16_t* block, __m128i out[8]) {
   const RowConstants& c = rowConstants();
+  __m128i in[8];
+  for (int row = 0; row < 8; ++row) in[row] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * row));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i middle =
+      _mm_or_si128(_mm_or_si128(_mm_or_si128(in[1], in[2]), _mm_or_si128(in[3], in[4])), _mm_or_si128(in[5], in[6]));
   __m128i rows[8];
-  for (int row = 0; row < 8; ++row) {
-    rows[row] = rowPass(c, _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * row)), row);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(middle, zero)) == 0xFFFF) {
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(in[7], zero)) == 0xFFFF) {
+      columnPassRowZero(rowPass(c, in[0], 0), out);
+      return;
+    }
+    rows[0] = rowPass(c, in[0], 0);
+    for (int row = 1; row < 7; ++row) rows[row] = _mm_set1_epi16(emptyRow(row));
+    rows[7] = rowPass(c, in[7], 7);
+  } else {
+    for (int row = 0; row < 8; ++row) rows[row] = rowPass(c, in[row], row);
   }
   columnPass(rows, out);
 }
 
 }  // namespace
 
+// Eight stores written out: as a loop, the compiler recognises a memset and emits a string store, whose start-up
+// costs several times the stores themselves on a block this small.
 void clearBlock(std::int16_t* block) {
   const __m128i zero = _mm_setzero_si128();
-  for (int i = 0; i < 64; i += 8) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(block + i), zero);
-  }
+  __m128i* rows = reinterpret_cast<__m128i*>(block);
+  _mm_storeu_si128(rows, zero);
+  _mm_storeu_si128(rows + 1, zero);
+  _mm_storeu_si128(rows + 2, zero);
+  _mm_storeu_si128(rows + 3, zero);
+  _mm_storeu_si128(rows + 4, zero);
+  _mm_storeu_si128(rows + 5, zero);
+  _mm_storeu_si128(rows + 6, zero);
+  _mm_storeu_si128(rows + 7, zero);
 }
 
 void addBlockClip(const std::int16_t* block, std::uint8_t* dst, int stride) {
@@ -131,15 +202,35 @@ void idctExact(std::int16_t* block) {
   }
 }
 
-void idctPut(const std::int16_t* block, std::uint8_t* dst, int stride) {
-  __m128i out[8];
-  transform(block, out);
+namespace {
+
+void putRows(const __m128i out[8], std::uint8_t* dst, int stride) {
   for (int row = 0; row < 8; row += 2) {
     const __m128i packed = _mm_packus_epi16(out[row], out[row + 1]);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), packed);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + stride), _mm_srli_si128(packed, 8));
     dst += 2 * stride;
   }
+}
+
+}  // namespace
+
+void idctPut(const std::int16_t* block, std::uint8_t* dst, int stride) {
+  __m128i out[8];
+  transform(block, out);
+  putRows(out, dst, stride);
+}
+
+// Row 0 holding only its DC gives the same value in every lane: the DC's weight is alike for all outputs.
+static_assert(idct::kRowTables[0][0] == idct::kRowTables[0][2] && idct::kRowTables[0][0] == idct::kRowTables[0][8] &&
+              idct::kRowTables[0][0] == idct::kRowTables[0][10]);
+
+void idctPutDc(std::int16_t dc, std::uint8_t* dst, int stride) {
+  // The row pass in 32 bits (|weight * dc| < 2^30, so nothing wraps), saturated as the pack saturates.
+  const int row = (idct::kRowTables[0][0] * dc + idct::kRowRounders[0]) >> idct::kRowShift;
+  __m128i out[8];
+  columnPassRowZero(_mm_set1_epi16(sat16(row)), out);
+  putRows(out, dst, stride);
 }
 
 // The weight matrix * quantiser * 2 fits 16 bits for the values streams carry (at most 255 * 62), so every product
@@ -189,6 +280,24 @@ void dequantMpegIntra(const std::int32_t* matrix, std::int16_t* block, int quant
   const __m128i odd = _mm_cmpeq_epi16(_mm_and_si128(parity, one), one);
   const int lanes = _mm_movemask_epi8(_mm_packs_epi16(odd, zero)) & 0xFF;
   if ((__builtin_popcount(static_cast<unsigned>(lanes)) & 1) == 0) block[63] = static_cast<std::int16_t>(block[63] ^ 1);
+}
+
+// The result is cut to 16 bits, so everything is computed modulo 2^16: the low half of the 16-bit product, and
+// the rounding term added or taken away in 16-bit lanes; lane 0 of the first row is put back when first is 1.
+void dequantH263(std::int16_t* block, int quantiser, int first) {
+  const int oddQuantiser = (quantiser & 1) ? quantiser : quantiser - 1;
+  const __m128i step = _mm_set1_epi16(static_cast<std::int16_t>(static_cast<std::uint16_t>(2 * quantiser)));
+  const __m128i odd = _mm_set1_epi16(static_cast<std::int16_t>(static_cast<std::uint16_t>(oddQuantiser)));
+  const __m128i zero = _mm_setzero_si128();
+  const std::int16_t dc = block[0];
+  for (int row = 0; row < 8; ++row) {
+    __m128i* p = reinterpret_cast<__m128i*>(block + 8 * row);
+    const __m128i level = _mm_loadu_si128(p);
+    const __m128i up = _mm_and_si128(_mm_cmpgt_epi16(level, zero), odd);
+    const __m128i down = _mm_and_si128(_mm_cmplt_epi16(level, zero), odd);
+    _mm_storeu_si128(p, _mm_sub_epi16(_mm_add_epi16(_mm_mullo_epi16(level, step), up), down));
+  }
+  if (first > 0) block[0] = dc;
 }
 
 }  // namespace nubra::dsp::sse2

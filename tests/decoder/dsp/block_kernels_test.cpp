@@ -1,4 +1,4 @@
-// The clear, add-with-clipping and MPEG intra dequantisation block kernels at every level.
+// The clear, add-with-clipping, MPEG intra and H.263 dequantisation block kernels at every level.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -119,6 +119,32 @@ TEST_P(NubraBlockKernels, DequantIntraEqualsPortable) {
       portableKernels().block.dequantMpegIntra(matrix.data(), expected.data(), q);
       kernels().dequantMpegIntra(matrix.data(), actual.data(), q);
       ASSERT_EQ(actual, expected) << m.name << ", block " << i << ", quantiser " << q;
+    }
+  }
+}
+
+// H.263 dequantisation against the portable member: every quantiser (also 0 and beyond 31), both first indices,
+// sparse and dense blocks of full 16-bit levels and of the levels of real streams, and the extreme levels.
+TEST_P(NubraBlockKernels, DequantH263EqualsPortable) {
+  std::mt19937 rng(263);
+  std::uniform_int_distribution<int> full(-32768, 32767), small(-2048, 2047), pick(0, 99);
+  const std::int16_t extremes[] = {-32768, -32767, -1, 1, 32766, 32767};
+  for (int quantiser = -2; quantiser <= 40; ++quantiser) {
+    for (int first : {0, 1}) {
+      for (int i = 0; i < 60; ++i) {
+        std::array<std::int16_t, 64> expected;
+        const int density = i % 3 == 0 ? 100 : 20;
+        for (std::size_t k = 0; k < 64; ++k) {
+          const int r = pick(rng);
+          expected[k] = i % 5 == 4    ? extremes[k % 6]
+                        : r < density ? static_cast<std::int16_t>(i % 2 ? full(rng) : small(rng))
+                                      : std::int16_t{0};
+        }
+        std::array<std::int16_t, 64> actual = expected;
+        portableKernels().block.dequantH263(expected.data(), quantiser, first);
+        kernels().dequantH263(actual.data(), quantiser, first);
+        ASSERT_EQ(actual, expected) << "quantiser " << quantiser << ", first " << first << ", block " << i;
+      }
     }
   }
 }

@@ -1,6 +1,6 @@
 // Half-pel kernels at every level: every shape, position and rounding type against the formula on random
 // content, read from source buffers of exactly the size the kernel may read (ASan catches any read beyond),
-// and the rounding cases where the two rounding types differ.
+// the rounding cases where the two rounding types differ, and the averaging members.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -102,6 +102,43 @@ TEST_P(HalfPel, RoundingTypesDifferOnlyAtExactHalves) {
         (kernels().*shape.set)[rounding][c.position](src.data(), dst.data(), stride, shape.width);
         EXPECT_EQ(dst[0], rounding == 0 ? c.rounded : c.truncated)
             << shape.name << " position " << c.position << " rounding " << rounding;
+      }
+    }
+  }
+}
+
+// The averaging members: the rounding prediction averaged into what the destination holds, rounding up, on random
+// content from sources of exactly the size the member may read; the columns beside the block stay as they were.
+TEST_P(HalfPel, AveragingMembersAverageTheRoundingPredictionIntoTheDestination) {
+  struct AveragingShape {
+    const char* name;
+    int width, height;
+    HalfPelFn (HalfPelKernels::*set)[4];
+  };
+  const AveragingShape shapes[] = {{"16x16", 16, 16, &HalfPelKernels::average16x16},
+                                   {"8x8", 8, 8, &HalfPelKernels::average8x8}};
+  std::mt19937 rng(143);
+  std::uniform_int_distribution<int> sample(0, 255);
+  for (const AveragingShape& shape : shapes) {
+    for (int position = 0; position < 4; ++position) {
+      const int readWidth = shape.width + (position & 1);
+      const int readHeight = shape.height + (position >> 1);
+      for (int srcStride : {readWidth, readWidth + 13}) {
+        std::vector<std::uint8_t> src(static_cast<std::size_t>((readHeight - 1) * srcStride + readWidth));
+        for (auto& v : src) v = static_cast<std::uint8_t>(sample(rng));
+        const int dstStride = shape.width + 5;
+        std::vector<std::uint8_t> dst(static_cast<std::size_t>((shape.height - 1) * dstStride + shape.width));
+        for (auto& v : dst) v = static_cast<std::uint8_t>(sample(rng));
+        const std::vector<std::uint8_t> before = dst;
+        (kernels().*shape.set)[position](src.data(), dst.data(), srcStride, dstStride);
+        for (int y = 0; y < shape.height; ++y) {
+          for (int x = 0; x < dstStride && y * dstStride + x < static_cast<int>(dst.size()); ++x) {
+            const std::size_t i = static_cast<std::size_t>(y * dstStride + x);
+            const int expected =
+                x < shape.width ? (before[i] + formula(src, srcStride, x, y, position, 0) + 1) >> 1 : before[i];
+            ASSERT_EQ(dst[i], expected) << shape.name << " position " << position << " at " << x << "," << y;
+          }
+        }
       }
     }
   }

@@ -1,5 +1,6 @@
 // The inverse DCTs: the listed values, accuracy against a floating-point transform on the IEEE-1180 input
-// ranges, and every level's members equal to the portable ones.
+// ranges, and every level's members equal to the portable ones (also on the shapes the vector members take a
+// shortcut for).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -116,6 +117,62 @@ TEST_P(NubraIdct, MembersEqualPortableForEveryPatternOfEmptyRows) {
       kernels().idctPut(in.data(), got, 8);
       ASSERT_TRUE(std::equal(want, want + 64, got)) << "put, rows " << pattern << " block " << i;
     }
+  }
+}
+
+// Blocks with rows 1..7 empty (intra blocks without AC coefficients, many inter blocks) and blocks with rows 1..6
+// empty (often with MPEG quantisation, whose mismatch control sets the last coefficient) take shortcuts in the
+// vector members: every DC value, and rows 0 and 7 filled over the full 16-bit range, against the portable member.
+TEST_P(NubraIdct, MembersEqualPortableWhenOnlyRowsZeroAndSevenHaveCoefficients) {
+  auto compare = [&](const Block& in, const char* what, int index) {
+    Block expected = in;
+    portableKernels().block.idctExact(expected.data());
+    Block actual = in;
+    kernels().idctExact(actual.data());
+    ASSERT_EQ(actual, expected) << what << " " << index;
+    std::uint8_t want[64], got[64];
+    portableKernels().block.idctPut(in.data(), want, 8);
+    kernels().idctPut(in.data(), got, 8);
+    ASSERT_TRUE(std::equal(want, want + 64, got)) << "put, " << what << " " << index;
+  };
+  for (int dc = -32768; dc <= 32767; ++dc) compare(dcBlock(static_cast<std::int16_t>(dc)), "dc", dc);
+  std::mt19937 rng(8);
+  std::uniform_int_distribution<int> value(-32768, 32767);
+  const int extremes[] = {-32768, -32767, -4096, -1, 1, 4095, 32766, 32767};
+  // Small values, extremes and the full range: sums near the rounding steps and near saturation.
+  auto pick = [&](int kind) {
+    const int v = value(rng);
+    return static_cast<std::int16_t>(kind == 0 ? v / 512 : kind == 1 ? extremes[(v & 0xFFFF) % 8] : v);
+  };
+  struct Shape {
+    const char* name;
+    bool row7, only63;
+  };
+  const Shape shapes[] = {{"row 0", false, false}, {"rows 0 and 7", true, false}, {"row 0 and the last", true, true}};
+  for (const Shape& shape : shapes) {
+    for (int i = 0; i < 20000; ++i) {
+      Block in{};
+      for (int column = 0; column < 8; ++column) {
+        in[column] = pick(i % 3);
+        if (shape.row7 && !shape.only63) in[56 + column] = pick((i / 3) % 3);
+      }
+      if (shape.only63) in[63] = static_cast<std::int16_t>(i % 2 ? 1 : -1);
+      compare(in, shape.name, i);
+    }
+  }
+}
+
+// The put transform of a DC given as a value: for every DC, the bytes of the put transform of the block holding
+// only that DC, and nothing written beside the 8 x 8 samples.
+TEST_P(NubraIdct, DcPutEqualsThePutOfTheDcBlock) {
+  for (int dc = -32768; dc <= 32767; ++dc) {
+    std::uint8_t want[8 * 12], got[8 * 12];
+    std::fill(std::begin(want), std::end(want), std::uint8_t{77});
+    std::fill(std::begin(got), std::end(got), std::uint8_t{77});
+    const Block in = dcBlock(static_cast<std::int16_t>(dc));
+    portableKernels().block.idctPut(in.data(), want, 12);
+    kernels().idctPutDc(static_cast<std::int16_t>(dc), got, 12);
+    ASSERT_TRUE(std::equal(want, want + 8 * 12, got)) << "dc " << dc;
   }
 }
 

@@ -67,7 +67,9 @@ TEST(PictureOutput, HarnessFollowsTheStreamSizeOverTheContainers) {
     for (const char* output : {"--framemd5", "--null"}) {
       const auto run = runProgram(tool, {output, patched.string()}, ".", {}, 0, memoryLimit);
       EXPECT_EQ(run.exitCode, 0) << output << ": " << run.err;
-      if (std::string(output) == "--framemd5") EXPECT_EQ(run.out, intact.out);
+      if (std::string(output) == "--framemd5") {
+        EXPECT_EQ(run.out, intact.out);
+      }
       const std::string note = "352x288, not " + std::to_string(size[0]) + "x" + std::to_string(size[1]);
       EXPECT_NE(run.err.find(note), std::string::npos) << run.err;
     }

@@ -126,6 +126,48 @@ TEST_F(NubraBlock, DcVlcIntraBlockIsPredictedFromTheBorder) {
   }
 }
 
+// An intra block without coded coefficients or AC prediction holds only its DC: whatever another block left in the
+// work area, its picture is flat and the predictors it stores are empty, with each form of the DC.
+TEST_F(NubraBlock, DcOnlyIntraBlockIgnoresWhatTheWorkAreaHolds) {
+  struct Case {
+    bool shortHeader, dcVlc;
+    int expected;  // the flat sample value
+  };
+  // Short header: INTRADC 0x83 = 131; DC VLC at quantiser 4 (scaler 8): size 2, differential 3, predicted from the
+  // border's 1024: 131; DC among the coefficients, none coded: 0 predicted from 1024: 128.
+  const Case cases[] = {{true, false, 131}, {false, true, 131}, {false, false, 128}};
+  for (const Case& c : cases) {
+    DecoderFixture fresh{48, 48};
+    DecoderCore& k = fresh.core();
+    k.shortVideoHeader = c.shortHeader ? 1 : 0;
+    k.useIntraDcVlc = c.dcVlc ? 1 : 0;
+    k.quantiser = 4;
+    k.acPredFlag = 0;
+    BitWriter w;
+    if (c.shortHeader) {
+      w.put(131, 8);
+    } else if (c.dcVlc) {
+      putCode(w, "10");
+      w.put(3, 2);
+    }
+    ReaderOver r(finish(w));
+    for (int i = 0; i < 64; ++i) block[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(3 * i + 1);
+    const int stride = k.lumaDcPlane.stride;
+    std::int32_t* top = k.lumaAcTopStore + (1 * stride + 1) * 7;
+    std::int32_t* left = k.lumaAcLeftStore + (1 * stride + 1) * 7;
+    std::fill(top, top + 7, 5);
+    std::fill(left, left + 7, 5);
+    ASSERT_EQ(blockIntra(k.decodePicture, r.reader, k, block.data(), 0, 0), 1) << c.expected;
+    for (int j = 0; j < 8; ++j) {
+      for (int i = 0; i < 8; ++i) ASSERT_EQ(k.decodePicture.y[j * k.lumaStride + i], c.expected) << i << "," << j;
+    }
+    if (!c.shortHeader) {
+      EXPECT_TRUE(std::all_of(top, top + 7, [](std::int32_t v) { return v == 0; }));
+      EXPECT_TRUE(std::all_of(left, left + 7, [](std::int32_t v) { return v == 0; }));
+    }
+  }
+}
+
 TEST_F(NubraBlock, DcPredictionDirectionAndRounding) {
   core().mbX = 1;
   core().mbY = 1;

@@ -1,6 +1,7 @@
 // B-VOP prediction modes: direct-mode vector scaling (with a zero distance, and in field rows in field direct
-// mode), field distance adjustment, the rounding of the average, grey fill with reference use off (field prediction
-// too), types beyond 3, and buffer bounds for any vector.
+// mode), field distance adjustment, the rounding of the average, the bidirectional modes against their two
+// predictions, grey fill with reference use off (field prediction too), types beyond 3, and buffer bounds for any
+// vector.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -178,6 +179,101 @@ TEST_P(BVopPrediction, DirectModeAveragesTheScaledPredictions) {
   direct.trd = 0;
   predictMacroblockB(context(0, 0), 0, BMacroblockMotion{}, direct);
   EXPECT_EQ(output.at(0, 0, 0), (forward.at(0, 0, 0) + backward.at(0, 0, 0) + 1) >> 1);
+}
+
+// The interpolated and direct modes give the rounded-up average of their two predictions, whichever way the
+// prediction writes them (into buffers, or the first into the output and the second averaged in): each
+// direction predicted on its own by the block operations, then averaged, on every plane. Direct mode with one
+// co-located vector may predict the four alike luma blocks as one macroblock; that must give exactly the four
+// block predictions, also where the border clamp moves some of the blocks and not others.
+TEST_P(BVopPrediction, BidirectionalModesGiveTheAverageOfTheirTwoPredictions) {
+  forward.fillRandom(11);
+  backward.fillRandom(12);
+  struct Case {
+    int type;  // 0 direct, 1 interpolated
+    int mbX, mbY;
+    Vector vectors[4];  // direct: the co-located block vectors; interpolated: forward, backward
+    Vector delta;       // direct: MVD
+  };
+  // Direct: TRB 1, TRD 2, so MVF = MVcol / 2 + MVD, MVB = -MVcol / 2 (or MVF - MVcol where MVD is not 0). The
+  // picture is 32 x 32, so half-sample luma positions are clamped to -32 .. 64.
+  const Case cases[] = {
+      {0, 1, 1, {{6, -10}, {6, -10}, {6, -10}, {6, -10}}, {0, 0}},  // inside
+      {0, 0, 0, {{-2, 3}, {-2, 3}, {-2, 3}, {-2, 3}}, {1, 0}},      // inside, odd positions
+      {0, 1, 1, {{40, 0}, {40, 0}, {40, 0}, {40, 0}}, {0, 0}},      // forward right blocks clamped, left not
+      {0, 1, 1, {{0, 42}, {0, 42}, {0, 42}, {0, 42}}, {0, 1}},      // forward bottom blocks clamped
+      {0, 0, 0, {{-66, 0}, {-66, 0}, {-66, 0}, {-66, 0}}, {0, 0}},  // forward macroblock clamped at the left
+      {0, 0, 1, {{-100, 100}, {-100, 100}, {-100, 100}, {-100, 100}}, {0, 0}},
+      {0, 0, 0, {{-32767, 32767}, {-32767, 32767}, {-32767, 32767}, {-32767, 32767}}, {0, 0}},
+      {0, 1, 0, {{5, -3}, {-7, 2}, {0, 9}, {40, -41}}, {3, -3}},  // four vectors, one block clamped
+      {0, 0, 1, {{1, 1}, {1, 1}, {1, 1}, {2, 1}}, {0, 0}},        // four vectors, nearly alike
+      {1, 1, 1, {{3, -5}, {-7, 2}}, {0, 0}},                      // odd positions, odd chroma
+      {1, 0, 0, {{-40, 70}, {90, -33}}, {0, 0}},                  // both directions clamped
+      {1, 1, 0, {{0, 0}, {1, 1}}, {0, 0}},
+  };
+  for (int quarter = 0; quarter < 2; ++quarter) {
+    settings.quarterSample = quarter;
+    const McOperations ops = selectMcOperations(settings);
+    for (const Case& c : cases) {
+      DirectModeInput direct;
+      direct.trb = 1;
+      direct.trd = 2;
+      BMacroblockMotion motion;
+      Vector forwardVectors[4], backwardVectors[4];
+      if (c.type == 0) {
+        for (int block = 0; block < 4; ++block) {
+          direct.colocated[block] = c.vectors[block];
+          directVectors(c.vectors[block], c.delta, direct.trb, direct.trd, forwardVectors[block],
+                        backwardVectors[block]);
+        }
+        motion.forward = c.delta;
+      } else {
+        motion.forward = c.vectors[0];
+        motion.backward = c.vectors[1];
+      }
+      output.fill([](int, int, int) { return 0; });
+      predictMacroblockB(context(c.mbX, c.mbY), c.type, motion, direct);
+
+      // Each direction on its own: the luma blocks, and the chroma vector by the mode's rule.
+      const int x = 16 * c.mbX, y = 16 * c.mbY;
+      std::uint8_t expected[2][3][256];
+      for (int d = 0; d < 2; ++d) {
+        const TestPicture& ref = d ? backward : forward;
+        int cx, cy;
+        if (c.type == 0) {
+          const Vector* v = d ? backwardVectors : forwardVectors;
+          int sx = 0, sy = 0;
+          for (int block = 0; block < 4; ++block) {
+            const int bx = 8 * (block & 1), by = 8 * (block >> 1);
+            ops.luma8(settings, ref.planes.y, expected[d][0] + 16 * by + bx, ref.lumaStride, 16, x + bx, y + by,
+                      v[block].x, v[block].y, 0, 0);
+            sx += quarter ? v[block].x / 2 : v[block].x;
+            sy += quarter ? v[block].y / 2 : v[block].y;
+          }
+          cx = chromaFromSum(sx);
+          cy = chromaFromSum(sy);
+        } else {
+          const Vector v = c.vectors[d];
+          ops.luma16(settings, ref.planes.y, expected[d][0], ref.lumaStride, 16, x, y, v.x, v.y, 0, 0);
+          cx = quarter ? chromaFromQuarterSample(v.x) : chromaFromHalfSample(v.x);
+          cy = quarter ? chromaFromQuarterSample(v.y) : chromaFromHalfSample(v.y);
+        }
+        ops.chroma8(settings, ref.planes.u, expected[d][1], ref.chromaStride(), 8, x / 2, y / 2, cx, cy, 1, 0);
+        ops.chroma8(settings, ref.planes.v, expected[d][2], ref.chromaStride(), 8, x / 2, y / 2, cx, cy, 1, 0);
+      }
+      for (int p = 0; p < 3; ++p) {
+        const int size = p ? 8 : 16, px = p ? x / 2 : x, py = p ? y / 2 : y;
+        for (int j = 0; j < size; ++j) {
+          for (int i = 0; i < size; ++i) {
+            const int k = size * j + i;
+            ASSERT_EQ(output.at(p, px + i, py + j), (expected[0][p][k] + expected[1][p][k] + 1) >> 1)
+                << "type " << c.type << " quarter " << quarter << " vector " << c.vectors[0].x << "," << c.vectors[0].y
+                << " plane " << p << " at " << i << "," << j;
+          }
+        }
+      }
+    }
+  }
 }
 
 // Field direct mode over a field-predicted co-located macroblock: each field of each reference predicted with
