@@ -147,7 +147,7 @@ TEST_F(NubraBlock, DcOnlyIntraBlockIgnoresWhatTheWorkAreaHolds) {
     if (c.shortHeader) {
       w.put(131, 8);
     } else if (c.dcVlc) {
-      putCode(w, "10");
+      w.putCode("10");
       w.put(3, 2);
     }
     ReaderOver r(finish(w));
