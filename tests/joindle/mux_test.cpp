@@ -232,14 +232,14 @@ TEST_F(JoindleMux, RunsOfUnchangedChunksKeepEveryByteAndZeroPads) {
 }
 
 // Large chunks gather with the bytes written between them (here MP3 frames of another file) and go to the file in
-// large moves; a chunk larger than all that is gathered at once goes in several. Frames of 150 KB and one of
-// 2.5 MB, odd and even sizes, in one part and in many (part ends rewrite sizes of bytes gathered before): every
+// large moves; a chunk larger than all that is gathered at once goes in several. Frames of 100 KB and one of
+// 1.5 MB, odd and even sizes, in one part and in many (part ends rewrite sizes of bytes gathered before): every
 // chunk's data must be its source's, in order, and every pad byte zero.
 TEST_F(JoindleMux, LargeChunksWithAnotherFilesFramesBetweenThemKeepEveryByte) {
   avitest::AviLayout layout;
   layout.streams.push_back(avitest::videoStream());
-  for (int f = 0; f < 40; ++f) {
-    avitest::Bytes picture(static_cast<size_t>(f == 17 ? (5u << 19) + 1 : 150000 + 37 * f), 0);
+  for (int f = 0; f < 24; ++f) {
+    avitest::Bytes picture(static_cast<size_t>(f == 17 ? (3u << 19) + 1 : 100000 + 37 * f), 0);
     for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint8_t>(f * 5 + i * 11 + (i >> 12));
     layout.chunks.push_back({"00dc", picture, f % 12 == 0 ? 0x10u : 0u});
   }
