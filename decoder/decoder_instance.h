@@ -349,6 +349,10 @@ struct DecoderCore {
   PictureConverter portableConverter;
   const PicturePlanes* lastOutputPicture;
   MacroblockHook mbPostProcessHook, savedMbPostProcessHook;
+  // Set by the frame driver while mbPostProcessHook is called for every macroblock of the picture once, in raster
+  // order, and no macroblock's samples change after its call: the output may then copy a macroblock row as a whole
+  // when its last macroblock is called.
+  int32_t macroblockHooksInOrder;
   PictureHook picturePostProcessHook, savedPicturePostProcessHook;
   MacroblockOutput macroblockOutput;
   DeringMaps deringMaps;
@@ -380,7 +384,9 @@ struct DecoderInstance {
   PicturePlanes bPicture;           // visible origin of block 1: target of B-VOPs
   PicturePlanes forwardReference;   // reference of P-, S- and B-VOPs
   PicturePlanes backwardReference;  // picture being decoded for I, P and S
-  PicturePlanes postPicture;        // start of block 4 (no border offset)
+  PicturePlanes postPicture;        // start of block 4 (no border offset); see post::postPicture
+  size_t postPictureBytes;          // size of block 4
+  int32_t postPictureZeroed;        // 0 until the post-processing layer first uses block 4
 
   // The layers' own state, made with the instance and released with it (never null while the instance lives).
   post::PostState* postState;

@@ -30,6 +30,16 @@ Extent extentOf(const DecoderInstance& instance) {
   return e;
 }
 
+// The post-processing picture, zeroed at its first use after the buffers were made, as the decoded pictures are
+// at their making: filters read samples of it that no macroblock wrote (borders, the rows of partial macroblocks).
+const PicturePlanes& postPicture(DecoderInstance& instance) {
+  if (!instance.postPictureZeroed && instance.postPicture.y) {
+    std::memset(instance.postPicture.y, 0, instance.postPictureBytes);
+    instance.postPictureZeroed = 1;
+  }
+  return instance.postPicture;
+}
+
 bool frameMode(const DecoderCore& c) { return c.yuvOutputFormat != 0; }
 bool noiseOn(const DecoderCore& c) { return c.noiseStrength >= 1 && c.noiseStrength <= 8; }
 bool logoOn(const DecoderCore& c) { return c.logoEnable != 0; }
@@ -196,6 +206,24 @@ void outputMacroblockPlanar(DecoderInstance& instance, const PicturePlanes& pict
   copyRows(picture.v + from, c.chromaStride, t.v + to, t.chromaStride, chromaColumns, chromaLines);
 }
 
+void outputMacroblockRowPlanar(DecoderInstance& instance, const PicturePlanes& picture, uint8_t* dest, int destStride,
+                               int mby) {
+  DecoderCore& c = *instance.core;
+  const Extent e = extentOf(instance);
+  const int y = 16 * mby;
+  if (!dest || e.width == 0 || y >= e.height) return;
+  c.lastOutputPicture = &picture;
+  const int lines = std::min(e.height - y, 16);
+  const PlanarTargets t = planarTargets(c, e, dest, destStride);
+  copyRows(picture.y + static_cast<std::ptrdiff_t>(y) * c.lumaStride, c.lumaStride,
+           t.luma + static_cast<std::ptrdiff_t>(y) * destStride, destStride, e.width, lines);
+  const int chromaLines = std::min(lines / 2, e.height / 2 - y / 2);
+  const std::ptrdiff_t from = static_cast<std::ptrdiff_t>(y / 2) * c.chromaStride;
+  const std::ptrdiff_t to = static_cast<std::ptrdiff_t>(y / 2) * t.chromaStride;
+  copyRows(picture.u + from, c.chromaStride, t.u + to, t.chromaStride, e.width / 2, chromaLines);
+  copyRows(picture.v + from, c.chromaStride, t.v + to, t.chromaStride, e.width / 2, chromaLines);
+}
+
 void outputMacroblockAligned(DecoderInstance& instance, const PicturePlanes& picture, uint8_t* dest, int destStride,
                              int mbx, int mby) {
   DecoderCore& c = *instance.core;
@@ -254,8 +282,8 @@ void writeOutputFrame(DecoderInstance& instance, const PicturePlanes& picture, u
 void outputFramePlain(DecoderInstance& instance, uint8_t* dest, int destStride) {
   const DecoderCore& c = *instance.core;
   if (decorated(c)) {
-    copyPicture(instance, pictureToOutput(instance), instance.postPicture, extentOf(instance).mbRows);
-    writeOutputFrame(instance, instance.postPicture, dest, destStride);
+    copyPicture(instance, pictureToOutput(instance), postPicture(instance), extentOf(instance).mbRows);
+    writeOutputFrame(instance, postPicture(instance), dest, destStride);
   } else {
     writeOutputFrame(instance, pictureToOutput(instance), dest, destStride);
   }
@@ -264,8 +292,8 @@ void outputFramePlain(DecoderInstance& instance, uint8_t* dest, int destStride) 
 void outputFrameDeblocked(DecoderInstance& instance, uint8_t* dest, int destStride) {
   const DecoderCore& c = *instance.core;
   const Extent e = extentOf(instance);
-  deblockFrame(c, pictureToOutput(instance), instance.postPicture, c.postProcessingMask, e.mbColumns, e.mbRows);
-  writeOutputFrame(instance, instance.postPicture, dest, destStride);
+  deblockFrame(c, pictureToOutput(instance), postPicture(instance), c.postProcessingMask, e.mbColumns, e.mbRows);
+  writeOutputFrame(instance, postPicture(instance), dest, destStride);
 }
 
 void outputFrameDeringed(DecoderInstance& instance, uint8_t* dest, int destStride) {
@@ -274,12 +302,12 @@ void outputFrameDeringed(DecoderInstance& instance, uint8_t* dest, int destStrid
   constexpr uint32_t kDeblockBits = dsp::kDeblockLumaVertical | dsp::kDeblockLumaHorizontal |
                                     dsp::kDeblockChromaVertical | dsp::kDeblockChromaHorizontal;
   if (c.postProcessingMask & kDeblockBits) {
-    deblockFrame(c, pictureToOutput(instance), instance.postPicture, c.postProcessingMask, e.mbColumns, e.mbRows);
+    deblockFrame(c, pictureToOutput(instance), postPicture(instance), c.postProcessingMask, e.mbColumns, e.mbRows);
   } else {
-    copyPicture(instance, pictureToOutput(instance), instance.postPicture, e.mbRows);
+    copyPicture(instance, pictureToOutput(instance), postPicture(instance), e.mbRows);
   }
-  deringFrame(c, postState(instance).dering, instance.postPicture, e.width, e.height, e.mbColumns, e.mbRows, 1);
-  writeOutputFrame(instance, instance.postPicture, dest, destStride);
+  deringFrame(c, postState(instance).dering, postPicture(instance), e.width, e.height, e.mbColumns, e.mbRows, 1);
+  writeOutputFrame(instance, postPicture(instance), dest, destStride);
 }
 
 // ---- hooks ------------------------------------------------------------------------------------------------------
@@ -288,14 +316,14 @@ void postMacroblockDeblock(DecoderInstance& instance, int mbx, int mby) {
   const DecoderCore& c = *instance.core;
   const Extent e = extentOf(instance);
   if (!c.render || frameMode(c) || mbx >= e.mbColumns || mby >= e.mbRows) return;
-  deblockMacroblockOf(c, pictureToOutput(instance), instance.postPicture, c.postProcessingMask, mbx, mby);
+  deblockMacroblockOf(c, pictureToOutput(instance), postPicture(instance), c.postProcessingMask, mbx, mby);
   // Vertical luma edges reach four columns into the left neighbour, horizontal edges four rows into the
   // macroblock above: a macroblock leaves once nothing changes it any more.
   if (c.postProcessingMask == dsp::kDeblockLumaVertical) {
-    if (mbx > 0) output(instance, instance.postPicture, mbx - 1, mby);
-    if (mbx == e.mbColumns - 1) output(instance, instance.postPicture, mbx, mby);
+    if (mbx > 0) output(instance, postPicture(instance), mbx - 1, mby);
+    if (mbx == e.mbColumns - 1) output(instance, postPicture(instance), mbx, mby);
   } else if (mby > 0) {
-    output(instance, instance.postPicture, mbx, mby - 1);
+    output(instance, postPicture(instance), mbx, mby - 1);
   }
   dsp::endVectorCode();
 }
@@ -309,7 +337,7 @@ void postPictureDeblock(DecoderInstance& instance, uint8_t* dest, int destStride
   }
   if (c.postProcessingMask == dsp::kDeblockLumaVertical) return;
   const Extent e = extentOf(instance);
-  for (int mbx = 0; mbx < e.mbColumns; ++mbx) output(instance, instance.postPicture, mbx, e.mbRows - 1);
+  for (int mbx = 0; mbx < e.mbColumns; ++mbx) output(instance, postPicture(instance), mbx, e.mbRows - 1);
 }
 
 void postMacroblockPlain(DecoderInstance& instance, int mbx, int mby) {
@@ -317,8 +345,8 @@ void postMacroblockPlain(DecoderInstance& instance, int mbx, int mby) {
   const Extent e = extentOf(instance);
   if (!c.render || frameMode(c) || mbx >= e.mbColumns || mby >= e.mbRows) return;
   if (decorated(c)) {
-    deblockMacroblockOf(c, pictureToOutput(instance), instance.postPicture, 0, mbx, mby);
-    output(instance, instance.postPicture, mbx, mby);
+    deblockMacroblockOf(c, pictureToOutput(instance), postPicture(instance), 0, mbx, mby);
+    output(instance, postPicture(instance), mbx, mby);
   } else {
     // The caller's buffer already holds a not-coded macroblock of a P-VOP when it received the previous picture
     // in the same way: same buffer, no B-VOP since the start, no change of format or adjustment, and the
@@ -328,9 +356,18 @@ void postMacroblockPlain(DecoderInstance& instance, int mbx, int mby) {
       const PostState& state = postState(instance);
       return !state.bVopSeen && !state.outputChanged;
     };
-    const bool alreadyThere = c.sameOutput && c.vopCodingType == 1 && c.mbTypeMap.at(mbx, mby) == -1 &&
-                              !c.holdPending && c.referenceEnabledP && unchangedSinceLastPicture();
-    if (!alreadyThere) output(instance, pictureToOutput(instance), mbx, mby);
+    const bool mayBeThere = c.sameOutput && c.vopCodingType == 1 && !c.holdPending && c.referenceEnabledP;
+    if (c.macroblockHooksInOrder && c.macroblockOutput == &outputMacroblockPlanar &&
+        !(mayBeThere && unchangedSinceLastPicture())) {
+      // Every macroblock goes out, in order, and keeps its samples: a row is copied whole once its last
+      // macroblock is decoded, in full-width lines, which cost much less than sixteen 16-byte pieces each.
+      if (mbx == e.mbColumns - 1) {
+        outputMacroblockRowPlanar(instance, pictureToOutput(instance), c.outputPicture, c.outputStride, mby);
+      }
+    } else {
+      const bool alreadyThere = mayBeThere && c.mbTypeMap.at(mbx, mby) == -1 && unchangedSinceLastPicture();
+      if (!alreadyThere) output(instance, pictureToOutput(instance), mbx, mby);
+    }
   }
   dsp::endVectorCode();
 }
@@ -344,7 +381,7 @@ void postPicturePlain(DecoderInstance& instance, uint8_t* dest, int destStride) 
     // Interlaced pictures are converted once more as a whole. With logo or noise the macroblocks went out of the
     // post-processing picture, which holds them decorated: that picture is the one converted, so nothing is lost.
     const int direction = c.outputDirection < 0 ? -1 : 1;
-    const PicturePlanes& picture = decorated(c) && !frameMode(c) ? instance.postPicture : pictureToOutput(instance);
+    const PicturePlanes& picture = decorated(c) && !frameMode(c) ? postPicture(instance) : pictureToOutput(instance);
     convertArea(instance, state.converters->picture, picture, 0, 0, e.width, e.height * direction, dest, destStride, 0);
   }
   if (frameMode(c)) outputFramePlain(instance, dest, destStride);
@@ -354,8 +391,8 @@ void postMacroblockDering(DecoderInstance& instance, int mbx, int mby) {
   const DecoderCore& c = *instance.core;
   const Extent e = extentOf(instance);
   if (!c.render || frameMode(c) || mbx >= e.mbColumns || mby >= e.mbRows) return;
-  deblockMacroblockOf(c, pictureToOutput(instance), instance.postPicture, c.postProcessingMask, mbx, mby);
-  measureMacroblockActivity(c, postState(instance).dering, instance.postPicture, e.width, e.height, mbx, mby);
+  deblockMacroblockOf(c, pictureToOutput(instance), postPicture(instance), c.postProcessingMask, mbx, mby);
+  measureMacroblockActivity(c, postState(instance).dering, postPicture(instance), e.width, e.height, mbx, mby);
   dsp::endVectorCode();
 }
 
@@ -370,8 +407,8 @@ void postPictureDering(DecoderInstance& instance, uint8_t* dest, int destStride)
   PostState& state = postState(instance);
   for (int mby = 0; mby < e.mbRows; ++mby) {
     for (int mbx = 0; mbx < e.mbColumns; ++mbx) {
-      deringMacroblock(c, state.dering, instance.postPicture, e.width, e.height, e.mbColumns, e.mbRows, mbx, mby, 1);
-      output(instance, instance.postPicture, mbx, mby);
+      deringMacroblock(c, state.dering, postPicture(instance), e.width, e.height, e.mbColumns, e.mbRows, mbx, mby, 1);
+      output(instance, postPicture(instance), mbx, mby);
     }
   }
 }

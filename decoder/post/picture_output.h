@@ -24,6 +24,10 @@ void postPicturePlain(DecoderInstance& instance, uint8_t* dest, int destStride);
 // Macroblock output operations: planar copy, and conversion for sizes that are or are not multiples of 16.
 void outputMacroblockPlanar(DecoderInstance& instance, const PicturePlanes& picture, uint8_t* dest, int destStride,
                             int mbx, int mby);
+// The planar copy of macroblock row mby as a whole: the same samples as outputMacroblockPlanar of each macroblock
+// of the row.
+void outputMacroblockRowPlanar(DecoderInstance& instance, const PicturePlanes& picture, uint8_t* dest, int destStride,
+                               int mby);
 void outputMacroblockAligned(DecoderInstance& instance, const PicturePlanes& picture, uint8_t* dest, int destStride,
                              int mbx, int mby);
 void outputMacroblockGeneral(DecoderInstance& instance, const PicturePlanes& picture, uint8_t* dest, int destStride,

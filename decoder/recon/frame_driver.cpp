@@ -116,6 +116,15 @@ void pictureShown(DecoderInstance& instance, const PicturePlanes& picture) {
   traceEvent(instance, FrameEvent::PictureShown, picture);
 }
 
+// Calls a macroblock hook for every macroblock of a finished picture, in raster order.
+void callHookOverPicture(DecoderInstance& instance, MacroblockHook hook) {
+  DecoderCore& c = *instance.core;
+  c.macroblockHooksInOrder = 1;
+  for (int y = 0; y < c.mbHeight; ++y)
+    for (int x = 0; x < c.mbWidth; ++x) hook(instance, x, y);
+  c.macroblockHooksInOrder = 0;
+}
+
 // Outputs a picture that is not decoded in this call (drop chunks, not-coded VOPs, held and reordered references)
 // with this call's render flag, which the output hooks follow. 1 when the picture was written, 0 when the call
 // does not render.
@@ -125,10 +134,7 @@ int outputDisplayPicture(DecoderInstance& instance, uint8_t* output, int stride,
   c.render = render;
   if (!render || !instance.buffersExist) return 0;
   c.outputPlanes = display;
-  if (!c.yuvOutputFormat && c.mbPostProcessHook) {
-    for (int y = 0; y < c.mbHeight; ++y)
-      for (int x = 0; x < c.mbWidth; ++x) c.mbPostProcessHook(instance, x, y);
-  }
+  if (!c.yuvOutputFormat && c.mbPostProcessHook) callHookOverPicture(instance, c.mbPostProcessHook);
   if (c.picturePostProcessHook) c.picturePostProcessHook(instance, output, stride);
   pictureShown(instance, display);
   return 1;
@@ -244,6 +250,10 @@ int decodeVop(DecoderInstance& instance, uint8_t* output, int stride, int render
       if (c.mbNumber <= before) break;
     }
   } else {
+    // A B-VOP without resync markers calls the hook for each macroblock in order: the loop only moves forward (a
+    // macroblock that fails is decoded again from where the reader stands), and finishBVop calls it for every
+    // macroblock the loop did not reach. Packets could move back to a macroblock already called.
+    c.macroblockHooksInOrder = type == kCodingB && c.vol.resyncMarkerDisable ? 1 : 0;
     if (c.vol.dataPartitioned && type != kCodingB) {
       if (decodePartitioned(instance)) return 0;
     } else {
@@ -267,6 +277,7 @@ int decodeVop(DecoderInstance& instance, uint8_t* output, int stride, int render
     }
     if (type == kCodingB) {
       finishBVop(instance);
+      c.macroblockHooksInOrder = 0;
     } else {
       padReferencePicture(instance, *c.targetPicture);
     }
@@ -338,10 +349,7 @@ bool findNextVop(DecoderInstance& instance, bool firstStepOnly) {
 
 void postPictureDeferred(DecoderInstance& instance, uint8_t* dest, int destStride) {
   DecoderCore& c = *instance.core;
-  if (c.savedMbPostProcessHook) {
-    for (int y = 0; y < c.mbHeight; ++y)
-      for (int x = 0; x < c.mbWidth; ++x) c.savedMbPostProcessHook(instance, x, y);
-  }
+  if (c.savedMbPostProcessHook) callHookOverPicture(instance, c.savedMbPostProcessHook);
   if (c.savedPicturePostProcessHook) c.savedPicturePostProcessHook(instance, dest, destStride);
 }
 

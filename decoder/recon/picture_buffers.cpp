@@ -195,9 +195,13 @@ int setupPictureBuffers(DecoderInstance& instance) {
   }
   instance.postPicture = {blocks[3], blocks[3] ? blocks[3] + lumaBytes : nullptr,
                           blocks[3] ? blocks[3] + lumaBytes + chromaBytes : nullptr};
+  instance.postPictureBytes = blockBytes;
+  instance.postPictureZeroed = 0;
   if (ok) {
-    // Zeroed so that a picture shown before anything was decoded into it is defined.
-    for (auto* block : blocks) std::memset(block, 0, blockBytes);
+    // Zeroed so that a picture shown before anything was decoded into it is defined. The post-processing picture
+    // is zeroed by its layer when first used: most streams are never post-processed, and then its memory is never
+    // touched.
+    for (int k = 0; k < 3; ++k) std::memset(blocks[k], 0, blockBytes);
     ok = allocDeringMaps(c.deringMaps, w, h);
   }
   if (ok && !allocMaps(instance)) ok = false;

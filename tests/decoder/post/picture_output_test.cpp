@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <utility>
@@ -17,6 +19,7 @@
 #include "decoder/recon/frame_driver.h"
 #include "decoder/recon/layer_seams.h"
 #include "decoder/recon/picture_buffers.h"
+#include "tests/decoder/support/fixture_clips.h"
 
 namespace {
 
@@ -87,8 +90,9 @@ class Harness {
     return static_cast<size_t>(nubra::dsp::rowPitch(nubra::dsp::OutputFormat::Rgb24, destStride())) * height_ * 2;
   }
 
-  // Decodes one "picture": the hooks over every macroblock in raster order, then the picture hook.
-  std::vector<uint8_t> run(bool frameMode, std::vector<uint8_t> dest = {}) {
+  // Decodes one "picture": the hooks over every macroblock in raster order, then the picture hook. hooksInOrder
+  // tells the hooks so, as the frame driver does where it calls them for every macroblock in order.
+  std::vector<uint8_t> run(bool frameMode, std::vector<uint8_t> dest = {}, bool hooksInOrder = false) {
     DecoderCore& c = core();
     if (dest.empty()) dest.assign(destBytes() + 2 * kGuardBytes, kGuard);
     c.yuvOutputFormat = frameMode ? 1 : 0;
@@ -96,8 +100,10 @@ class Harness {
     c.outputStride = destStride();
     nubra::recon::advanceLogoFade(instance());
     nubra::recon::selectPostProcessing(instance());
+    c.macroblockHooksInOrder = hooksInOrder ? 1 : 0;
     for (int y = 0; y < c.mbHeight; ++y)
       for (int x = 0; x < c.mbWidth; ++x) c.mbPostProcessHook(instance(), x, y);
+    c.macroblockHooksInOrder = 0;
     c.picturePostProcessHook(instance(), c.outputPicture, c.outputStride);
     ++c.pictureCounter;
     return dest;
@@ -368,6 +374,90 @@ TEST(PictureOutput, AnOlderReferenceIsOutputAfterTheVop) {
     c.picturePostProcessHook = &nubra::recon::postPictureDeferred;
     c.picturePostProcessHook(hx.instance(), c.outputPicture, hx.destStride());
     EXPECT_EQ(dest, direct) << "mask " << mask;
+  }
+}
+
+TEST(PictureOutput, WholeRowsHoldWhatTheMacroblocksOneByOneWould) {
+  // With the hooks called in order, planar output copies each macroblock row at its last macroblock: partial
+  // macroblocks at the right and bottom edges, odd sizes and both plane orders and directions must come out as
+  // the macroblock copies put them, and nothing beside the picture may be written.
+  const std::array<std::pair<int, int>, 5> sizes{{{64, 48}, {360, 40}, {50, 34}, {49, 33}, {18, 6}}};
+  for (const auto& [w, h] : sizes) {
+    for (const FormatCase& f : {kI420, kYv12}) {
+      for (bool topDown : {false, true}) {
+        SCOPED_TRACE(std::string(f.name) + " " + std::to_string(w) + "x" + std::to_string(h) +
+                     (topDown ? " top-down" : ""));
+        Harness byMacroblock(w, h, f, topDown), byRow(w, h, f, topDown);
+        const auto expected = byMacroblock.run(false);
+        const auto rows = byRow.run(false, {}, true);
+        EXPECT_TRUE(guardIntact(rows, usedBytes(f, byRow.destStride(), h)));
+        EXPECT_TRUE(rows == expected);
+      }
+    }
+  }
+}
+
+TEST(PictureOutput, HooksInOrderStillLeaveNotCodedMacroblocksTheBufferHolds) {
+  Harness hx(48, 32, kI420);
+  DecoderCore& c = hx.core();
+  auto dest = hx.run(false, {}, true);
+  c.sameOutput = 1;
+  c.vopCodingType = 1;
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) c.mbTypeMap.at(x, y) = x == 1 && y == 1 ? -1 : 0;  // only (1, 1) not coded
+  hx.run(false, dest, true);  // same format and adjustment as the picture before
+  std::fill(dest.begin() + kGuardBytes, dest.end() - kGuardBytes, 0);
+  dest = hx.run(false, dest, true);
+  const uint8_t* luma = dest.data() + kGuardBytes;
+  EXPECT_EQ(luma[16 * hx.destStride() + 16], 0);  // macroblock (1, 1), not coded: left alone
+  EXPECT_EQ(luma[16 * hx.destStride()], hx.instance().backwardReference.y[16 * c.lumaStride]);  // (0, 1) written
+}
+
+// Hands out blocks filled with a chosen byte, as an allocator's reused memory may be.
+struct FillingAllocator {
+  static inline uint8_t fill = 0;
+  static void* allocate(size_t size) {
+    void* block = std::aligned_alloc(64, (size + 63) / 64 * 64);
+    if (block) std::memset(block, fill, size);
+    return block;
+  }
+  static void release(void* block) { std::free(block); }
+};
+
+TEST(PictureOutput, PostProcessedOutputIgnoresWhatTheAllocatorLeftInItsBlocks) {
+  // The post-processing picture is zeroed when the post-processing first uses it, not when it is made: output
+  // must not depend on the allocator's leftovers, with the filters on from the first picture or from a later one.
+  for (const char* clip : {"oddsize", "interlaced_d1", "ipb_cif"}) {
+    const auto source = nubra::test::loadClip(clip);
+    ASSERT_FALSE(source.chunks.empty());
+    const size_t frameBytes = size_t(source.width) * source.height + 2 * size_t(source.width / 2) * (source.height / 2);
+    for (int ppLevel : {30, 100}) {
+      for (size_t switchAt : {size_t(0), source.chunks.size() / 2}) {
+        std::vector<std::vector<uint8_t>> delivered[2];
+        for (int run = 0; run < 2; ++run) {
+          FillingAllocator::fill = run == 0 ? 0x00 : 0xA7;
+          nubra::DecInitParams params{500, 0, 0, FillingAllocator::allocate, FillingAllocator::release};
+          void* handle = nullptr;
+          ASSERT_EQ(nubra::nubra(&handle, nubra::DEC_OPT_INIT, &params, nullptr), 0);
+          nubra::DecOutputFormat format{40, source.width, source.height, 1, 12, nubra::decFourcc("I420")};
+          ASSERT_EQ(nubra::nubra(handle, nubra::DEC_OPT_OUTPUT_FORMAT, &format, nullptr), 0);
+          std::vector<uint8_t> picture(frameBytes, 0);
+          for (size_t k = 0; k < source.chunks.size(); ++k) {
+            if (k == switchAt) {
+              nubra::DecParameterRequest request{nubra::kParamPostProcessingLevel};
+              nubra::DecParameterValue level{{ppLevel, 0, 0}};
+              ASSERT_EQ(nubra::nubra(handle, nubra::DEC_OPT_PARAMETER, &request, &level), 0);
+            }
+            const auto& chunk = source.chunks[k];
+            nubra::DecFrameParams frame{picture.data(), chunk.data(), uint32_t(chunk.size()), 1, 0, 0};
+            nubra::nubra(handle, nubra::DEC_OPT_FRAME, &frame, nullptr);
+            delivered[run].push_back(picture);
+          }
+          nubra::nubra(handle, nubra::DEC_OPT_RELEASE, nullptr, nullptr);
+        }
+        EXPECT_TRUE(delivered[0] == delivered[1]) << clip << " level " << ppLevel << " from chunk " << switchAt;
+      }
+    }
   }
 }
 
