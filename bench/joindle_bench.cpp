@@ -2,7 +2,7 @@
 // folder: an AVI file of video chunks of realistic sizes for 720p (20 to 120 KiB, one key frame in 25) and one of
 // tiny 228-byte chunks, each with an MP3 file of the same length. Each run muxes in a child process, so that its
 // peak memory is its own; the counters give the ratio of the mux's wall and processor time to those of `cp` of the
-// two input files (page cache warm), and the mux's peak resident memory.
+// two input files into a fresh folder (page cache warm), and the mux's peak resident memory.
 #include "avi/chunk_builder.h"
 #include "avi/riff.h"
 #include "joindle/joindle.h"
@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -179,44 +180,79 @@ ChildRun inChild(Body body) {
   return run;
 }
 
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  if (n == 0) return 0;
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Each iteration is one pair: cp of the two inputs into a fresh folder and the mux into a fresh file, in turns
+// first and second. Before each run the outputs of both are removed, so that neither pays for cutting back an old
+// 1.1 GB file nor writes while the other's dirty pages go to disk. The ratios are medians over the pairs.
 void muxAgainstCopy(benchmark::State& state, uint32_t smallest, uint32_t largest) {
   static std::map<uint32_t, std::unique_ptr<Inputs>> made;
   std::unique_ptr<Inputs>& in = made[smallest];
   if (!in) in = std::make_unique<Inputs>(smallest, largest);
   const std::string out = in->path("out.pemu");
   const std::string copies = in->path("copies");
-  ::mkdir(copies.c_str(), 0700);
   const std::string video = in->path("video.avi");
   const std::string audio = in->path("audio.mp3");
   // Warm the page cache with the inputs.
   inChild([&] { return std::system(("cat '" + video + "' '" + audio + "' > /dev/null").c_str()); });
-
-  ChildRun copy, mux;
-  for (auto _ : state) {
-    copy = inChild([&] {
+  const auto removeOutputs = [&] {
+    platform::removeTree(copies);
+    platform::removeFile(out);
+  };
+  const auto copy = [&] {
+    removeOutputs();
+    ::mkdir(copies.c_str(), 0700);
+    return inChild([&] {
       ::execlp("cp", "cp", video.c_str(), audio.c_str(), copies.c_str(), static_cast<char*>(nullptr));
       return 127;
     });
-    mux = inChild([&] {
+  };
+  const auto mux = [&] {
+    removeOutputs();
+    return inChild([&] {
       const char* argv[] = {"joindle.dll", "-o",          out.c_str(), "-W",          "1",
                             "-v",          video.c_str(), "-a",        audio.c_str(), nullptr};
       return joindle::runJoindle(9, argv, nullptr, nullptr);
     });
-    if (!copy.ok || !mux.ok) state.SkipWithError("cp or the mux failed");
-    state.SetIterationTime(mux.wallSeconds);
-    platform::removeFile(out);
+  };
+
+  std::vector<double> wallRatios, cpuRatios, copySeconds, muxSeconds, peaks;
+  bool copyFirst = true;
+  for (auto _ : state) {
+    ChildRun copied, muxed;
+    if (copyFirst) {
+      copied = copy();
+      muxed = mux();
+    } else {
+      muxed = mux();
+      copied = copy();
+    }
+    copyFirst = !copyFirst;
+    if (!copied.ok || !muxed.ok) state.SkipWithError("cp or the mux failed");
+    state.SetIterationTime(muxed.wallSeconds);
+    wallRatios.push_back(muxed.wallSeconds / copied.wallSeconds);
+    cpuRatios.push_back(muxed.cpuSeconds / std::max(copied.cpuSeconds, 1e-3));
+    copySeconds.push_back(copied.wallSeconds);
+    muxSeconds.push_back(muxed.wallSeconds);
+    peaks.push_back(muxed.peakMiB);
   }
-  state.counters["wall_vs_cp"] = mux.wallSeconds / copy.wallSeconds;
-  state.counters["cpu_vs_cp"] = mux.cpuSeconds / std::max(copy.cpuSeconds, 1e-3);
-  state.counters["peak_MiB"] = mux.peakMiB;
-  state.counters["cp_s"] = copy.wallSeconds;
-  platform::removeTree(copies);
+  state.counters["wall_vs_cp"] = median(wallRatios);
+  state.counters["cpu_vs_cp"] = median(cpuRatios);
+  state.counters["peak_MiB"] = *std::max_element(peaks.begin(), peaks.end());
+  state.counters["cp_s"] = median(copySeconds);
+  state.counters["mux_s"] = median(muxSeconds);
+  removeOutputs();
 }
 
 void BM_MuxAgainstCopy_720pChunks(benchmark::State& state) { muxAgainstCopy(state, 20 << 10, 120 << 10); }
-BENCHMARK(BM_MuxAgainstCopy_720pChunks)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_MuxAgainstCopy_720pChunks)->Unit(benchmark::kMillisecond)->Iterations(9)->UseManualTime();
 
 void BM_MuxAgainstCopy_TinyChunks(benchmark::State& state) { muxAgainstCopy(state, 228, 228); }
-BENCHMARK(BM_MuxAgainstCopy_TinyChunks)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_MuxAgainstCopy_TinyChunks)->Unit(benchmark::kMillisecond)->Iterations(9)->UseManualTime();
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "joindle/error.h"
 #include "platform/file_copy.h"
+#include "platform/splice_pipe.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,8 @@ namespace joindle {
 namespace {
 
 constexpr size_t kBufferBytes = 8u << 20;
+// Room asked for in the pipe that gathers runs and the bytes between them; the usual limit for a program.
+constexpr size_t kPipeBytes = 1u << 20;
 
 std::string folderOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -86,29 +89,94 @@ void OutputFile::writeFailed() const {
 }
 
 void OutputFile::writeBuffer() {
+  drainPipe();
   if (used_ == 0) return;
   if (!platform::writeFully(fd_.get(), buffer_.get(), used_)) writeFailed();
   flushed_ += used_;
   used_ = 0;
 }
 
+void OutputFile::drainPipe() {
+  if (piped_ == 0) return;
+  const size_t moved = pipe_.moveToFile(fd_.get(), piped_);
+  flushed_ += moved;
+  piped_ -= moved;
+  if (piped_ == 0) return;
+  // An output the kernel cannot move pages to takes the bytes through memory, and the pipe is used no more.
+  if (errno != EINVAL) writeFailed();
+  pipeCopy_ = false;
+  uint8_t bytes[64 << 10];
+  while (piped_ > 0) {
+    const int64_t n = pipe_.readOut(bytes, std::min(piped_, sizeof bytes));
+    if (n <= 0 || !platform::writeFully(fd_.get(), bytes, static_cast<size_t>(n))) writeFailed();
+    flushed_ += static_cast<uint64_t>(n);
+    piped_ -= static_cast<size_t>(n);
+  }
+}
+
+uint64_t OutputFile::pipeRun(const Run& run) {
+  if (!pipeCopy_) return 0;
+  if (!pipe_.isOpen() && !pipe_.open(kPipeBytes)) {
+    pipeCopy_ = false;
+    return 0;
+  }
+  // The buffer's bytes go first.
+  size_t sent = 0;
+  while (sent < used_) {
+    const int64_t n = pipe_.takeFromMemory(buffer_.get() + sent, used_ - sent);
+    if (n == -2 && piped_ > 0) {
+      drainPipe();
+      continue;
+    }
+    if (n <= 0) writeFailed();
+    sent += static_cast<size_t>(n);
+    piped_ += static_cast<size_t>(n);
+  }
+  used_ = 0;
+  uint64_t done = 0;
+  while (done < run.bytes) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(run.bytes - done, kPipeBytes));
+    const int64_t n = pipe_.takeFromFile(run.fd, static_cast<int64_t>(run.from + done), want);
+    if (n == -2 && piped_ > 0) {
+      drainPipe();
+      continue;
+    }
+    if (n == -2 || n == -3) {
+      // The kernel cannot take this file's pages: the rest of the run is copied another way.
+      pipeCopy_ = false;
+      break;
+    }
+    if (n <= 0) throw JoindleError("Unable to read file : " + run.sourcePath);
+    done += static_cast<uint64_t>(n);
+    piped_ += static_cast<size_t>(n);
+  }
+  return done;
+}
+
 void OutputFile::copyRun() {
   if (run_.bytes > 0) {
     Run run = std::move(run_);
     run_ = {};
-    if (kernelCopy_) {
-      const int64_t copied = platform::copyFileRange(run.fd, static_cast<int64_t>(run.from), fd_.get(), run.bytes);
-      if (copied == static_cast<int64_t>(run.bytes)) {
-        flushed_ += run.bytes;
-      } else if (copied >= 0) {
-        throw JoindleError("Unable to read file : " + run.sourcePath);
-      } else if (copied == -1) {
-        writeFailed();
-      } else {
-        kernelCopy_ = false;
+    const uint64_t piped = pipeRun(run);
+    run.from += piped;
+    run.bytes -= piped;
+    if (run.bytes > 0) {
+      // The bytes before the run go first.
+      writeBuffer();
+      if (kernelCopy_) {
+        const int64_t copied = platform::copyFileRange(run.fd, static_cast<int64_t>(run.from), fd_.get(), run.bytes);
+        if (copied == static_cast<int64_t>(run.bytes)) {
+          flushed_ += run.bytes;
+        } else if (copied >= 0) {
+          throw JoindleError("Unable to read file : " + run.sourcePath);
+        } else if (copied == -1) {
+          writeFailed();
+        } else {
+          kernelCopy_ = false;
+        }
       }
+      if (!kernelCopy_) copyFrom(run.fd, run.from, run.bytes, run.sourcePath);
     }
-    if (!kernelCopy_) copyFrom(run.fd, run.from, run.bytes, run.sourcePath);
     if (run.zeroAfter) zeros(1);
   }
 }
@@ -195,7 +263,8 @@ void OutputFile::copyRange(int fd, uint64_t position, uint64_t size, const std::
     run_.bytes += size;
     return;
   }
-  flush();
+  // The buffer stays: its bytes go out with the run, ahead of it.
+  copyRun();
   run_ = {fd, position, size, false, sourcePath};
 }
 
@@ -218,9 +287,10 @@ void OutputFile::takeSourceZero() {
 }
 
 void OutputFile::patch(uint64_t position, const void* data, size_t size) {
-  // Patched fields lie in bytes written by write, never in a run: the run is copied first so that the file and the
-  // buffer are again one sequence.
+  // Patched fields lie in bytes written by write, never in a run: the run is copied and the pipe emptied first so
+  // that the file and the buffer are again one sequence.
   copyRun();
+  drainPipe();
   const auto* bytes = static_cast<const uint8_t*>(data);
   // The part still in the buffer is changed there, the rest in the file.
   if (position + size > flushed_) {

@@ -2,11 +2,13 @@
 // The file a muxing run writes, with all-or-nothing behaviour: a new media file is written under a temporary name
 // in the output's own folder and renamed over the output only when it is complete; an appended title is written
 // after the existing bytes, which the file is cut back to when the run fails. Writes go through one large buffer,
-// and runs of chunks that stay as they are in the source are copied by the kernel, so that chunks are copied with
-// few system calls.
+// and runs of chunks that stay as they are in the source are copied by the kernel: they and the bytes written
+// between them gather in a pipe (the runs as references to the source's cached pages) that goes to the file in
+// large moves, so that the kernel copies each byte once and the file takes many short pieces in few writes.
 
 #include "platform/file.h"
 #include "platform/interrupt_cleanup.h"
+#include "platform/splice_pipe.h"
 
 #include <cstdint>
 #include <memory>
@@ -28,7 +30,7 @@ class OutputFile {
   // Where this run's bytes begin: 0 for a new file, the old size when appending.
   uint64_t startPosition() const { return start_; }
   // The position of the next byte written (bytes the file has taken on but not yet written count).
-  uint64_t position() const { return flushed_ + used_ + run_.bytes + (run_.zeroAfter ? 1 : 0); }
+  uint64_t position() const { return flushed_ + piped_ + used_ + run_.bytes + (run_.zeroAfter ? 1 : 0); }
 
   void write(const void* data, size_t size);
   void zeros(size_t count);
@@ -41,8 +43,9 @@ class OutputFile {
   // Kernel copies. A run of source bytes that goes to the output unchanged is copied by the kernel in one call:
   // copyRange only records it, and extends the pending run that it continues (the same file, through any of its
   // descriptors, from where the run ends), so that chunks which follow each other in the source and in the output
-  // cost one call between them. Every other write first has the kernel copy the run (the buffer was written out
-  // before the run began). Where the kernel cannot copy between the files, the bytes go through the buffer.
+  // cost one call between them. Every other write first has the kernel copy the run, after the bytes written
+  // before it. Where the kernel cannot take the source's pages into the pipe, it copies the run straight to the
+  // file; where it cannot copy between the files at all, the bytes go through the buffer.
   // A descriptor given here must stay open, naming the same file, until the file is committed or discarded.
   void copyRange(int fd, uint64_t position, uint64_t size, const std::string& sourcePath);
   // True when a run is pending that the bytes at `position` of the file of `fd` continue.
@@ -82,7 +85,13 @@ class OutputFile {
 
   // Writes the buffer and the pending run, so that the file holds every byte taken on.
   void flush();
+  // Empties the pipe into the file, then writes the buffer.
   void writeBuffer();
+  // Moves the pipe's bytes to the file.
+  void drainPipe();
+  // Puts the buffer's bytes and then the run into the pipe, emptying it as it fills. Gives how much of the run went
+  // in: all of it, or less where the kernel cannot take the source's pages (none without a pipe).
+  uint64_t pipeRun(const Run& run);
   void copyRun();
   void discard();
   [[noreturn]] void writeFailed() const;
@@ -102,6 +111,11 @@ class OutputFile {
   platform::InterruptCleanup cleanup_;
   // Cleared once the kernel has refused to copy into this file.
   bool kernelCopy_ = true;
+  // Runs go to the file through a pipe, with the bytes written between them, in large moves; `piped_` bytes
+  // follow the file's in the pipe, ahead of the buffer's. Cleared once the kernel refuses pages to or from it.
+  platform::SplicePipe pipe_;
+  size_t piped_ = 0;
+  bool pipeCopy_ = true;
 };
 
 }  // namespace joindle

@@ -231,6 +231,50 @@ TEST_F(JoindleMux, RunsOfUnchangedChunksKeepEveryByteAndZeroPads) {
   }
 }
 
+// Large chunks gather with the bytes written between them (here MP3 frames of another file) and go to the file in
+// large moves; a chunk larger than all that is gathered at once goes in several. Frames of 100 KB and one of
+// 1.5 MB, odd and even sizes, in one part and in many (part ends rewrite sizes of bytes gathered before): every
+// chunk's data must be its source's, in order, and every pad byte zero.
+TEST_F(JoindleMux, LargeChunksWithAnotherFilesFramesBetweenThemKeepEveryByte) {
+  avitest::AviLayout layout;
+  layout.streams.push_back(avitest::videoStream());
+  for (int f = 0; f < 24; ++f) {
+    avitest::Bytes picture(static_cast<size_t>(f == 17 ? (3u << 19) + 1 : 100000 + 37 * f), 0);
+    for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint8_t>(f * 5 + i * 11 + (i >> 12));
+    layout.chunks.push_back({"00dc", picture, f % 12 == 0 ? 0x10u : 0u});
+  }
+  const std::string path = folder.file("large.avi");
+  writeFile(path, avitest::buildAvi(layout));
+  const std::vector<uint8_t> mp3 = readFile(dataFile("audio/tone.mp3"));
+
+  const MuxedFile from = readMuxed(path);
+  for (const uint64_t partLimit : {uint64_t{1} << 30, uint64_t{1} << 20}) {
+    SCOPED_TRACE(partLimit);
+    const std::string out = folder.file("out.pemu");
+    const MuxRun run = mux({"-o", out, "-W", "1", "-v", path, "-a", dataFile("audio/tone.mp3")}, partLimit);
+    ASSERT_EQ(run.result, 0) << (run.errors.empty() ? "" : run.errors[0]);
+    const MuxedFile to = readMuxed(out);
+    const std::vector<uint8_t> bytes = readFile(out);
+    const auto a = from.ofStream(0), b = to.ofStream(0);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+      ASSERT_EQ(from.data(a[i]), to.data(b[i])) << i;
+      if (b[i].size & 1) {
+        ASSERT_EQ(bytes[b[i].dataPosition + b[i].size], 0) << "pad of " << i;
+      }
+    }
+    std::vector<uint8_t> audio;
+    for (const MuxedChunk& c : to.ofStream(1)) {
+      const std::vector<uint8_t> frame = to.data(c);
+      audio.insert(audio.end(), frame.begin(), frame.end());
+    }
+    EXPECT_EQ(audio, slice(mp3, 321, mp3.size() - 321 - 128));
+    if (partLimit < (1u << 30)) {
+      EXPECT_GT(to.parts.size(), 2u);
+    }
+  }
+}
+
 TEST_F(JoindleMux, MetadataBeforeMovieDataAndTheMenuChunkUnchanged) {
   const std::string out = folder.file("out.pemu");
   ASSERT_EQ(mux(titleVector(out)).result, 0);
