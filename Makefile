@@ -18,9 +18,14 @@ test: deps test-release test-asan test-tsan
 test-release: build
 	ctest --test-dir build --output-on-failure -j $(JOBS)
 
+# The sanitizer builds use clang: a second compiler's view of the code, and about half the build time of GCC's
+# unoptimised code for the same sources.
+SANITIZER_COMPILERS ?= -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+
 # AddressSanitizer and UndefinedBehaviorSanitizer over the whole suite.
 test-asan: deps
-	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPEMU_SANITIZE=address,undefined $(CMAKE_FLAGS)
+	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPEMU_SANITIZE=address,undefined \
+	  $(SANITIZER_COMPILERS) $(CMAKE_FLAGS)
 	cmake --build build-asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir build-asan --output-on-failure -j $(JOBS)
@@ -31,7 +36,8 @@ TSAN_SUITES ?= ^(CallThread|Mutex|Logger|LogManager)
 TSAN_TARGETS ?= support_thread_tests log_exit_probe
 TSAN_REPEAT ?= 5
 test-tsan: deps
-	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPEMU_SANITIZE=thread $(CMAKE_FLAGS)
+	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPEMU_SANITIZE=thread $(SANITIZER_COMPILERS) \
+	  $(CMAKE_FLAGS)
 	cmake --build build-tsan -j $(JOBS) --target $(TSAN_TARGETS)
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --test-dir build-tsan --output-on-failure \
 	  -j $(JOBS) -R '$(TSAN_SUITES)' --repeat until-fail:$(TSAN_REPEAT) --no-tests=ignore

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ make cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev clang-format
+  clang libclang-rt-14-dev clang-format lld
   # The extra set holds the italic faces: without them italic subtitle text is drawn upright.
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-dejavu-extra
   libxml2-utils raptor2-utils xz-utils liblzma-dev

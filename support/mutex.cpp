@@ -1,5 +1,7 @@
 #include "mutex.h"
 
+#include "platform/sanitizers.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -55,7 +57,7 @@ timespec deadlineAfter(clockid_t clock, uint32_t milliseconds) {
 }
 
 int lockWithin(pthread_mutex_t* mutex, uint32_t milliseconds) {
-#ifdef __SANITIZE_THREAD__
+#ifdef PEMU_THREAD_SANITIZER
   // The thread sanitizer sees neither locks taken by pthread_mutex_clocklock nor mutexes taken over by
   // pthread_mutex_timedlock from an ended owner, so under it the timed wait tries the lock until the deadline.
   const timespec deadline = deadlineAfter(CLOCK_MONOTONIC, milliseconds);

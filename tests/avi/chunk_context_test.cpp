@@ -14,7 +14,7 @@ using avitest::RiffBuilder;
 
 namespace {
 
-std::string text(uint32_t value) {
+std::string fourccText(uint32_t value) {
   char out[5];
   fourccToString(value, out);
   return out;
@@ -42,7 +42,7 @@ std::vector<std::string> walk(ChunkContext* list) {
   std::vector<std::string> ids;
   while (!list->errorFlags && !atListEnd(list)) {
     const uint32_t id = nextChunkHeader(list);
-    if (id) ids.push_back(text(id));
+    if (id) ids.push_back(fourccText(id));
   }
   return ids;
 }
@@ -55,25 +55,25 @@ TEST(AviChunkContext, WalksNestedListsAndStepsOverOddChildrenWithTheirPadByte) {
   OpenBytes file(b.bytes());
   ChunkContext* outer = enterList(nullptr, file.get());
   ASSERT_NE(outer, nullptr);
-  EXPECT_EQ(text(outer->id), "RIFF");
-  EXPECT_EQ(text(outer->listType), "TEST");
+  EXPECT_EQ(fourccText(outer->id), "RIFF");
+  EXPECT_EQ(fourccText(outer->listType), "TEST");
   EXPECT_EQ(outer->size, b.bytes().size() - 8);
   EXPECT_EQ(outer->depth, 1);
   EXPECT_EQ(outer->cursor, 12);
 
-  EXPECT_EQ(text(nextChunkHeader(outer)), "LIST");
+  EXPECT_EQ(fourccText(nextChunkHeader(outer)), "LIST");
   EXPECT_EQ(aviFileTell(file.get()), 12);  // the file rests on the child's header
   ChunkContext* inner = enterList(outer, file.get());
   ASSERT_NE(inner, nullptr);
   EXPECT_EQ(inner->parent, outer);
   EXPECT_EQ(inner->depth, 2);
-  EXPECT_EQ(text(inner->listType), "aaaa");
+  EXPECT_EQ(fourccText(inner->listType), "aaaa");
   ChunkHeader header;
-  EXPECT_EQ(text(nextChildChunk(inner, &header)), "odd1");
+  EXPECT_EQ(fourccText(nextChildChunk(inner, &header)), "odd1");
   EXPECT_EQ(header.position, 24);
   EXPECT_EQ(header.size, 5u);
   EXPECT_EQ(inner->cursor, 24 + 8 + 6);  // one byte more than the size plus 8
-  EXPECT_EQ(text(nextChunkHeader(inner)), "even");
+  EXPECT_EQ(fourccText(nextChunkHeader(inner)), "even");
   EXPECT_EQ(inner->cursor, 50);
   EXPECT_EQ(atListEnd(inner), 0);         // the file rests on "even", which holds data
   EXPECT_EQ(nextChunkHeader(inner), 0u);  // nothing left: nothing is read past the list
@@ -140,7 +140,7 @@ TEST(AviChunkContext, PeekReadsThreeValuesAndReturns) {
   OpenBytes file(b.bytes());
   uint32_t id = 0, size = 0, type = 0, err = 0;
   peekChunkHeader(file.get(), &id, &size, &type, &err);
-  EXPECT_EQ(text(id), "abcd");
+  EXPECT_EQ(fourccText(id), "abcd");
   EXPECT_EQ(size, 4u);
   EXPECT_EQ(type, 0x06070809u);
   EXPECT_EQ(err, 0u);

@@ -27,7 +27,7 @@ namespace {
 
 using namespace vettle;
 
-std::string corpus(const std::string& name) { return std::string(PEMU_TEST_DATA_DIR) + "/avi/" + name; }
+using checkertest::corpus;
 
 struct RunResult {
   int failed = 0;

@@ -28,12 +28,12 @@ const char kCheckerUsageScreen[] =
     "-d --default             |defaul|       | defaults filename (.opt)             \n"
     "-h --help                |help  |       | print this help screen               \n";
 
-struct Outcome {
+struct CheckerTableOutcome {
   int result;
   std::string output;
 };
 
-Outcome parseWithCheckerTable(std::vector<const char*> words) {
+CheckerTableOutcome parseWithCheckerTable(std::vector<const char*> words) {
   setCheckerOptionDefaults();
   checkerOptions.qa[0] = '\0';  // not one of the defaults, but the usage screens below expect it empty
   CapturedOutput out;
@@ -76,14 +76,14 @@ TEST(OptionsParserCheckerTable, TableCommandLines) {
       {{"vettle.dll", "-i", tooLongPath.c_str()}, 1, "Option value too long, parsing >-i<, maximum 255 characters.\n"},
   };
   for (const Case& c : cases) {
-    const Outcome outcome = parseWithCheckerTable(c.words);
+    const CheckerTableOutcome outcome = parseWithCheckerTable(c.words);
     EXPECT_EQ(outcome.result, c.result) << c.words.back();
     EXPECT_EQ(outcome.output, c.output) << c.words.back();
   }
 }
 
 TEST(OptionsParserCheckerTable, ValuesReachTheirStorage) {
-  const Outcome outcome =
+  const CheckerTableOutcome outcome =
       parseWithCheckerTable({"vettle.dll", "--infile", "in.avi", "-s", "s.txt", "-q", "q.txt", "-e", "-p", "PT", "-v"});
   ASSERT_EQ(outcome.result, 0) << outcome.output;
   EXPECT_STREQ(checkerOptions.infile, "in.avi");

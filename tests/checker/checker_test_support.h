@@ -14,6 +14,9 @@
 
 namespace checkertest {
 
+// A file of the AVI fixtures.
+inline std::string corpus(const std::string& name) { return std::string(PEMU_TEST_DATA_DIR) + "/avi/" + name; }
+
 // A decoder that hands out scripted results and header fields, one entry per parsed chunk (the last entry
 // repeats), and counts the calls.
 struct ScriptedFrame {

@@ -6,6 +6,7 @@
 #include "checker/nubra_decoder.h"
 #include "checker/result_record.h"
 #include "tests/checker/captured_output.h"
+#include "tests/checker/checker_test_support.h"
 #include "tests/common/avi_rewriter.h"
 
 #include <gtest/gtest.h>
@@ -22,15 +23,15 @@ using namespace vettle;
 using avitest::AviRewrite;
 using avitest::Bytes;
 
-std::string corpus(const std::string& name) { return std::string(PEMU_TEST_DATA_DIR) + "/avi/" + name; }
+using checkertest::corpus;
 
-struct Outcome {
+struct RewriteOutcome {
   std::vector<std::string> verdictLines;
   std::string report;
   VideoInformation info{};
 };
 
-Outcome check(const AviRewrite& file, const std::string& profile = "HT") {
+RewriteOutcome check(const AviRewrite& file, const std::string& profile = "HT") {
   // Suites run in parallel processes: the name is the process's own.
   static int serial = 0;
   const std::string path =
@@ -46,7 +47,7 @@ Outcome check(const AviRewrite& file, const std::string& profile = "HT") {
   CheckSummary summary;
   runCertificationCheck(options, summary);
   std::remove(path.c_str());
-  Outcome outcome;
+  RewriteOutcome outcome;
   fillVideoInformation(summary, outcome.info);
   outcome.report = output.text();
   std::istringstream lines(outcome.report);
@@ -81,7 +82,7 @@ TEST(CertRun, KeyFrameWithoutVolIsReportedOnce) {
   AviRewrite file = avitest::readAviForRewrite(corpus("video_only.avi"));
   const size_t second = keyChunk(file, 1);
   file.stripVol(second);
-  const Outcome r = check(file);
+  const RewriteOutcome r = check(file);
   EXPECT_EQ(r.verdictLines,
             (Lines{" VBV TEST PASSED", " 0 VOL Error: Video Key Frames does not have VOL info", "Result: FAIL"}))
       << r.report;
@@ -95,7 +96,7 @@ TEST(CertRun, UncompressedAndUnknownChunksTogether) {
   file.layout.chunks[3].id = "00db";
   file.layout.chunks[7].id = "00db";
   file.layout.chunks.push_back({"zz00", Bytes(10, 1), 0});
-  const Outcome r = check(file);
+  const RewriteOutcome r = check(file);
   EXPECT_EQ(r.verdictLines, (Lines{" VBV TEST PASSED", " 0 UN KNOWN CHUNK TYPE Present",
                                    " 1 UN COMPRESSED CHUNK TYPE Present", "Result: FAIL"}))
       << r.report;
@@ -105,7 +106,7 @@ TEST(CertRun, UncompressedAndUnknownChunksTogether) {
 TEST(CertRun, FiveVopsInOneChunk) {
   AviRewrite file = avitest::readAviForRewrite(corpus("video_only.avi"));
   file.mergeChunks(1, 5);
-  const Outcome r = check(file);
+  const RewriteOutcome r = check(file);
   EXPECT_EQ(r.verdictLines, (Lines{" VBV TEST PASSED", " 0 Unknown video chunk type found",
                                    " 1 Incorrect dwLength for Video (is 30, should be 26)",
                                    " 2 Incorrect dwTotalFrames for Video (is 30, should be 26)", "Result: FAIL"}))
@@ -119,7 +120,7 @@ TEST(CertRun, PatchedPictureSizesAndRatesFitAsTheProfilesSay) {
     patchPictureSize(file, 1280, 720);
     file.layout.streams[0].header.rate = 30000;
     file.layout.streams[0].header.scale = 1001;
-    const Outcome r = check(file, "HD");
+    const RewriteOutcome r = check(file, "HD");
     EXPECT_EQ(r.verdictLines, (Lines{" VBV TEST PASSED", "Result: PASS"})) << r.report;
     EXPECT_EQ(r.info.profile, 3);
     EXPECT_EQ(r.info.width, 1280);
@@ -129,14 +130,14 @@ TEST(CertRun, PatchedPictureSizesAndRatesFitAsTheProfilesSay) {
     // A width that a 16-bit compare would take for 176.
     AviRewrite file = avitest::readAviForRewrite(corpus("video_only.avi"));
     patchPictureSize(file, 65536 + 176, 144);
-    const Outcome r = check(file, "HH");
+    const RewriteOutcome r = check(file, "HH");
     EXPECT_EQ(r.verdictLines.back(), " 0 Resolution & Bitrate DOES NOT FIT in HH PROFILE") << r.report;
     EXPECT_EQ(r.info.profile, -1);
   }
   {
     AviRewrite file = avitest::readAviForRewrite(corpus("cif_30fps.avi"));
     file.layout.streams[0].header.rate = 25;
-    const Outcome r = check(file, "PT");
+    const RewriteOutcome r = check(file, "PT");
     EXPECT_EQ(r.verdictLines, (Lines{" VBV TEST PASSED", "Result: PASS"})) << r.report;
     EXPECT_EQ(r.info.profile, 1);
   }
@@ -148,7 +149,7 @@ TEST(CertRun, VideoWithoutAFrameRateIsCheckedWithoutDividingByIt) {
     AviRewrite file = avitest::readAviForRewrite(corpus("audio_mp3_cbr.avi"));
     file.layout.streams[0].header.rate = rate;
     file.layout.streams[0].header.scale = scale;
-    const Outcome r = check(file);
+    const RewriteOutcome r = check(file);
     const std::string rateLine =
         " 0 Incorrect frame rate for Video (rate " + std::to_string(rate) + ", scale " + std::to_string(scale) + ")";
     EXPECT_EQ(r.verdictLines, (Lines{rateLine, "Result: FAIL", " 1 Resolution & Bitrate DOES NOT FIT in HT PROFILE"}))
@@ -165,13 +166,13 @@ TEST(CertRun, OversizeChunks) {
     AviRewrite file = avitest::readAviForRewrite(corpus("audio_mp3_cbr.avi"));
     file.layout.chunks[1].data = Bytes(250000, 0);  // an MPEG audio chunk beyond the frame buffer
     ASSERT_EQ(file.layout.chunks[1].id, "01wb");
-    const Outcome r = check(file);
+    const RewriteOutcome r = check(file);
     EXPECT_NE(r.report.find("Audio chunk too large to process.\n"), std::string::npos) << r.report;
   }
   {
     AviRewrite file = avitest::readAviForRewrite(corpus("video_only.avi"));
     file.layout.chunks[4].data.resize(2000001, 0);  // beyond the chunk buffer of a pass
-    const Outcome r = check(file);
+    const RewriteOutcome r = check(file);
     EXPECT_NE(r.report.find("E (c=4, t=0): Error reading next chunk, avi_error = 1.\n"), std::string::npos) << r.report;
     EXPECT_EQ(r.verdictLines[0], "Error in AVI structure!");
     EXPECT_EQ(r.verdictLines.back(), "Result: FAIL");
@@ -190,7 +191,7 @@ TEST(CertRun, BitmapSubtitleChunksWithChosenTimes) {
   // One second is frame 15: after 13 frames too few are left before it; after 20 the subtitle came late.
   chunks.insert(chunks.begin() + 20, {"01sb", packet("[00:00:01.000-00:00:01.500]", 53221), 0});
   chunks.insert(chunks.begin() + 13, {"01sb", packet("[00:00:01.000-00:00:01.500]", 100), 0});
-  const Outcome r = check(file);
+  const RewriteOutcome r = check(file);
   EXPECT_NE(r.report.find("E Less than 3 video frames before subtitle (track 0 vid 13 subtitle 15)\n"),
             std::string::npos)
       << r.report;

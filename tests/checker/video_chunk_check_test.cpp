@@ -20,13 +20,13 @@ struct Step {
   int result = 0;
 };
 
-struct Outcome {
+struct PlayOutcome {
   VideoFindings findings;
   HeaderFields headers;
   std::string lines;
 };
 
-Outcome play(const std::vector<Step>& steps, int32_t fourccClass = 0) {
+PlayOutcome play(const std::vector<Step>& steps, int32_t fourccClass = 0) {
   CapturedOutput output;
   CheckState state;
   state.report.out = output.stream();
@@ -64,7 +64,7 @@ TEST(VideoChunkCheck, PackingStateMachine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Outcome outcome = play(c.steps);
+    const PlayOutcome outcome = play(c.steps);
     EXPECT_EQ(outcome.findings.packingError, c.packingError);
     if (*c.line) {
       EXPECT_NE(outcome.lines.find(c.line), std::string::npos) << outcome.lines;
@@ -75,7 +75,7 @@ TEST(VideoChunkCheck, PackingStateMachine) {
 }
 
 TEST(VideoChunkCheck, TwoBVopsInARowAreMultipleB) {
-  const Outcome outcome = play({kI, kPB, kNotCoded, kB, kB});
+  const PlayOutcome outcome = play({kI, kPB, kNotCoded, kB, kB});
   EXPECT_TRUE(outcome.findings.multipleB);
   EXPECT_TRUE(outcome.findings.bVopSeen);
   EXPECT_NE(outcome.lines.find("E (c=5, t=0): MPEG-4 multiple B_VOPS present.\n"), std::string::npos);
@@ -86,7 +86,7 @@ TEST(VideoChunkCheck, ChunksWithoutOneKnownPatternAreUnknown) {
   const Step five{vopChunk({0, 1, 1, 1, 1}), vop(1)};
   const Step empty{{}, vop(0)};  // a decoder that gets no bytes keeps the last VOP's fields
   for (const Step& odd : {five, empty}) {
-    const Outcome outcome = play({kI, odd});
+    const PlayOutcome outcome = play({kI, odd});
     EXPECT_TRUE(outcome.findings.unknownChunk);
     EXPECT_NE(outcome.lines.find("E (c=2, t=0): unknown video chunk found\n"), std::string::npos);
   }
@@ -100,12 +100,12 @@ TEST(VideoChunkCheck, HeadersAreReadOnlyForClassesZeroAndOneAfterAVol) {
   const Step withTools{vopChunk({1}), tools};
   for (int32_t cls : {2, 3, 4, 5, 6}) {
     SCOPED_TRACE(cls);
-    const Outcome outcome = play({withTools, kB}, cls);
+    const PlayOutcome outcome = play({withTools, kB}, cls);
     EXPECT_EQ(outcome.headers.quarterSample, 0);
     EXPECT_EQ(outcome.findings.packingError, 0);
     EXPECT_EQ(outcome.findings.previousPattern, kPatternB);
   }
-  const Outcome read = play({withTools}, 1);
+  const PlayOutcome read = play({withTools}, 1);
   EXPECT_EQ(read.headers.quarterSample, 1);
   EXPECT_EQ(read.headers.quantType, 1);
   EXPECT_NE(read.lines.find("E (c=1, t=0): MPEG-4 feature QPEL present.\n"), std::string::npos);
@@ -114,7 +114,7 @@ TEST(VideoChunkCheck, HeadersAreReadOnlyForClassesZeroAndOneAfterAVol) {
   // Before a VOL was accepted nothing is copied and the previous pattern stays.
   HeaderFields noVol = vop(2);
   noVol.headerStatus = 2;
-  const Outcome early = play({{vopChunk({2}), noVol, 2}});
+  const PlayOutcome early = play({{vopChunk({2}), noVol, 2}});
   EXPECT_EQ(early.findings.packingError, 0);
   EXPECT_EQ(early.findings.previousPattern, -1);
   EXPECT_EQ(early.lines, "E (c=1, t=0): nubra(DEC_OPT_FRAME) returned 2.\n");
@@ -128,7 +128,7 @@ TEST(VideoChunkCheck, EveryToolHasItsLine) {
   all.quarterSample = 1;
   all.dataPartitioned = 1;
   all.reversibleVlc = 1;
-  const Outcome outcome = play({{vopChunk({3}), all}});
+  const PlayOutcome outcome = play({{vopChunk({3}), all}});
   EXPECT_EQ(outcome.lines,
             "E (c=1, t=0): MPEG-4 feature OBMC present.\n"
             "E (c=1, t=0): MPEG-4 feature GMC present.\n"

@@ -1,6 +1,7 @@
 #include "tests/common/program_run.h"
 
 #include "platform/file.h"
+#include "platform/sanitizers.h"
 #include "platform/temp_file.h"
 
 #include <fcntl.h>
@@ -35,14 +36,8 @@ bool redirect(int target, const char* path, int flags) {
   return done;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PEMU_ADDRESS_SANITIZER)
 constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
 #else
 constexpr bool kAddressSanitizer = false;
 #endif

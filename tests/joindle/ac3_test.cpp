@@ -11,7 +11,8 @@
 namespace {
 
 // A header: syncword, crc, fscod/frmsizecod, bsid/bsmod, then acmod and the bits after it as given.
-std::array<uint8_t, 8> header(int fscod, int frmsizecod, int bsid, int acmod, uint32_t bitsAfterAcmod, int bitCount) {
+std::array<uint8_t, 8> ac3HeaderBytes(int fscod, int frmsizecod, int bsid, int acmod, uint32_t bitsAfterAcmod,
+                                      int bitCount) {
   std::array<uint8_t, 8> bytes{0x0B, 0x77, 0x12, 0x34};
   bytes[4] = uint8_t((fscod << 6) | frmsizecod);
   bytes[5] = uint8_t((bsid << 3) | 0);
@@ -37,7 +38,7 @@ TEST(Ac3Header, FrameSizesByRateAndCode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "fscod " << c.fscod << " frmsizecod " << c.frmsizecod);
     Ac3Header h;
-    ASSERT_EQ(parseAc3Header(header(c.fscod, c.frmsizecod, 8, 2, 0, 3).data(), h), kAc3HeaderValid);
+    ASSERT_EQ(parseAc3Header(ac3HeaderBytes(c.fscod, c.frmsizecod, 8, 2, 0, 3).data(), h), kAc3HeaderValid);
     EXPECT_EQ(h.sampleRate, c.sampleRate);
     EXPECT_EQ(h.bitrate, c.bitrate);
     EXPECT_EQ(h.frameSizeWords, c.words);
@@ -63,7 +64,7 @@ TEST(Ac3Header, ChannelLayoutsAndTheLowFrequencyChannel) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.acmod);
     Ac3Header h;
-    ASSERT_EQ(parseAc3Header(header(0, 28, 8, c.acmod, c.bits, c.count).data(), h), kAc3HeaderValid);
+    ASSERT_EQ(parseAc3Header(ac3HeaderBytes(0, 28, 8, c.acmod, c.bits, c.count).data(), h), kAc3HeaderValid);
     EXPECT_EQ(h.acmod, c.acmod);
     EXPECT_EQ(h.channels, c.channels);
     EXPECT_EQ(h.lfeOn, 1);
@@ -76,9 +77,9 @@ TEST(Ac3Header, SyncAndReservedCodes) {
   const uint8_t noSync[8] = {0x0B, 0x78, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(parseAc3Header(noSync, h), kAc3NoSync);
   EXPECT_EQ(h.bitrate, 5);
-  EXPECT_EQ(parseAc3Header(header(0, 38, 8, 2, 0, 3).data(), h), kAc3HeaderInvalid);
-  EXPECT_EQ(parseAc3Header(header(3, 10, 8, 2, 0, 3).data(), h), kAc3HeaderInvalid);
-  EXPECT_EQ(parseAc3Header(header(0, 10, 16, 2, 0, 3).data(), h), kAc3HeaderInvalid);  // another syntax
+  EXPECT_EQ(parseAc3Header(ac3HeaderBytes(0, 38, 8, 2, 0, 3).data(), h), kAc3HeaderInvalid);
+  EXPECT_EQ(parseAc3Header(ac3HeaderBytes(3, 10, 8, 2, 0, 3).data(), h), kAc3HeaderInvalid);
+  EXPECT_EQ(parseAc3Header(ac3HeaderBytes(0, 10, 16, 2, 0, 3).data(), h), kAc3HeaderInvalid);  // another syntax
 }
 
 TEST(Ac3Header, RealStreamSplitsIntoItsFrames) {

@@ -2,6 +2,7 @@
 // chunk and every idx1 entry, for a file in one part and for one spread over "AVIX" parts.
 #include "avi/avi_reader.h"
 #include "joindle/joindle.h"
+#include "mux_run.h"
 #include "quib_fixture.h"
 #include "read_back.h"
 #include "test_files.h"
@@ -22,14 +23,6 @@ struct ReaderCloser {
 };
 using Reader = std::unique_ptr<AviReader, ReaderCloser>;
 
-int mux(const std::vector<std::string>& words, uint64_t partLimit) {
-  std::vector<const char*> argv = {"joindle.dll"};
-  for (const std::string& w : words) argv.push_back(w.c_str());
-  joindle::JoindleSettings settings;
-  settings.partSizeLimit = partLimit;
-  return joindle::runJoindle(static_cast<int>(argv.size()), argv.data(), nullptr, nullptr, settings);
-}
-
 class JoindleAviReaderView : public testing::TestWithParam<uint64_t> {};
 
 TEST_P(JoindleAviReaderView, StreamsFormatsMetadataAndIndex) {
@@ -40,7 +33,8 @@ TEST_P(JoindleAviReaderView, StreamsFormatsMetadataAndIndex) {
   const std::string avi = dataFile("avi/multi_audio_named.avi");
   ASSERT_EQ(mux({"-o", out, "-W", "1", "--remux", avi, "-a", dataFile("audio/tone_lsf.mp3"), "-b",
                  folder.file("subs.quib"), "-M", folder.file("meta.bin")},
-                GetParam()),
+                GetParam())
+                .result,
             0);
 
   const Reader reader(aviin_open(out, 0));

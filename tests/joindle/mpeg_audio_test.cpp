@@ -15,7 +15,8 @@ using joindle_test::readFile;
 
 // A header from its fields: version id (3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5), layer (1..3), bitrate and sampling
 // frequency indexes, padding, mode.
-std::array<uint8_t, 4> header(int version, int layer, int bitrateIndex, int rateIndex, int padding = 0, int mode = 1) {
+std::array<uint8_t, 4> mpegHeaderBytes(int version, int layer, int bitrateIndex, int rateIndex, int padding = 0,
+                                       int mode = 1) {
   const uint32_t word = (0x7FFu << 21) | (uint32_t(version) << 19) | (uint32_t(4 - layer) << 17) | (1u << 16) |
                         (uint32_t(bitrateIndex) << 12) | (uint32_t(rateIndex) << 10) | (uint32_t(padding) << 9) |
                         (uint32_t(mode) << 6);
@@ -49,7 +50,7 @@ TEST(MpegAudioHeader, TablesSizesAndDurations) {
   };
   for (const HeaderCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto bytes = header(c.version, c.layer, c.bitrateIndex, c.rateIndex, c.padding);
+    const auto bytes = mpegHeaderBytes(c.version, c.layer, c.bitrateIndex, c.rateIndex, c.padding);
     MpegAudioHeader h;
     ASSERT_EQ(parseMpegAudioHeader(bytes.data(), h), kMpegAudioHeaderValid);
     EXPECT_EQ(h.versionId, c.version);
@@ -74,10 +75,10 @@ TEST(MpegAudioHeader, SyncAndReservedValues) {
     std::array<uint8_t, 4> bytes;
   };
   const Reserved reserved[] = {
-      {"bitrate index 15", header(3, 3, 15, 0)},
-      {"free format", header(3, 3, 0, 0)},
-      {"sampling frequency index 3", header(3, 3, 9, 3)},
-      {"reserved version", header(1, 3, 9, 0)},
+      {"bitrate index 15", mpegHeaderBytes(3, 3, 15, 0)},
+      {"free format", mpegHeaderBytes(3, 3, 0, 0)},
+      {"sampling frequency index 3", mpegHeaderBytes(3, 3, 9, 3)},
+      {"reserved version", mpegHeaderBytes(1, 3, 9, 0)},
   };
   for (const Reserved& r : reserved) {
     SCOPED_TRACE(r.what);
@@ -85,7 +86,7 @@ TEST(MpegAudioHeader, SyncAndReservedValues) {
     EXPECT_EQ(parseMpegAudioHeader(r.bytes.data(), record), kMpegAudioHeaderInvalid);
     EXPECT_EQ(record.frameLength, 1.0);
   }
-  auto layerReserved = header(3, 3, 9, 0);
+  auto layerReserved = mpegHeaderBytes(3, 3, 9, 0);
   layerReserved[1] &= ~0x06;  // layer code 0
   MpegAudioHeader record;
   EXPECT_EQ(parseMpegAudioHeader(layerReserved.data(), record), kMpegAudioHeaderInvalid);
@@ -94,9 +95,9 @@ TEST(MpegAudioHeader, SyncAndReservedValues) {
 
 TEST(MpegAudioHeader, KeptStreamFieldsOverrideTheBytes) {
   MpegAudioHeader h;
-  ASSERT_EQ(parseMpegAudioHeader(header(3, 3, 9, 0).data(), h), kMpegAudioHeaderValid);
+  ASSERT_EQ(parseMpegAudioHeader(mpegHeaderBytes(3, 3, 9, 0).data(), h), kMpegAudioHeaderValid);
   // An MPEG-2 layer II header at 48 kHz read with the fields of the stream locked on: MPEG-1 layer III 44.1 kHz.
-  ASSERT_EQ(parseMpegAudioHeader(header(2, 2, 9, 1).data(), h, true), kMpegAudioHeaderValid);
+  ASSERT_EQ(parseMpegAudioHeader(mpegHeaderBytes(2, 2, 9, 1).data(), h, true), kMpegAudioHeaderValid);
   EXPECT_EQ(h.versionId, kMpegVersion1);
   EXPECT_EQ(h.layer, 3);
   EXPECT_EQ(h.sampleRate, 44100);

@@ -7,15 +7,15 @@
 
 namespace {
 
-std::string utf8(const std::u16string& text) { return encodeUtf8String(text).value_or("?"); }
+std::string dumpUtf8(const std::u16string& text) { return encodeUtf8String(text).value_or("?"); }
 
 std::string describeMetadataNode(const MenuNode& node) {
-  std::string line = utf8(node.getTypeName());
-  if (auto* text = dynamic_cast<const TextMetaData*>(&node)) line += " " + utf8(text->getText());
+  std::string line = dumpUtf8(node.getTypeName());
+  if (auto* text = dynamic_cast<const TextMetaData*>(&node)) line += " " + dumpUtf8(text->getText());
   if (auto* text = dynamic_cast<const LanguageTextMetaData*>(&node)) {
-    line += " " + utf8(text->getLanguage()) + " " + utf8(text->getText());
+    line += " " + dumpUtf8(text->getLanguage()) + " " + dumpUtf8(text->getText());
   }
-  if (auto* track = dynamic_cast<const TrackMetaData*>(&node)) line += " [" + utf8(track->getTrackID()) + "]";
+  if (auto* track = dynamic_cast<const TrackMetaData*>(&node)) line += " [" + dumpUtf8(track->getTrackID()) + "]";
   if (auto* size = dynamic_cast<const TrackSizeMetaData*>(&node)) {
     line += " " + std::to_string(size->getWidth()) + "x" + std::to_string(size->getHeight());
   }
@@ -33,30 +33,30 @@ std::string translationOf(const MenuNode& root, int32_t lookupID) {
   std::string text;
   for (int32_t i = 0; i < lookup->getChildCount(); ++i) {
     auto* translation = dynamic_cast<const Translation*>(lookup->getChild(static_cast<uint32_t>(i)));
-    if (translation) text += utf8(translation->getLanguageCode()) + "=\"" + utf8(translation->getValue()) + "\"";
+    if (translation) text += dumpUtf8(translation->getLanguageCode()) + "=\"" + dumpUtf8(translation->getValue()) + "\"";
   }
   return text;
 }
 
 std::string sourceOf(const MenuNode& root, int32_t sourceID) {
   auto* source = dynamic_cast<const MediaSource*>(const_cast<MenuNode&>(root).findByObjectID(sourceID));
-  return source ? utf8(source->getLocation()) : "<no source>";
+  return source ? dumpUtf8(source->getLocation()) : "<no source>";
 }
 
 void describeNode(const MenuNode& root, const MenuNode& node, int depth, std::string& out) {
   std::string line(static_cast<size_t>(depth) * 2, ' ');
-  line += utf8(node.getTypeName());
+  line += dumpUtf8(node.getTypeName());
   if (auto* title = dynamic_cast<const Title*>(&node)) {
-    line += " audio=" + utf8(title->getDefaultAudioTrack()) + " subtitle=" + utf8(title->getDefaultSubtitleTrack()) +
+    line += " audio=" + dumpUtf8(title->getDefaultAudioTrack()) + " subtitle=" + dumpUtf8(title->getDefaultSubtitleTrack()) +
             " " + translationOf(root, title->getTranslationLookupID());
   } else if (auto* source = dynamic_cast<const MediaSource*>(&node)) {
-    line += " " + utf8(source->getMediaType()) + " " + utf8(source->getLocation());
+    line += " " + dumpUtf8(source->getMediaType()) + " " + dumpUtf8(source->getLocation());
   } else if (auto* track = dynamic_cast<const MediaTrack*>(&node)) {
-    line += " " + utf8(track->getType()) + " " + utf8(track->getTrackID()) +
-            " source=" + sourceOf(root, track->getMediaSourceID()) + " sourceTrack=" + utf8(track->getSourceTrackID()) +
-            " " + utf8(track->getLanguageCode()) + " " + translationOf(root, track->getTranslationLookupID());
+    line += " " + dumpUtf8(track->getType()) + " " + dumpUtf8(track->getTrackID()) +
+            " source=" + sourceOf(root, track->getMediaSourceID()) + " sourceTrack=" + dumpUtf8(track->getSourceTrackID()) +
+            " " + dumpUtf8(track->getLanguageCode()) + " " + translationOf(root, track->getTranslationLookupID());
   } else if (auto* translation = dynamic_cast<const Translation*>(&node)) {
-    line += " " + utf8(translation->getLanguageCode()) + "=\"" + utf8(translation->getValue()) + "\"";
+    line += " " + dumpUtf8(translation->getLanguageCode()) + "=\"" + dumpUtf8(translation->getValue()) + "\"";
   } else if (node.getTypeName() != MetaData::kTypeName && node.getParent() &&
              node.getParent()->getTypeName() == MetaData::kTypeName) {
     line = std::string(static_cast<size_t>(depth) * 2, ' ') + describeMetadataNode(node);

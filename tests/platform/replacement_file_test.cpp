@@ -44,6 +44,40 @@ int waitBriefly(pid_t child) {
   return status;
 }
 
+// Runs `prepare` in a child process whose interrupt signals have their default actions (a test run started in the
+// background may inherit ignored signals, which the handlers leave ignored). `prepare` ends by calling the waiting
+// function it is given, so that what it made is still alive when the signal comes; then the child is sent
+// `signalNumber`, and its wait status is given once it has ended.
+template <typename Prepare>
+int statusAfterSignal(int signalNumber, Prepare prepare) {
+  int ready[2];
+  if (::pipe(ready) != 0) {
+    ADD_FAILURE() << "no pipe";
+    return 0;
+  }
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(ready[0]);
+    for (int caught : {SIGINT, SIGTERM, SIGHUP}) std::signal(caught, SIG_DFL);
+    prepare([&] {
+      ::write(ready[1], "r", 1);
+      for (;;) ::pause();
+    });
+    ::_exit(125);
+  }
+  ::close(ready[1]);
+  char byte = 0;
+  const bool prepared = child > 0 && ::read(ready[0], &byte, 1) == 1;
+  ::close(ready[0]);
+  if (!prepared) {
+    ADD_FAILURE() << "the child did not prepare";
+    if (child > 0) ::kill(child, SIGKILL);
+  } else if (::kill(child, signalNumber) != 0) {
+    ADD_FAILURE() << "the signal was not sent";
+  }
+  return child > 0 ? waitBriefly(child) : 0;
+}
+
 }  // namespace
 
 TEST(ReplacementFile, TheTargetKeepsItsOlderFileUntilTheNewOneIsWhole) {
@@ -165,13 +199,7 @@ TEST(InterruptCleanup, TheMessageSaysWhetherTheNewResultIsInPlace) {
     const std::string work = folder.file("work");
     const std::string messages = folder.file("stderr.txt");
     putFile(target, "OLD");
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::close(ready[0]);
-      for (int caught : {SIGINT, SIGTERM, SIGHUP}) std::signal(caught, SIG_DFL);
+    const int status = statusAfterSignal(SIGTERM, [&](auto waitForTheSignal) {
       const int err = ::open(messages.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       if (err < 0 || ::dup2(err, STDERR_FILENO) < 0) ::_exit(126);
       removeRegisteredPathsOnInterrupt("probe");
@@ -179,15 +207,8 @@ TEST(InterruptCleanup, TheMessageSaysWhetherTheNewResultIsInPlace) {
       InterruptCleanup folderCleanup(work, true);
       putFile(work + "/result.pemu", "NEW");
       if (published && publishResult(work + "/result.pemu", target) != 0) ::_exit(3);
-      ::write(ready[1], "r", 1);
-      for (;;) ::pause();
-    }
-    ::close(ready[1]);
-    char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-    ::close(ready[0]);
-    ASSERT_EQ(::kill(child, SIGTERM), 0);
-    const int status = waitBriefly(child);
+      waitForTheSignal();
+    });
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
     EXPECT_EQ(contents(target), published ? "NEW" : "OLD");
@@ -206,14 +227,7 @@ TEST(InterruptCleanup, ASignalRemovesTheRegisteredPathsAndEndsTheProgramByThatSi
     const std::string target = folder.file("result.pemu");
     const std::string work = folder.file("work");
     putFile(target, "OLD");
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::close(ready[0]);
-      // A test run started in the background may inherit ignored signals, which the handlers leave ignored.
-      for (int caught : {SIGINT, SIGTERM, SIGHUP}) std::signal(caught, SIG_DFL);
+    const int status = statusAfterSignal(signalNumber, [&](auto waitForTheSignal) {
       removeRegisteredPathsOnInterrupt("probe");
       ReplacementFile file(target);
       writeFully(file.fd(), "HALF", 4);
@@ -226,15 +240,8 @@ TEST(InterruptCleanup, ASignalRemovesTheRegisteredPathsAndEndsTheProgramByThatSi
       InterruptCleanup gone(folder.file("kept"), false);
       putFile(folder.file("kept"), "kept");
       gone.remove();
-      ::write(ready[1], "r", 1);
-      for (;;) ::pause();
-    }
-    ::close(ready[1]);
-    char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-    ::close(ready[0]);
-    ASSERT_EQ(::kill(child, signalNumber), 0);
-    const int status = waitBriefly(child);
+      waitForTheSignal();
+    });
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), signalNumber);
     EXPECT_EQ(contents(target), "OLD");

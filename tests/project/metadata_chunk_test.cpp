@@ -28,7 +28,7 @@ namespace {
 const std::string kMetadata = "http://pemu.example/2004/11/metadata#";
 const std::string kTrack = "http://pemu.example/2004/11/track#";
 const std::string kCast = "http://pemu.example/2004/11/cast#";
-const std::string kDc = "http://purl.org/dc/elements/1.1/";
+const std::string kDcNamespace = "http://purl.org/dc/elements/1.1/";
 
 std::vector<std::string> statementsOf(const MenuNode& metaData) {
   std::vector<std::string> lines;
@@ -60,7 +60,7 @@ TEST(MetadataChunk, AMetaDataNodeWithoutChildrenGivesTheNamespacesAndNoStatement
   const auto chunk = decodeMetadataChunk(MetadataWrapper().buildMetadataChunk(*metaData));
   EXPECT_EQ(chunk.version, 1);
   const std::vector<std::pair<std::string, std::string>> namespaces = {
-      {"pemu", kMetadata}, {"rdf", "http://www.w3.org/1999/02/22-rdf-syntax-ns#"}, {"dc", kDc}};
+      {"pemu", kMetadata}, {"rdf", "http://www.w3.org/1999/02/22-rdf-syntax-ns#"}, {"dc", kDcNamespace}};
   EXPECT_EQ(chunk.namespaces, namespaces);
   EXPECT_TRUE(chunk.statements.empty());
 }
@@ -144,11 +144,11 @@ TEST(MetadataChunk, EachKindHasItsBuilderSubjectPredicateAndValueForm) {
       "- | " + kMetadata + "genre | x-default | Documentary",
       "#track/00dc | " + kTrack + "sourceInput | x-default | tape",
       "#track/00dc | " + kTrack + "pixelAspectRatio | x-default | 16x15",
-      "- | " + kDc + "publisher | x-default | House & Co",
+      "- | " + kDcNamespace + "publisher | x-default | House & Co",
       "#track/00dc/0 | " + kTrack + "quantizerDist | x-default | 5,7,9",
-      "- | " + kDc + "rights | en | All rights",
+      "- | " + kDcNamespace + "rights | en | All rights",
       "#track/00dc | " + kTrack + "runtime | x-default | 4294967295",
-      "- | " + kDc + "title | de | F\xC3\xBCr alle",
+      "- | " + kDcNamespace + "title | de | F\xC3\xBCr alle",
       "- | " + kMetadata + "type | x-default | Movie",
       "#track/00dc | " + kTrack + "resolution | x-default | 720x576x",
   };
@@ -177,8 +177,8 @@ TEST(MetadataChunk, StatementsWithoutSubjectAreReplacedAndOthersAdded) {
     runtime.setLength(60 + i);
   }
   const std::vector<std::string> expected = {
-      "- | " + kDc + "title | en | First",
-      "- | " + kDc + "title | de | Eins",
+      "- | " + kDcNamespace + "title | en | First",
+      "- | " + kDcNamespace + "title | de | Eins",
       "- | " + kMetadata + "genre | x-default | Comedy",
       "_:cast/0 | " + kCast + "name | x-default | A",
       "_:cast/0 | " + kCast + "role | x-default | cast",
@@ -275,7 +275,7 @@ TEST(MetadataChunk, TheExampleProjectGivesItsElevenStatementsAndTenTriples) {
   std::vector<std::string> lines;
   for (const auto& statement : chunk.statements) lines.push_back(describe(statement));
   const std::vector<std::string> expected = {
-      "- | " + kDc + "title | en | Example Feature",
+      "- | " + kDcNamespace + "title | en | Example Feature",
       "- | " + kMetadata + "creatorToolName | x-default | example-tool 1.0",
       "- | " + kMetadata + "certificationLevel | x-default | HT",
       "_:cast/0 | " + kCast + "name | x-default | A. Person",

@@ -8,6 +8,7 @@
 
 #include "decoder/dsp/colour.h"
 #include "decoder/dsp/kernel_table.h"
+#include "tests/decoder/dsp/kernel_levels.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ using nubra::dsp::DitherSource;
 using nubra::dsp::KernelLevel;
 using nubra::dsp::OutputFormat;
 
-constexpr std::array kLevels{KernelLevel::Portable, KernelLevel::Mmx, KernelLevel::IntegerSse};
+constexpr std::array kEveryLevel{KernelLevel::Portable, KernelLevel::Mmx, KernelLevel::IntegerSse};
 constexpr std::array kFormats{OutputFormat::Rgb32,  OutputFormat::Abgr32, OutputFormat::Rgb24, OutputFormat::Abgr24,
                               OutputFormat::Rgb555, OutputFormat::Rgb565, OutputFormat::Yuy2,  OutputFormat::Uyvy};
 
@@ -101,7 +102,7 @@ TEST(ColourConvert, ExactBytesOfBlackWhiteAndSaturatedColourInEveryFormatAndLeve
   // Red by the tables: luma term 77, red 179, green −90 + 15, blue −76: (256 → 255, 2, 1).
   Planar p = testPicture();
   const ColorAdjust neutral;
-  for (KernelLevel level : kLevels) {
+  for (KernelLevel level : kEveryLevel) {
     for (OutputFormat f : kFormats) {
       const auto& members = nubra::dsp::decoderKernels(level).colour.of(f);
       for (ColourConverter conv : {members.picture, members.macroblock, members.portable}) {
@@ -134,7 +135,7 @@ TEST(ColourConvert, ExactBytesOfBlackWhiteAndSaturatedColourInEveryFormatAndLeve
 TEST(ColourConvert, LumaOutsideTheVideoRangeStaysBlackOrWhite) {
   Planar p(16, 2);
   for (int x = 0; x < 16; ++x) p.Y(x, 0) = p.Y(x, 1) = static_cast<uint8_t>(x < 8 ? x : 240 + x - 8);
-  for (KernelLevel level : kLevels) {
+  for (KernelLevel level : kEveryLevel) {
     const auto out = convert(nubra::dsp::decoderKernels(level).colour.of(OutputFormat::Abgr24).picture,
                              OutputFormat::Abgr24, p, 2, 16, ColorAdjust{});
     for (int x = 0; x < 16; ++x) EXPECT_EQ(out[kGuardBytes + 3 * x], x < 8 ? 0 : 255) << x;
@@ -146,7 +147,7 @@ TEST(ColourConvert, BrightnessAppliesToPackedYuvAndClips) {
   p.Y(0, 0) = 200, p.Y(1, 0) = 100;
   ColorAdjust bright;
   nubra::dsp::setColorAdjust(bright, 127, 0, 0);
-  for (KernelLevel level : kLevels) {
+  for (KernelLevel level : kEveryLevel) {
     const auto out = convert(nubra::dsp::decoderKernels(level).colour.of(OutputFormat::Yuy2).picture,
                              OutputFormat::Yuy2, p, 2, 2, bright);
     EXPECT_EQ(out[kGuardBytes], 255);
@@ -175,7 +176,7 @@ TEST(ColourConvert, EveryMemberEqualsThePortableFormulaOverAllSamples) {
         nubra::dsp::seedDither(dither, 99);
         const auto reference = convert(nubra::dsp::decoderKernels(KernelLevel::Portable).colour.of(f).portable, f, *p,
                                        p->height, p->width + 5, adjust);
-        for (KernelLevel level : kLevels) {
+        for (KernelLevel level : kEveryLevel) {
           const auto& members = nubra::dsp::decoderKernels(level).colour.of(f);
           for (ColourConverter conv : {members.picture, members.macroblock}) {
             SCOPED_TRACE(name(f) + " level " + std::to_string(static_cast<int>(level)) + " width " +
@@ -193,7 +194,7 @@ TEST(ColourConvert, NegativeHeightFlipsRowsAndOddSizesStayInsideTheGuardBand) {
   for (const auto& size : std::array<std::array<int, 2>, 3>{{{5, 3}, {33, 7}, {16, 16}}}) {
     Planar p(size[0], size[1]);
     p.randomise(3);
-    for (KernelLevel level : kLevels) {
+    for (KernelLevel level : kEveryLevel) {
       for (OutputFormat f : kFormats) {
         SCOPED_TRACE(name(f) + " " + std::to_string(size[0]) + "x" + std::to_string(size[1]));
         const auto& members = nubra::dsp::decoderKernels(level).colour.of(f);
@@ -237,7 +238,7 @@ TEST(ColourConvert, DitherFollowsTheInstanceSeedAndCoversWideRows) {
   ColorAdjust adjust;
   nubra::dsp::seedDither(a, 5);
   nubra::dsp::seedDither(b, 5);
-  for (KernelLevel level : kLevels) {
+  for (KernelLevel level : kEveryLevel) {
     auto conv = nubra::dsp::decoderKernels(level).colour.of(OutputFormat::Rgb565).picture;
     adjust.dither = &a;
     const auto first = convert(conv, OutputFormat::Rgb565, p, 4, 2000, adjust);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "decoder/dsp/kernel_level.h"
@@ -10,7 +11,8 @@
 
 namespace nubra::dsp::test {
 
-inline const auto kAllLevels = ::testing::Values(KernelLevel::Portable, KernelLevel::Mmx, KernelLevel::IntegerSse);
+inline constexpr std::array kEveryLevel{KernelLevel::Portable, KernelLevel::Mmx, KernelLevel::IntegerSse};
+inline const auto kAllLevels = ::testing::ValuesIn(kEveryLevel);
 
 inline std::string levelName(const ::testing::TestParamInfo<KernelLevel>& info) {
   switch (info.param) {

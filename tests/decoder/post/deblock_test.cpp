@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "decoder/dsp/kernel_table.h"
+#include "tests/decoder/dsp/kernel_levels.h"
 
 namespace {
 
 using nubra::dsp::KernelLevel;
 using nubra::dsp::PlanePointers;
 
-constexpr std::array kLevels{KernelLevel::Portable, KernelLevel::Mmx, KernelLevel::IntegerSse};
+using nubra::dsp::test::kEveryLevel;
 
 // A picture of macroblocks with a guard column and row of 0xEE around the visible area.
 struct Picture {
@@ -65,7 +66,7 @@ TEST(Deblock, StepAcrossAVerticalEdgeInDefaultAndDcOffsetMode) {
   Picture src(2, 2);
   src.fillVisible([](int x, int) { return x < 16 ? 100 : 110; });
   const std::vector<int8_t> q(4, 20);
-  for (KernelLevel level : kLevels) {
+  for (KernelLevel level : kEveryLevel) {
     // Six flat pairs per row, 24 per group: below a count threshold of 25 the default mode moves s4 and s5 by 2.
     Picture soft = deblock(level, src, q, 1, {1, 25, 40});
     // At the default threshold of 20 the group is flat and spans less than 2·QP: DC offset smoothing.
@@ -84,7 +85,7 @@ TEST(Deblock, RangeTestsOfFlatGroups) {
   columns.fillVisible([](int x, int) { return x < 16 ? 100 : 110; });
   rows.fillVisible([](int, int r) { return r < 16 ? 100 : 110; });
   const std::vector<int8_t> q(4, 5);
-  for (KernelLevel level : kLevels) {
+  for (KernelLevel level : kEveryLevel) {
     Picture v = deblock(level, columns, q, 1, {});
     Picture h = deblock(level, rows, q, 2, {});
     for (int r = 0; r < 32; ++r) EXPECT_EQ(lumaRow(v, r, 0, 32), lumaRow(columns, r, 0, 32));
@@ -102,7 +103,7 @@ TEST(Deblock, CountExactlyAtTheThresholdSelectsDcOffsetMode) {
   Picture src(2, 2);
   src.fillVisible([](int x, int) { return x < 16 ? 100 : x < 19 ? 110 : 112; });
   const std::vector<int8_t> q(4, 20);
-  for (KernelLevel level : kLevels) {
+  for (KernelLevel level : kEveryLevel) {
     Picture at = deblock(level, src, q, 1, {1, 20, 40});
     Picture above = deblock(level, src, q, 1, {1, 21, 40});
     EXPECT_NE(at.Y(12, 0), 100);     // DC offset mode reaches s1
@@ -116,7 +117,7 @@ TEST(Deblock, MaskZeroCopiesTheMacroblockAndNothingElse) {
   std::mt19937 rng(4);
   src.fillVisible([&](int, int) { return static_cast<int>(rng() & 0xFF); });
   const std::vector<int8_t> q(6, 31);
-  for (KernelLevel level : kLevels) {
+  for (KernelLevel level : kEveryLevel) {
     Picture dst = deblock(level, src, q, 0, {});
     EXPECT_EQ(dst.y, src.y);
     EXPECT_EQ(dst.u, src.u);

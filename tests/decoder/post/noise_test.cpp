@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "decoder/dsp/kernel_table.h"
+#include "tests/decoder/dsp/kernel_levels.h"
 
 namespace {
 
 using nubra::dsp::KernelLevel;
 using nubra::dsp::NoiseState;
 
-constexpr std::array kLevels{KernelLevel::Portable, KernelLevel::Mmx, KernelLevel::IntegerSse};
+using nubra::dsp::test::kEveryLevel;
 
 std::vector<uint8_t> randomPicture(int stride, int rows, uint32_t seed) {
   std::mt19937 rng(seed);
@@ -48,7 +49,7 @@ TEST(Noise, GeneratorFollowsItsLaggedXorRecurrence) {
 }
 
 TEST(Noise, StrengthOneChangesSamplesByAtMostOne) {
-  for (KernelLevel level : kLevels) {
+  for (KernelLevel level : kEveryLevel) {
     const auto& post = nubra::dsp::decoderKernels(level).post;
     NoiseState state;
     nubra::dsp::initNoiseState(state, 64);
@@ -82,7 +83,7 @@ TEST(Noise, VectorMembersEqualPortableAndRestartRepeatsTheGrain) {
       portable.noiseFrame(reference, picture.data(), kCols, kRows);
       expected.push_back(picture);
     }
-    for (KernelLevel level : kLevels) {
+    for (KernelLevel level : kEveryLevel) {
       const auto& post = nubra::dsp::decoderKernels(level).post;
       NoiseState state;
       nubra::dsp::initNoiseState(state, kStride);
@@ -99,7 +100,7 @@ TEST(Noise, VectorMembersEqualPortableAndRestartRepeatsTheGrain) {
 }
 
 TEST(Noise, MacroblocksBeyondTheStrideAreLeftAlone) {
-  for (KernelLevel level : kLevels) {
+  for (KernelLevel level : kEveryLevel) {
     const auto& post = nubra::dsp::decoderKernels(level).post;
     NoiseState state;
     nubra::dsp::initNoiseState(state, 32);

@@ -19,13 +19,9 @@ using test::ReaderOver;
 
 constexpr char kEscape[] = "0000011";
 
-void putCode(BitWriter& w, const char* code) {
-  for (const char* c = code; *c; ++c) w.putBit(*c == '1');
-}
-
 // A coefficient written with the fixed-length escape, so that any run and level can be coded.
 void putFixed(BitWriter& w, int last, int run, int level) {
-  putCode(w, kEscape);
+  w.putCode(kEscape);
   w.put(3, 2);
   w.putBit(last);
   w.put(static_cast<std::uint32_t>(run), 6);
@@ -64,7 +60,7 @@ TEST_F(NubraBlock, CoefficientIndex63IsAcceptedAnd64Refused) {
   core().useIntraDcVlc = 1;
   for (auto [run, result] : {std::pair{62, 1}, std::pair{63, 0}}) {
     BitWriter w;
-    putCode(w, "011");  // dct_dc_size 0
+    w.putCode("011");  // dct_dc_size 0
     putFixed(w, 1, run, 1);
     ReaderOver r(finish(w));
     EXPECT_EQ(blockIntra(core().decodePicture, r.reader, core(), block.data(), 0, 1), result) << "run " << run;
@@ -119,7 +115,7 @@ TEST_F(NubraBlock, DcVlcIntraBlockIsPredictedFromTheBorder) {
   core().useIntraDcVlc = 1;
   core().quantiser = 4;
   BitWriter w;
-  putCode(w, "10");
+  w.putCode("10");
   w.put(3, 2);
   ReaderOver r(finish(w));
   ASSERT_EQ(blockIntra(core().decodePicture, r.reader, core(), block.data(), 0, 0), 1);
@@ -151,7 +147,7 @@ TEST_F(NubraBlock, DcOnlyIntraBlockIgnoresWhatTheWorkAreaHolds) {
     if (c.shortHeader) {
       w.put(131, 8);
     } else if (c.dcVlc) {
-      putCode(w, "10");
+      w.putCode("10");
       w.put(3, 2);
     }
     ReaderOver r(finish(w));
@@ -300,7 +296,7 @@ TEST_F(NubraBlock, MpegInterBlockRunsMismatchControl) {
   core().vol.quantType = 1;
   for (int i = 0; i < 64; ++i) core().vol.nonintraQuantMatrix[i] = 16;
   BitWriter w;
-  putCode(w, "10");  // inter code (last 0, run 0, level 1): (2 + 1) * 16 / 16 = 3 at position 0
+  w.putCode("10");  // inter code (last 0, run 0, level 1): (2 + 1) * 16 / 16 = 3 at position 0
   w.putBit(0);
   putFixed(w, 1, 0, 1);  // position 1: 3 again
   ReaderOver r(finish(w));

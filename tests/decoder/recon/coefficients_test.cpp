@@ -19,10 +19,6 @@ using test::DataRow;
 using test::ReaderOver;
 using test::readTableData;
 
-void putCode(BitWriter& w, const std::string& code) {
-  for (char c : code) w.putBit(c == '1');
-}
-
 struct Event {
   int last, run, level;
 };
@@ -82,24 +78,24 @@ TEST(NubraBlockCodes, EveryCodeOfTheIntraAndInterTablesWithEachEscape) {
       sign ^= 1;
       {
         BitWriter w;
-        putCode(w, code);
+        w.putCode(code);
         w.putBit(sign);
         expectEvent(c.decode, w, {e.last, e.run, sign ? -e.level : e.level}, what);
       }
       {  // type 1: level + LMAX(run, last)
         BitWriter w;
-        putCode(w, t.escape);
+        w.putCode(t.escape);
         w.putBit(0);
-        putCode(w, code);
+        w.putCode(code);
         w.putBit(sign);
         const int level = e.level + t.lmax.at({e.last, e.run});
         expectEvent(c.decode, w, {e.last, e.run, sign ? -level : level}, what + " escape 1");
       }
       {  // type 2: run + RMAX(level, last) + 1
         BitWriter w;
-        putCode(w, t.escape);
+        w.putCode(t.escape);
         w.put(2, 2);
-        putCode(w, code);
+        w.putCode(code);
         w.putBit(sign);
         const int run = e.run + t.rmax.at({e.last, e.level}) + 1;
         expectEvent(c.decode, w, {e.last, run, sign ? -e.level : e.level}, what + " escape 2");
@@ -109,7 +105,7 @@ TEST(NubraBlockCodes, EveryCodeOfTheIntraAndInterTablesWithEachEscape) {
     const Event fixed[] = {{0, 0, 2047}, {1, 63, -2048}, {0, 17, -1}, {1, 5, 300}, {0, 0, 0}};
     for (const Event& e : fixed) {
       BitWriter w;
-      putCode(w, t.escape);
+      w.putCode(t.escape);
       w.put(3, 2);
       w.putBit(e.last);
       w.put(static_cast<std::uint32_t>(e.run), 6);
@@ -134,9 +130,9 @@ TEST(NubraBlockCodes, CodesOutsideTheTablesAreInvalid) {
   for (CoefficientDecoder decode : {decodeCoefIntra, decodeCoefInter}) {
     for (std::uint32_t form : {0u, 2u}) {
       BitWriter w;
-      putCode(w, "0000011");
+      w.putCode("0000011");
       w.put(form, form == 0 ? 1 : 2);
-      putCode(w, "0000011");
+      w.putCode("0000011");
       w.put(0xFFFFFF, 24);
       ReaderOver r(w.data());
       CoefficientEvent event{};
@@ -150,14 +146,14 @@ TEST(NubraBlockCodes, ShortHeaderUsesTheInterCodesAndItsOwnEscape) {
   const CodeTable t = loadCodes("mpeg4_tcoef_inter");
   for (const auto& [code, e] : t.events) {
     BitWriter w;
-    putCode(w, code);
+    w.putCode(code);
     w.putBit(1);
     expectEvent(decodeCoefShortHeader, w, {e.last, e.run, -e.level}, "short header code " + code);
   }
   const Event fixed[] = {{1, 63, 127}, {0, 0, -128}, {0, 3, 0}, {1, 9, -1}};
   for (const Event& e : fixed) {
     BitWriter w;
-    putCode(w, t.escape);
+    w.putCode(t.escape);
     w.putBit(e.last);
     w.put(static_cast<std::uint32_t>(e.run), 6);
     w.putSigned(e.level, 8);
@@ -174,13 +170,13 @@ TEST(NubraBlockCodes, EveryReversibleCodeAndItsEscape) {
     for (const auto& [code, e] : t.events) {
       sign ^= 1;
       BitWriter w;
-      putCode(w, code);
+      w.putCode(code);
       w.putBit(sign);
       expectEvent(c.decode, w, {e.last, e.run, sign ? -e.level : e.level}, std::string(c.file) + " code " + code);
     }
     for (const Event& e : {Event{1, 40, -2047}, Event{0, 0, 1000}}) {
       BitWriter w;
-      putCode(w, t.escape);
+      w.putCode(t.escape);
       w.putBit(1);
       w.putBit(e.last);
       w.put(static_cast<std::uint32_t>(e.run), 6);
@@ -201,7 +197,7 @@ TEST(NubraBlockCodes, DcSizeCodesAndTheirZeroForms) {
     ASSERT_EQ(rows.size(), 13u);
     for (const DataRow& row : rows) {
       BitWriter w;
-      putCode(w, row.code);
+      w.putCode(row.code);
       w.put(0xFFFF, 16);
       ReaderOver r(w.data());
       EXPECT_EQ(decode(r.reader), std::stoi(row.words.at(0))) << file << " " << row.code;

@@ -16,10 +16,6 @@ using test::DecoderFixture;
 using test::ReaderOver;
 using test::readTableData;
 
-void putCode(BitWriter& w, const std::string& code) {
-  for (char c : code) w.putBit(c == '1');
-}
-
 // The code word of a motion code, from the data file.
 std::string motionCodeWord(int value) {
   for (const auto& row : readTableData("mpeg4_mvd")) {
@@ -34,7 +30,7 @@ TEST(NubraMotionVector, EveryMotionCodeAndTheElevenZeroPrefix) {
   ASSERT_EQ(rows.size(), 65u);
   for (const auto& row : rows) {
     BitWriter w;
-    putCode(w, row.code);
+    w.putCode(row.code);
     w.put(0xFFFFFFFF, 32);
     ReaderOver r(w.data());
     EXPECT_EQ(decodeMotionCode(r.reader), std::stoi(row.words.at(0))) << row.code;
@@ -57,7 +53,7 @@ TEST(NubraMotionVector, ResidualAndWrap) {
                         {3, 1, 3, 4}, {3, 0, 0, 0},     {7, 32, 63, 2048}, {7, -1, 0, -1}};
   for (const Case& c : cases) {
     BitWriter w;
-    putCode(w, motionCodeWord(c.code));
+    w.putCode(motionCodeWord(c.code));
     if (c.fcode > 1 && c.code != 0) w.put(c.residual, c.fcode - 1);
     w.put(0xFFFFFFFF, 32);
     const std::int64_t bits = w.bitCount() - 32;
@@ -80,8 +76,8 @@ class NubraMotionVectorPrediction : public ::testing::Test {
   // Decodes one vector of the given differences (f_code 1).
   int decode(int dx, int dy, int column, int row, int block) {
     BitWriter w;
-    putCode(w, motionCodeWord(dx));
-    putCode(w, motionCodeWord(dy));
+    w.putCode(motionCodeWord(dx));
+    w.putCode(motionCodeWord(dy));
     w.put(0xFFFFFFFF, 32);
     ReaderOver r(w.data());
     return decodeMotionVector(r.reader, core(), column, row, block);
@@ -134,12 +130,12 @@ TEST_F(NubraMotionVectorPrediction, RightEdgeUsesTheZeroBorder) {
 void putDifference(BitWriter& w, int difference, int fcode) {
   const int f = 1 << (fcode - 1);
   if (difference == 0) {
-    putCode(w, motionCodeWord(0));
+    w.putCode(motionCodeWord(0));
     return;
   }
   const int magnitude = difference < 0 ? -difference : difference;
   const int code = (magnitude - 1) / f + 1;
-  putCode(w, motionCodeWord(difference < 0 ? -code : code));
+  w.putCode(motionCodeWord(difference < 0 ? -code : code));
   if (fcode > 1) w.put(std::uint32_t((magnitude - 1) % f), fcode - 1);
 }
 

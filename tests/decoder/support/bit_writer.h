@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace nubra::test {
@@ -14,6 +15,10 @@ class BitWriter {
   // A signed value in n bits (two's complement).
   void putSigned(int32_t value, int n) { put(uint32_t(value), n); }
   void putMarker() { putBit(1); }
+  // A code written as its text of '0' and '1' characters, as code tables print them.
+  void putCode(std::string_view code) {
+    for (char c : code) putBit(c == '1');
+  }
   // A 32-bit start code 00 00 01 xx (after byte alignment with zero bits when needed).
   void startCode(uint8_t code);
   // next_start_code stuffing: a '0' and then '1' bits up to the byte boundary (a whole 0x7F byte when aligned).

@@ -6,6 +6,7 @@
 #include "gui/forms/make_quib_form.h"
 #include "platform/byte_order.h"
 #include "platform/process.h"
+#include "platform/sanitizers.h"
 #include "platform/temp_file.h"
 #include "tests/common/folder_listing.h"
 #include "tests/gui/forms/form_test_support.h"
@@ -199,7 +200,7 @@ TEST_F(MainWindow, AOneMegabyteLineLoadsAndTheWindowAnswers) {
   // Generous: it takes a few tens of milliseconds here (a few hundred under the sanitizers, which slow every line
   // of Qt's layout several times over, hence their larger bound); a table that lays out the whole text takes about
   // a second for each repaint, several under the sanitizers.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(PEMU_ADDRESS_SANITIZER) || defined(PEMU_THREAD_SANITIZER)
   constexpr qint64 kAnswerMs = 3000;
 #else
   constexpr qint64 kAnswerMs = 1000;
