@@ -61,6 +61,19 @@ __m128i rowPass(const RowConstants& c, __m128i x, int row) {
 
 __m128i hi(__m128i a, std::int16_t c) { return _mm_mulhi_epi16(a, _mm_set1_epi16(c)); }
 
+// The last step of the column pass: the even parts a0..a3 and the odd parts b0..b3 give the eight output rows.
+void columnOutputs(__m128i a0, __m128i a1, __m128i a2, __m128i a3, __m128i b0, __m128i b1, __m128i b2, __m128i b3,
+                   __m128i out[8]) {
+  out[0] = _mm_srai_epi16(_mm_adds_epi16(a0, b0), idct::kColumnShift);
+  out[1] = _mm_srai_epi16(_mm_adds_epi16(a1, b1), idct::kColumnShift);
+  out[2] = _mm_srai_epi16(_mm_adds_epi16(a2, b2), idct::kColumnShift);
+  out[3] = _mm_srai_epi16(_mm_adds_epi16(a3, b3), idct::kColumnShift);
+  out[4] = _mm_srai_epi16(_mm_subs_epi16(a3, b3), idct::kColumnShift);
+  out[5] = _mm_srai_epi16(_mm_subs_epi16(a2, b2), idct::kColumnShift);
+  out[6] = _mm_srai_epi16(_mm_subs_epi16(a1, b1), idct::kColumnShift);
+  out[7] = _mm_srai_epi16(_mm_subs_epi16(a0, b0), idct::kColumnShift);
+}
+
 // Column pass over the eight rows of the intermediate block; out receives the eight output rows.
 void columnPass(const __m128i x[8], __m128i out[8]) {
   const __m128i tp17 = _mm_adds_epi16(x[1], hi(x[7], idct::kT1));
@@ -83,14 +96,7 @@ void columnPass(const __m128i x[8], __m128i out[8]) {
   const __m128i a3 = _mm_subs_epi16(tp04, tp26);
   const __m128i a1 = _mm_adds_epi16(tm04, tm26);
   const __m128i a2 = _mm_subs_epi16(tm04, tm26);
-  out[0] = _mm_srai_epi16(_mm_adds_epi16(a0, b0), idct::kColumnShift);
-  out[1] = _mm_srai_epi16(_mm_adds_epi16(a1, b1), idct::kColumnShift);
-  out[2] = _mm_srai_epi16(_mm_adds_epi16(a2, b2), idct::kColumnShift);
-  out[3] = _mm_srai_epi16(_mm_adds_epi16(a3, b3), idct::kColumnShift);
-  out[4] = _mm_srai_epi16(_mm_subs_epi16(a3, b3), idct::kColumnShift);
-  out[5] = _mm_srai_epi16(_mm_subs_epi16(a2, b2), idct::kColumnShift);
-  out[6] = _mm_srai_epi16(_mm_subs_epi16(a1, b1), idct::kColumnShift);
-  out[7] = _mm_srai_epi16(_mm_subs_epi16(a0, b0), idct::kColumnShift);
+  columnOutputs(a0, a1, a2, a3, b0, b1, b2, b3, out);
 }
 
 // The row pass of an empty row leaves only its rounder, shifted: rows 1 and 2 give 1 in every lane, rows 3..7
@@ -131,14 +137,7 @@ void columnPassRowZero(__m128i x0, __m128i out[8]) {
   const __m128i a2 = _mm_subs_epi16(x0, _mm_set1_epi16(k.tm26));
   const __m128i b0 = _mm_set1_epi16(k.b[0]), b1 = _mm_set1_epi16(k.b[1]);
   const __m128i b2 = _mm_set1_epi16(k.b[2]), b3 = _mm_set1_epi16(k.b[3]);
-  out[0] = _mm_srai_epi16(_mm_adds_epi16(a0, b0), idct::kColumnShift);
-  out[1] = _mm_srai_epi16(_mm_adds_epi16(a1, b1), idct::kColumnShift);
-  out[2] = _mm_srai_epi16(_mm_adds_epi16(a2, b2), idct::kColumnShift);
-  out[3] = _mm_srai_epi16(_mm_adds_epi16(a3, b3), idct::kColumnShift);
-  out[4] = _mm_srai_epi16(_mm_subs_epi16(a3, b3), idct::kColumnShift);
-  out[5] = _mm_srai_epi16(_mm_subs_epi16(a2, b2), idct::kColumnShift);
-  out[6] = _mm_srai_epi16(_mm_subs_epi16(a1, b1), idct::kColumnShift);
-  out[7] = _mm_srai_epi16(_mm_subs_epi16(a0, b0), idct::kColumnShift);
+  columnOutputs(a0, a1, a2, a3, b0, b1, b2, b3, out);
 }
 
 // Blocks whose rows 1..7 are all empty (intra blocks without AC coefficients, many inter blocks) are so common
