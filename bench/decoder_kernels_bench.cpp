@@ -185,14 +185,11 @@ BENCHMARK(DequantH263)->Arg(0)->Arg(1);
 
 namespace {
 
-// Nanoseconds per 16x16 half-pel block (diagonal, rounding) and per 8x8 block, portable and vector.
-template <int Size>
-void HalfPelDiagonal(benchmark::State& state) {
-  const auto& kernels = nubra::dsp::decoderKernels(levelOf(state)).halfpel;
-  const auto fn = Size == 16 ? kernels.block16x16[0][nubra::dsp::kHalfPelDiagonal]
-                             : kernels.block8x8[0][nubra::dsp::kHalfPelDiagonal];
+// Runs a half-pel kernel over kBlocks blocks of a patterned source, each block at another offset.
+template <typename Kernel>
+void predictHalfPelBlocks(benchmark::State& state, Kernel fn) {
   constexpr int kStride = 64;
-  std::vector<std::uint8_t> src(kStride * (kBlocks / 4 + 17)), dst(kStride * (kBlocks / 4 + 17));
+  std::vector<std::uint8_t> src(kStride * (kBlocks / 4 + 17)), dst(kStride * (kBlocks / 4 + 17), 100);
   for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<std::uint8_t>(i * 13);
   for (auto _ : state) {
     for (int i = 0; i < kBlocks; ++i)
@@ -200,6 +197,14 @@ void HalfPelDiagonal(benchmark::State& state) {
     benchmark::DoNotOptimize(dst.data());
   }
   setBlocksProcessed(state);
+}
+
+// Nanoseconds per 16x16 half-pel block (diagonal, rounding) and per 8x8 block, portable and vector.
+template <int Size>
+void HalfPelDiagonal(benchmark::State& state) {
+  const auto& kernels = nubra::dsp::decoderKernels(levelOf(state)).halfpel;
+  predictHalfPelBlocks(state, Size == 16 ? kernels.block16x16[0][nubra::dsp::kHalfPelDiagonal]
+                                         : kernels.block8x8[0][nubra::dsp::kHalfPelDiagonal]);
 }
 
 BENCHMARK(HalfPelDiagonal<16>)->Arg(0)->Arg(1);
@@ -210,17 +215,8 @@ BENCHMARK(HalfPelDiagonal<8>)->Arg(0)->Arg(1);
 template <int Size>
 void HalfPelAverageDiagonal(benchmark::State& state) {
   const auto& kernels = nubra::dsp::decoderKernels(levelOf(state)).halfpel;
-  const auto fn = Size == 16 ? kernels.average16x16[nubra::dsp::kHalfPelDiagonal]
-                             : kernels.average8x8[nubra::dsp::kHalfPelDiagonal];
-  constexpr int kStride = 64;
-  std::vector<std::uint8_t> src(kStride * (kBlocks / 4 + 17)), dst(kStride * (kBlocks / 4 + 17), 100);
-  for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<std::uint8_t>(i * 13);
-  for (auto _ : state) {
-    for (int i = 0; i < kBlocks; ++i)
-      fn(src.data() + (i % 32) + (i / 32) * kStride, dst.data() + (i / 32) * kStride, kStride, kStride);
-    benchmark::DoNotOptimize(dst.data());
-  }
-  setBlocksProcessed(state);
+  predictHalfPelBlocks(state, Size == 16 ? kernels.average16x16[nubra::dsp::kHalfPelDiagonal]
+                                         : kernels.average8x8[nubra::dsp::kHalfPelDiagonal]);
 }
 
 BENCHMARK(HalfPelAverageDiagonal<16>)->Arg(0)->Arg(1);
