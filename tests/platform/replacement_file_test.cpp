@@ -17,14 +17,8 @@ using namespace platform;
 
 namespace {
 
-std::string contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void putFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+using scratch::contents;
+using scratch::putFile;
 
 bool writeText(const ReplacementFile& file, const std::string& text) {
   return writeFully(file.fd(), text.data(), text.size());

@@ -1,5 +1,5 @@
 #pragma once
-// A private scratch folder per test, removed afterwards.
+// A private scratch folder per test, removed afterwards, and the whole-file reads and writes the tests make in it.
 
 #include "platform/temp_file.h"
 
@@ -7,7 +7,9 @@
 
 #include <dirent.h>
 
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 
 class ScratchFolder {
@@ -32,3 +34,19 @@ class ScratchFolder {
  private:
   std::string path_;
 };
+
+namespace scratch {
+
+// The bytes of a file ("" when it cannot be read).
+inline std::string contents(const std::string& path) {
+  std::ostringstream bytes;
+  bytes << std::ifstream(path, std::ios::binary).rdbuf();
+  return bytes.str();
+}
+
+// Creates or replaces a file holding `bytes`.
+inline void putFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+}  // namespace scratch
