@@ -183,6 +183,16 @@ struct FileCloser {
 };
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
+// Closes a file of pictures. false, with a message and the file removed, when any write to it failed (the stream's
+// error flag keeps a failed write until the close): a file short of pictures must not pass for the whole stream.
+bool closePictureFile(FileHandle file, const std::string& path) {
+  const bool written = std::ferror(file.get()) == 0;
+  if (std::fclose(file.release()) == 0 && written) return true;
+  std::fprintf(stderr, "nubra_dec: cannot write %s\n", path.c_str());
+  std::remove(path.c_str());
+  return false;
+}
+
 // The picture size an MPEG-4 or short-header stream gives itself: that of the first chunk whose headers give one.
 // false when no chunk does.
 bool findStreamPictureSize(const nubra::DecInitParams& params, const std::vector<nubra::tools::Chunk>& chunks,
@@ -385,26 +395,18 @@ int main(int argc, char** argv) {
       status = 1;
     }
     writeDeliveredPicture(&vops);
-    if (pictures && fullResult == 0 &&
-        std::fwrite(picture.data(), 1, picture.size(), pictures.get()) != picture.size()) {
-      std::fprintf(stderr, "nubra_dec: cannot write %s\n", options.out.c_str());
-      status = 1;
-    }
+    // A failed write shows when the file is closed.
+    if (pictures && fullResult == 0) std::fwrite(picture.data(), 1, picture.size(), pictures.get());
     if (options.headers) {
       nubra::DecHeaderFields fields;
       nubra::nubraHeaderFields(headerInstance, &fields);
       printHeaders(i, chunk.size(), result != 0 ? result : fullResult, fields, vops.text);
     }
   }
-  if (deliverHeldPicture(fullInstance, &picture, &vops) && pictures &&
-      std::fwrite(picture.data(), 1, picture.size(), pictures.get()) != picture.size()) {
-    status = 1;
+  if (deliverHeldPicture(fullInstance, &picture, &vops) && pictures) {
+    std::fwrite(picture.data(), 1, picture.size(), pictures.get());
   }
-  if (pictures && std::fclose(pictures.release()) != 0) status = 1;
-  if (yuv && std::fclose(yuv.release()) != 0) {
-    std::fprintf(stderr, "nubra_dec: cannot write %s\n", options.yuv.c_str());
-    std::remove(options.yuv.c_str());
-    return 1;
-  }
-  return status;
+  const bool picturesWritten = !pictures || closePictureFile(std::move(pictures), options.out);
+  const bool yuvWritten = !yuv || closePictureFile(std::move(yuv), options.yuv);
+  return picturesWritten && yuvWritten ? status : 1;
 }

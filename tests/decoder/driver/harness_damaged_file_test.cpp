@@ -129,6 +129,24 @@ TEST(NubraHarnessDamagedFile, EarlyExitsReleaseTheDecodersAndSayWhy) {
   }
 }
 
+// A picture file that cannot take every picture (here past a file-size cap, as on a full disk) is removed and the
+// run fails, saying so once: a shortened file must not pass for the whole stream.
+TEST(NubraHarnessDamagedFile, APictureFileThatCannotTakeEveryPictureIsRemoved) {
+  const std::string clip = test::clipPath("intra_qcif");  // pictures of 38016 bytes
+  ScratchFolder folder;
+  const std::string output = folder.file("pictures");
+  const std::vector<std::string> options[] = {{"--yuv", output}, {"--format", "i420", "--out", output}};
+  for (std::vector<std::string> arguments : options) {
+    SCOPED_TRACE(arguments[0]);
+    arguments.push_back(clip);
+    const ProgramRun run =
+        runProgram(std::string(PEMU_TOOLS_DIR) + "/nubra_dec", arguments, ".", {}, /*fileSizeLimit=*/50000);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "nubra_dec: cannot write " + output + "\n");
+    EXPECT_TRUE(folder.names().empty());
+  }
+}
+
 // A chunk the decoder refuses is named with the decoder's result, so that a failed run always says why.
 TEST(NubraHarnessDamagedFile, AChunkTheDecoderRefusesIsNamed) {
   const std::string clip = std::string(PEMU_TEST_DATA_DIR) + "/avi/damaged_garbage_after_vol.avi";
