@@ -164,6 +164,20 @@ TEST_F(JoindleMux, LargeAndSmallChunksAreCopiedAlike) {
   EXPECT_TRUE(large && small);
 }
 
+// Every chunk of stream `stream` in `to` (whose bytes are `toBytes`) holds the data of the same chunk in `from`, and
+// the pad byte after a chunk of odd size is zero.
+void expectSameChunksPaddedWithZeros(const MuxedFile& from, const MuxedFile& to, const std::vector<uint8_t>& toBytes,
+                                     size_t stream) {
+  const auto a = from.ofStream(stream), b = to.ofStream(stream);
+  ASSERT_EQ(a.size(), b.size()) << "stream " << stream;
+  for (size_t i = 0; i < a.size(); ++i) {
+    ASSERT_EQ(from.data(a[i]), to.data(b[i])) << stream << "/" << i;
+    if (b[i].size & 1) {
+      ASSERT_EQ(toBytes[b[i].dataPosition + b[i].size], 0) << "pad of " << stream << "/" << i;
+    }
+  }
+}
+
 // Chunks whose headers stay as they are go to the output as runs of source bytes, large chunks starting a run and
 // small ones joining it, through the pad bytes of odd chunks where the source holds a zero there. A source whose
 // order is the output's (two audio chunks before each frame) with large video chunks of odd and even sizes, and
@@ -215,16 +229,7 @@ TEST_F(JoindleMux, RunsOfUnchangedChunksKeepEveryByteAndZeroPads) {
     ASSERT_EQ(run.result, 0) << (run.errors.empty() ? "" : run.errors[0]);
     const MuxedFile to = readMuxed(out);
     const std::vector<uint8_t> bytes = readFile(out);
-    for (size_t s = 0; s < 2; ++s) {
-      const auto a = from.ofStream(s), b = to.ofStream(s);
-      ASSERT_EQ(a.size(), b.size());
-      for (size_t i = 0; i < a.size(); ++i) {
-        ASSERT_EQ(from.data(a[i]), to.data(b[i])) << s << "/" << i;
-        if (b[i].size & 1) {
-          ASSERT_EQ(bytes[b[i].dataPosition + b[i].size], 0) << "pad of " << s << "/" << i;
-        }
-      }
-    }
+    for (size_t stream = 0; stream < 2; ++stream) expectSameChunksPaddedWithZeros(from, to, bytes, stream);
     if (partLimit < (1u << 30)) {
       EXPECT_GT(to.parts.size(), 2u);
     }
@@ -254,15 +259,7 @@ TEST_F(JoindleMux, LargeChunksWithAnotherFilesFramesBetweenThemKeepEveryByte) {
     const MuxRun run = mux({"-o", out, "-W", "1", "-v", path, "-a", dataFile("audio/tone.mp3")}, partLimit);
     ASSERT_EQ(run.result, 0) << (run.errors.empty() ? "" : run.errors[0]);
     const MuxedFile to = readMuxed(out);
-    const std::vector<uint8_t> bytes = readFile(out);
-    const auto a = from.ofStream(0), b = to.ofStream(0);
-    ASSERT_EQ(a.size(), b.size());
-    for (size_t i = 0; i < a.size(); ++i) {
-      ASSERT_EQ(from.data(a[i]), to.data(b[i])) << i;
-      if (b[i].size & 1) {
-        ASSERT_EQ(bytes[b[i].dataPosition + b[i].size], 0) << "pad of " << i;
-      }
-    }
+    expectSameChunksPaddedWithZeros(from, to, readFile(out), 0);
     std::vector<uint8_t> audio;
     for (const MuxedChunk& c : to.ofStream(1)) {
       const std::vector<uint8_t> frame = to.data(c);
