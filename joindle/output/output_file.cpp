@@ -108,7 +108,7 @@ void OutputFile::handOverPipe() {
   if (piped_ == 0) return;
   const size_t bytes = std::exchange(piped_, 0);
   platform::SplicePipe& pipe = pipes_[filling_];
-  if (!pipeCopy_) {
+  if (!outputTakesPipes_) {
     writeThroughMemory(pipe, bytes);
     return;
   }
@@ -126,6 +126,7 @@ void OutputFile::finishWriter() {
   if (left == 0) return;
   errno = result.error;
   if (errno != EINVAL) writeFailed();
+  outputTakesPipes_ = false;
   pipeCopy_ = false;
   writeThroughMemory(pipes_[filling_ ^ 1], left);
 }

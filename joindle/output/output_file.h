@@ -94,7 +94,7 @@ class OutputFile {
   // Waits for the writer thread, then hands it the filling pipe and fills the other one.
   void handOverPipe();
   // Waits until the pipe handed over is in the file; where the kernel refused to move it, its bytes go through
-  // memory and the pipes are used no more.
+  // memory and the pipes take no more runs.
   void finishWriter();
   // Reads `bytes` bytes out of a pipe and writes them to the file.
   void writeThroughMemory(platform::SplicePipe& pipe, size_t bytes);
@@ -130,6 +130,9 @@ class OutputFile {
   size_t handed_ = 0;
   size_t piped_ = 0;
   bool pipeCopy_ = true;
+  // Cleared once the kernel has refused to move a pipe's pages to this file: what the pipes hold then goes through
+  // memory.
+  bool outputTakesPipes_ = true;
   // Made with the first pipe handed over; ended before the file is closed.
   std::unique_ptr<platform::PipeWriter> writer_;
 };
