@@ -32,8 +32,8 @@ test-asan: deps
 
 # ThreadSanitizer over the suites that start threads; only the programs that hold them are built, and each
 # test runs several times, since a race shows only when the threads happen to meet.
-TSAN_SUITES ?= ^(CallThread|Mutex|Logger|LogManager)
-TSAN_TARGETS ?= support_thread_tests log_exit_probe
+TSAN_SUITES ?= ^(CallThread|Mutex|Logger|LogManager|PipeWriter)
+TSAN_TARGETS ?= support_thread_tests log_exit_probe platform_thread_tests
 TSAN_REPEAT ?= 5
 test-tsan: deps
 	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPEMU_SANITIZE=thread $(SANITIZER_COMPILERS) \

@@ -131,6 +131,7 @@ class Inputs {
     uint8_t riffSize[4];
     putLe32(riffSize, static_cast<uint32_t>(moviType + movi + idx1.size() - 8));
     platform::writeFullyAt(fd.get(), riffSize, 4, 4);
+    settle(fd.get());
   }
 
   void writeAudio(const std::string& path) const {
@@ -148,7 +149,12 @@ class Inputs {
       }
     }
     platform::writeFully(fd.get(), block.data(), block.size());
+    settle(fd.get());
   }
+
+  // The new file goes to disk before any run: its writing back would otherwise take the machine's time during the
+  // first runs.
+  static void settle(int fd) { ::fsync(fd); }
 
   std::string folder_;
   uint32_t frames_ = 0;

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace joindle {
 
@@ -74,6 +75,7 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::discard() {
+  writer_.reset();
   if (append_) {
     if (!fd_.valid()) fd_.reset(platform::openFile(writePath_, platform::OpenMode::ReadWrite));
     if (fd_.valid()) platform::truncateFile(fd_.get(), static_cast<int64_t>(start_));
@@ -97,36 +99,66 @@ void OutputFile::writeBuffer() {
 }
 
 void OutputFile::drainPipe() {
+  handOverPipe();
+  finishWriter();
+}
+
+void OutputFile::handOverPipe() {
+  finishWriter();
   if (piped_ == 0) return;
-  const size_t moved = pipe_.moveToFile(fd_.get(), piped_);
-  flushed_ += moved;
-  piped_ -= moved;
-  if (piped_ == 0) return;
-  // An output the kernel cannot move pages to takes the bytes through memory, and the pipe is used no more.
+  const size_t bytes = std::exchange(piped_, 0);
+  platform::SplicePipe& pipe = pipes_[filling_];
+  if (!outputTakesPipes_) {
+    writeThroughMemory(pipe, bytes);
+    return;
+  }
+  if (!writer_) writer_ = std::make_unique<platform::PipeWriter>(fd_.get());
+  writer_->start(pipe, bytes);
+  handed_ = bytes;
+  filling_ ^= 1;
+}
+
+void OutputFile::finishWriter() {
+  if (handed_ == 0) return;
+  const platform::PipeWriter::Result result = writer_->finish();
+  flushed_ += result.moved;
+  const size_t left = std::exchange(handed_, 0) - result.moved;
+  if (left == 0) return;
+  errno = result.error;
   if (errno != EINVAL) writeFailed();
+  outputTakesPipes_ = false;
   pipeCopy_ = false;
-  uint8_t bytes[64 << 10];
-  while (piped_ > 0) {
-    const int64_t n = pipe_.readOut(bytes, std::min(piped_, sizeof bytes));
-    if (n <= 0 || !platform::writeFully(fd_.get(), bytes, static_cast<size_t>(n))) writeFailed();
+  writeThroughMemory(pipes_[filling_ ^ 1], left);
+}
+
+void OutputFile::writeThroughMemory(platform::SplicePipe& pipe, size_t bytes) {
+  uint8_t chunk[64 << 10];
+  while (bytes > 0) {
+    const int64_t n = pipe.readOut(chunk, std::min(bytes, sizeof chunk));
+    if (n <= 0 || !platform::writeFully(fd_.get(), chunk, static_cast<size_t>(n))) writeFailed();
     flushed_ += static_cast<uint64_t>(n);
-    piped_ -= static_cast<size_t>(n);
+    bytes -= static_cast<size_t>(n);
   }
 }
 
 uint64_t OutputFile::pipeRun(const Run& run) {
   if (!pipeCopy_) return 0;
-  if (!pipe_.isOpen() && !pipe_.open(kPipeBytes)) {
+  if (!pipes_[0].isOpen() && !(pipes_[0].open(kPipeBytes) && pipes_[1].open(kPipeBytes))) {
     pipeCopy_ = false;
     return 0;
   }
   // The buffer's bytes go first.
   size_t sent = 0;
   while (sent < used_) {
-    const int64_t n = pipe_.takeFromMemory(buffer_.get() + sent, used_ - sent);
+    const int64_t n = pipes_[filling_].takeFromMemory(buffer_.get() + sent, used_ - sent);
     if (n == -2 && piped_ > 0) {
-      drainPipe();
-      continue;
+      handOverPipe();
+      if (pipeCopy_) continue;
+      // The pipes went through memory: the rest of the buffer follows them straight to the file.
+      if (!platform::writeFully(fd_.get(), buffer_.get() + sent, used_ - sent)) writeFailed();
+      flushed_ += used_ - sent;
+      used_ = 0;
+      return 0;
     }
     if (n <= 0) writeFailed();
     sent += static_cast<size_t>(n);
@@ -136,10 +168,11 @@ uint64_t OutputFile::pipeRun(const Run& run) {
   uint64_t done = 0;
   while (done < run.bytes) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(run.bytes - done, kPipeBytes));
-    const int64_t n = pipe_.takeFromFile(run.fd, static_cast<int64_t>(run.from + done), want);
+    const int64_t n = pipes_[filling_].takeFromFile(run.fd, static_cast<int64_t>(run.from + done), want);
     if (n == -2 && piped_ > 0) {
-      drainPipe();
-      continue;
+      handOverPipe();
+      if (pipeCopy_) continue;
+      break;
     }
     if (n == -2 || n == -3) {
       // The kernel cannot take this file's pages: the rest of the run is copied another way.
@@ -303,6 +336,7 @@ void OutputFile::patch(uint64_t position, const void* data, size_t size) {
 
 void OutputFile::commit() {
   flush();
+  writer_.reset();
   if (fd_.reset() != 0) writeFailed();
   if (!append_ && platform::renameFile(writePath_, path_) != 0) {
     throw JoindleError("Unable to create file : " + path_ + " (" + std::strerror(errno) + ")");

@@ -4,10 +4,12 @@
 // after the existing bytes, which the file is cut back to when the run fails. Writes go through one large buffer,
 // and runs of chunks that stay as they are in the source are copied by the kernel: they and the bytes written
 // between them gather in a pipe (the runs as references to the source's cached pages) that goes to the file in
-// large moves, so that the kernel copies each byte once and the file takes many short pieces in few writes.
+// large moves, so that the kernel copies each byte once and the file takes many short pieces in few writes. A
+// thread of its own moves a full pipe to the file while the next one fills.
 
 #include "platform/file.h"
 #include "platform/interrupt_cleanup.h"
+#include "platform/pipe_writer.h"
 #include "platform/splice_pipe.h"
 
 #include <cstdint>
@@ -30,7 +32,7 @@ class OutputFile {
   // Where this run's bytes begin: 0 for a new file, the old size when appending.
   uint64_t startPosition() const { return start_; }
   // The position of the next byte written (bytes the file has taken on but not yet written count).
-  uint64_t position() const { return flushed_ + piped_ + used_ + run_.bytes + (run_.zeroAfter ? 1 : 0); }
+  uint64_t position() const { return flushed_ + handed_ + piped_ + used_ + run_.bytes + (run_.zeroAfter ? 1 : 0); }
 
   void write(const void* data, size_t size);
   void zeros(size_t count);
@@ -85,12 +87,20 @@ class OutputFile {
 
   // Writes the buffer and the pending run, so that the file holds every byte taken on.
   void flush();
-  // Empties the pipe into the file, then writes the buffer.
+  // Empties the pipes into the file, then writes the buffer.
   void writeBuffer();
-  // Moves the pipe's bytes to the file.
+  // Has every byte of the pipes reach the file.
   void drainPipe();
-  // Puts the buffer's bytes and then the run into the pipe, emptying it as it fills. Gives how much of the run went
-  // in: all of it, or less where the kernel cannot take the source's pages (none without a pipe).
+  // Waits for the writer thread, then hands it the filling pipe and fills the other one.
+  void handOverPipe();
+  // Waits until the pipe handed over is in the file; where the kernel refused to move it, its bytes go through
+  // memory and the pipes take no more runs.
+  void finishWriter();
+  // Reads `bytes` bytes out of a pipe and writes them to the file.
+  void writeThroughMemory(platform::SplicePipe& pipe, size_t bytes);
+  // Puts the buffer's bytes and then the run into the filling pipe, handing it to the writer thread whenever it is
+  // full. Gives how much of the run went in: all of it, or less where the kernel cannot take the source's pages or
+  // the output refused a pipe (none without pipes).
   uint64_t pipeRun(const Run& run);
   void copyRun();
   void discard();
@@ -111,11 +121,20 @@ class OutputFile {
   platform::InterruptCleanup cleanup_;
   // Cleared once the kernel has refused to copy into this file.
   bool kernelCopy_ = true;
-  // Runs go to the file through a pipe, with the bytes written between them, in large moves; `piped_` bytes
-  // follow the file's in the pipe, ahead of the buffer's. Cleared once the kernel refuses pages to or from it.
-  platform::SplicePipe pipe_;
+  // Runs go to the file through two pipes, with the bytes written between them, in large moves: one pipe fills
+  // while the writer thread moves the other's bytes to the file. `handed_` bytes of the other pipe follow the
+  // file's, then `piped_` bytes of the filling one, then the buffer's. Cleared once the kernel refuses pages to or
+  // from a pipe.
+  platform::SplicePipe pipes_[2];
+  int filling_ = 0;
+  size_t handed_ = 0;
   size_t piped_ = 0;
   bool pipeCopy_ = true;
+  // Cleared once the kernel has refused to move a pipe's pages to this file: what the pipes hold then goes through
+  // memory.
+  bool outputTakesPipes_ = true;
+  // Made with the first pipe handed over; ended before the file is closed.
+  std::unique_ptr<platform::PipeWriter> writer_;
 };
 
 }  // namespace joindle
