@@ -190,7 +190,8 @@ void OutputFile::copyRun() {
   if (run_.bytes > 0) {
     Run run = std::move(run_);
     run_ = {};
-    const uint64_t piped = pipeRun(run);
+    // A run as long as a pipe gains nothing by gathering: the kernel copies it straight to the file.
+    const uint64_t piped = run.bytes < kPipeBytes ? pipeRun(run) : 0;
     run.from += piped;
     run.bytes -= piped;
     if (run.bytes > 0) {

@@ -5,7 +5,8 @@
 // and runs of chunks that stay as they are in the source are copied by the kernel: they and the bytes written
 // between them gather in a pipe (the runs as references to the source's cached pages) that goes to the file in
 // large moves, so that the kernel copies each byte once and the file takes many short pieces in few writes. A
-// thread of its own moves a full pipe to the file while the next one fills.
+// thread of its own moves a full pipe to the file while the next one fills. A run as long as a pipe is copied
+// straight to the file in one call.
 
 #include "platform/file.h"
 #include "platform/interrupt_cleanup.h"
@@ -46,8 +47,8 @@ class OutputFile {
   // copyRange only records it, and extends the pending run that it continues (the same file, through any of its
   // descriptors, from where the run ends), so that chunks which follow each other in the source and in the output
   // cost one call between them. Every other write first has the kernel copy the run, after the bytes written
-  // before it. Where the kernel cannot take the source's pages into the pipe, it copies the run straight to the
-  // file; where it cannot copy between the files at all, the bytes go through the buffer.
+  // before it. A run as long as a pipe, or one whose source pages the kernel cannot take into a pipe, it copies
+  // straight to the file; where it cannot copy between the files at all, the bytes go through the buffer.
   // A descriptor given here must stay open, naming the same file, until the file is committed or discarded.
   void copyRange(int fd, uint64_t position, uint64_t size, const std::string& sourcePath);
   // True when a run is pending that the bytes at `position` of the file of `fd` continue.

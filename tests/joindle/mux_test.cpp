@@ -237,7 +237,7 @@ TEST_F(JoindleMux, RunsOfUnchangedChunksKeepEveryByteAndZeroPads) {
 }
 
 // Large chunks gather with the bytes written between them (here MP3 frames of another file) and go to the file in
-// large moves; a chunk larger than all that is gathered at once goes in several. Frames of 100 KB and one of
+// large moves; a chunk larger than a pipe goes straight to the file between them. Frames of 100 KB and one of
 // 1.5 MB, odd and even sizes, in one part and in many (part ends rewrite sizes of bytes gathered before): every
 // chunk's data must be its source's, in order, and every pad byte zero.
 TEST_F(JoindleMux, LargeChunksWithAnotherFilesFramesBetweenThemKeepEveryByte) {
