@@ -50,11 +50,6 @@ PipeWriter::Result PipeWriter::finish() {
   return jobs_[taken_++ % kMaxQueued].result;
 }
 
-size_t PipeWriter::queued() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return static_cast<size_t>(queued_ - taken_);
-}
-
 void PipeWriter::run() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {

@@ -40,8 +40,6 @@ class PipeWriter {
   // an idle writer gives {0, 0}. Once a move has failed, the pipes queued after it are not touched: each gives
   // {0, that error}, its bytes still in it, so that the caller can write them another way, in order.
   Result finish();
-  // The number of queued pipes whose results were not yet taken.
-  size_t queued() const;
 
  private:
   struct Job {
@@ -54,7 +52,7 @@ class PipeWriter {
   void moveJob(Job& job);
 
   int out_;
-  mutable std::mutex mutex_;
+  std::mutex mutex_;
   std::condition_variable changed_;
   // A ring of jobs; counts of jobs since the start: queued, moved (result known), and taken by finish.
   Job jobs_[kMaxQueued];

@@ -108,7 +108,6 @@ void OutputFile::handOverPipe() {
   const size_t bytes = std::exchange(piped_, 0);
   platform::SplicePipe& pipe = pipes_[filling_];
   if (!outputTakesPipes_) {
-    finishWriter();
     writeThroughMemory(pipe, bytes);
     return;
   }
