@@ -17,10 +17,8 @@ PipeWriter::~PipeWriter() {
 void PipeWriter::start(SplicePipe& pipe, size_t bytes) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    pipe_ = &pipe;
-    bytes_ = bytes;
-    busy_ = true;
-    result_ = {};
+    jobs_[queued_ % kMaxQueued] = {&pipe, bytes, {}};
+    ++queued_;
   }
   if (thread_.joinable()) {
     changed_.notify_all();
@@ -29,41 +27,39 @@ void PipeWriter::start(SplicePipe& pipe, size_t bytes) {
   try {
     thread_ = std::thread([this] { run(); });
   } catch (const std::system_error&) {
-    // No thread to be had: the pipe is written here and now.
-    const Result result = move(pipe, bytes);
-    std::lock_guard<std::mutex> lock(mutex_);
-    result_ = result;
-    pipe_ = nullptr;
+    // No thread to be had: the pipe is written here and now (those before it were too).
+    Job& job = jobs_[moved_ % kMaxQueued];
+    moveJob(job);
+    ++moved_;
   }
 }
 
-PipeWriter::Result PipeWriter::move(SplicePipe& pipe, size_t bytes) const {
-  Result result;
-  result.moved = pipe.moveToFile(out_, bytes);
-  if (result.moved < bytes) result.error = errno;
-  return result;
+void PipeWriter::moveJob(Job& job) {
+  if (failedWith_ != 0) {
+    job.result = {0, failedWith_};
+    return;
+  }
+  job.result.moved = job.pipe->moveToFile(out_, job.bytes);
+  if (job.result.moved < job.bytes) failedWith_ = job.result.error = errno;
 }
 
 PipeWriter::Result PipeWriter::finish() {
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [this] { return pipe_ == nullptr; });
-  const Result result = busy_ ? result_ : Result{};
-  busy_ = false;
-  return result;
+  if (taken_ == queued_) return {};
+  changed_.wait(lock, [this] { return moved_ > taken_; });
+  return jobs_[taken_++ % kMaxQueued].result;
 }
 
 void PipeWriter::run() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return pipe_ != nullptr || stopping_; });
-    if (pipe_ == nullptr) return;
-    SplicePipe* pipe = pipe_;
-    const size_t bytes = bytes_;
+    changed_.wait(lock, [this] { return moved_ < queued_ || stopping_; });
+    if (stopping_) return;
+    Job& job = jobs_[moved_ % kMaxQueued];
     lock.unlock();
-    const Result result = move(*pipe, bytes);
+    moveJob(job);
     lock.lock();
-    result_ = result;
-    pipe_ = nullptr;
+    ++moved_;
     changed_.notify_all();
   }
 }

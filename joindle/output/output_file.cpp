@@ -104,7 +104,6 @@ void OutputFile::drainPipe() {
 }
 
 void OutputFile::handOverPipe() {
-  finishWriter();
   if (piped_ == 0) return;
   const size_t bytes = std::exchange(piped_, 0);
   platform::SplicePipe& pipe = pipes_[filling_];
@@ -114,21 +113,36 @@ void OutputFile::handOverPipe() {
   }
   if (!writer_) writer_ = std::make_unique<platform::PipeWriter>(fd_.get());
   writer_->start(pipe, bytes);
-  handed_ = bytes;
-  filling_ ^= 1;
+  handedBytes_[filling_] = bytes;
+  handed_ += bytes;
+  ++handedPipes_;
+  filling_ = (filling_ + 1) % kPipes;
+  // The pipe to fill next is free once the writer is done with it.
+  if (handedPipes_ == kPipes) finishOldest();
 }
 
 void OutputFile::finishWriter() {
-  if (handed_ == 0) return;
+  while (handedPipes_ > 0) finishOldest();
+}
+
+void OutputFile::finishOldest() {
+  // The pipes handed over are the ones before the filling one.
+  const size_t oldest = (filling_ + kPipes - handedPipes_) % kPipes;
   const platform::PipeWriter::Result result = writer_->finish();
   flushed_ += result.moved;
-  const size_t left = std::exchange(handed_, 0) - result.moved;
+  const size_t bytes = std::exchange(handedBytes_[oldest], 0);
+  handed_ -= bytes;
+  --handedPipes_;
+  const size_t left = bytes - result.moved;
   if (left == 0) return;
   errno = result.error;
   if (errno != EINVAL) writeFailed();
+  // The writer leaves the pipes after the refused one as they are: each goes through memory in its turn, now, so
+  // that whatever is written next follows them.
   outputTakesPipes_ = false;
   pipeCopy_ = false;
-  writeThroughMemory(pipes_[filling_ ^ 1], left);
+  writeThroughMemory(pipes_[oldest], left);
+  finishWriter();
 }
 
 void OutputFile::writeThroughMemory(platform::SplicePipe& pipe, size_t bytes) {
@@ -141,9 +155,16 @@ void OutputFile::writeThroughMemory(platform::SplicePipe& pipe, size_t bytes) {
   }
 }
 
+bool OutputFile::openPipes() {
+  for (platform::SplicePipe& pipe : pipes_) {
+    if (!pipe.open(kPipeBytes)) return false;
+  }
+  return true;
+}
+
 uint64_t OutputFile::pipeRun(const Run& run) {
   if (!pipeCopy_) return 0;
-  if (!pipes_[0].isOpen() && !(pipes_[0].open(kPipeBytes) && pipes_[1].open(kPipeBytes))) {
+  if (!pipes_[0].isOpen() && !openPipes()) {
     pipeCopy_ = false;
     return 0;
   }

@@ -5,7 +5,7 @@
 // and runs of chunks that stay as they are in the source are copied by the kernel: they and the bytes written
 // between them gather in a pipe (the runs as references to the source's cached pages) that goes to the file in
 // large moves, so that the kernel copies each byte once and the file takes many short pieces in few writes. A
-// thread of its own moves a full pipe to the file while the next one fills. A run as long as a pipe is copied
+// thread of its own moves full pipes to the file while the next one fills. A run as long as a pipe is copied
 // straight to the file in one call.
 
 #include "platform/file.h"
@@ -92,11 +92,15 @@ class OutputFile {
   void writeBuffer();
   // Has every byte of the pipes reach the file.
   void drainPipe();
-  // Waits for the writer thread, then hands it the filling pipe and fills the other one.
+  // Hands the filling pipe to the writer thread and goes on with the next one, waiting first for the writer to be
+  // done with it.
   void handOverPipe();
-  // Waits until the pipe handed over is in the file; where the kernel refused to move it, its bytes go through
-  // memory and the pipes take no more runs.
+  // Waits until every pipe handed over is in the file.
   void finishWriter();
+  // Waits until the oldest pipe handed over is in the file; where the kernel refused to move it, its bytes and then
+  // those of every pipe handed over after it go through memory, and the pipes take no more runs.
+  void finishOldest();
+  bool openPipes();
   // Reads `bytes` bytes out of a pipe and writes them to the file.
   void writeThroughMemory(platform::SplicePipe& pipe, size_t bytes);
   // Puts the buffer's bytes and then the run into the filling pipe, handing it to the writer thread whenever it is
@@ -122,12 +126,16 @@ class OutputFile {
   platform::InterruptCleanup cleanup_;
   // Cleared once the kernel has refused to copy into this file.
   bool kernelCopy_ = true;
-  // Runs go to the file through two pipes, with the bytes written between them, in large moves: one pipe fills
-  // while the writer thread moves the other's bytes to the file. `handed_` bytes of the other pipe follow the
-  // file's, then `piped_` bytes of the filling one, then the buffer's. Cleared once the kernel refuses pages to or
-  // from a pipe.
-  platform::SplicePipe pipes_[2];
-  int filling_ = 0;
+  // Runs go to the file through a ring of pipes, with the bytes written between them, in large moves: one pipe
+  // fills while the writer thread moves the ones handed over before it to the file, oldest first. `handed_` bytes
+  // of the handed pipes follow the file's, then `piped_` bytes of the filling one, then the buffer's. Cleared once
+  // the kernel refuses pages to or from a pipe.
+  static constexpr size_t kPipes = 8;
+  static_assert(kPipes <= platform::PipeWriter::kMaxQueued);
+  platform::SplicePipe pipes_[kPipes];
+  size_t filling_ = 0;
+  size_t handedBytes_[kPipes] = {};
+  size_t handedPipes_ = 0;
   size_t handed_ = 0;
   size_t piped_ = 0;
   bool pipeCopy_ = true;

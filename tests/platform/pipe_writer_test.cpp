@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <cerrno>
+#include <deque>
 #include <string>
 
 namespace {
@@ -17,8 +18,9 @@ platform::UniqueFd openOutput(const std::string& path, int extraFlags = 0) {
   return platform::UniqueFd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | extraFlags, 0600));
 }
 
-// Two pipes take turns: one fills with pieces of a file and of memory while the thread writes the other. Every
-// byte reaches the file once, in the order the pipes were handed over, and each finish counts its pipe's bytes.
+// Four pipes in a ring: one fills with pieces of a file and of memory while the thread writes the ones handed over
+// before it. Every byte reaches the file once, in the order the pipes were handed over, and each finish gives the
+// oldest pipe's count.
 TEST(PipeWriter, PipesHandedOverInTurnReachTheFileInOrder) {
   ScratchFolder folder;
   std::string source(300000, '\0');
@@ -28,14 +30,23 @@ TEST(PipeWriter, PipesHandedOverInTurnReachTheFileInOrder) {
   platform::UniqueFd out = openOutput(folder.file("out"));
   ASSERT_TRUE(in.valid() && out.valid());
 
-  platform::SplicePipe pipes[2];
-  ASSERT_TRUE(pipes[0].open(1 << 16) && pipes[1].open(1 << 16));
+  constexpr size_t kRing = 4;
+  platform::SplicePipe pipes[kRing];
+  for (platform::SplicePipe& pipe : pipes) ASSERT_TRUE(pipe.open(1 << 16));
   std::string expected;
   platform::PipeWriter writer(out.get());
   EXPECT_EQ(writer.finish().moved, 0u);  // nothing handed over yet
-  size_t handed = 0;
+  std::deque<size_t> handed;
+  const auto finishOldest = [&] {
+    const platform::PipeWriter::Result result = writer.finish();
+    EXPECT_EQ(result.moved, handed.front());
+    EXPECT_EQ(result.error, 0);
+    handed.pop_front();
+  };
   for (size_t round = 0; round < 200; ++round) {
-    platform::SplicePipe& pipe = pipes[round % 2];
+    // The pipe to fill must be written out first.
+    if (handed.size() == kRing) finishOldest();
+    platform::SplicePipe& pipe = pipes[round % kRing];
     const std::string mark = "<" + std::to_string(round) + ">";
     const size_t from = round * 1237 % (source.size() - 20000);
     const size_t length = 1 + round * 97 % 20000;
@@ -49,48 +60,58 @@ TEST(PipeWriter, PipesHandedOverInTurnReachTheFileInOrder) {
       filled += static_cast<size_t>(n);
     }
     expected += mark + source.substr(from, length);
-    const platform::PipeWriter::Result before = writer.finish();
-    EXPECT_EQ(before.moved, handed);
-    EXPECT_EQ(before.error, 0);
     writer.start(pipe, filled);
-    handed = filled;
+    handed.push_back(filled);
   }
-  EXPECT_EQ(writer.finish().moved, handed);
-  EXPECT_EQ(writer.finish().moved, 0u);  // the result is given once
+  while (!handed.empty()) finishOldest();
+  EXPECT_EQ(writer.finish().moved, 0u);  // each result is given once
   EXPECT_EQ(contents(folder.file("out")), expected);
 }
 
-// Ending the writer lets the pipe it was handed reach the file first.
-TEST(PipeWriter, EndingTheWriterLetsTheHandedPipeFinish) {
+// Ending the writer with pipes queued lets the move in progress finish and leaves the rest: the file holds whole
+// pipes, the first ones, in order.
+TEST(PipeWriter, EndingTheWriterLeavesWholePipesInOrder) {
   ScratchFolder folder;
   platform::UniqueFd out = openOutput(folder.file("out"));
-  platform::SplicePipe pipe;
-  ASSERT_TRUE(pipe.open(1 << 16));
-  const std::string bytes(40000, 'q');
-  ASSERT_EQ(pipe.takeFromMemory(bytes.data(), bytes.size()), static_cast<int64_t>(bytes.size()));
+  platform::SplicePipe pipes[3];
+  std::string all;
   {
     platform::PipeWriter writer(out.get());
-    writer.start(pipe, bytes.size());
+    for (size_t i = 0; i < 3; ++i) {
+      ASSERT_TRUE(pipes[i].open(1 << 16));
+      const std::string bytes(40000, static_cast<char>('q' + i));
+      ASSERT_EQ(pipes[i].takeFromMemory(bytes.data(), bytes.size()), static_cast<int64_t>(bytes.size()));
+      writer.start(pipes[i], bytes.size());
+      all += bytes;
+    }
   }
-  EXPECT_EQ(contents(folder.file("out")), bytes);
+  const std::string written = contents(folder.file("out"));
+  EXPECT_EQ(written.size() % 40000, 0u);
+  EXPECT_EQ(written, all.substr(0, written.size()));
 }
 
-// An output the kernel cannot move pages to (one opened for appending) gives the error with what was moved, and
-// the bytes stay in the pipe for the caller to take out through memory.
+// An output the kernel cannot move pages to (one opened for appending) gives the error with what was moved; the
+// pipe queued after it is left alone with the same error, so that both pipes' bytes can be taken out through
+// memory, in order.
 TEST(PipeWriter, AnOutputThatRefusesThePipeGivesTheErrorAndLeavesTheBytes) {
   ScratchFolder folder;
   platform::UniqueFd out = openOutput(folder.file("out"), O_APPEND);
-  platform::SplicePipe pipe;
-  ASSERT_TRUE(pipe.open(1 << 16));
-  ASSERT_EQ(pipe.takeFromMemory("abc", 3), 3);
+  platform::SplicePipe pipes[2];
+  ASSERT_TRUE(pipes[0].open(1 << 16) && pipes[1].open(1 << 16));
+  ASSERT_EQ(pipes[0].takeFromMemory("abc", 3), 3);
+  ASSERT_EQ(pipes[1].takeFromMemory("de", 2), 2);
   platform::PipeWriter writer(out.get());
-  writer.start(pipe, 3);
-  const platform::PipeWriter::Result result = writer.finish();
-  EXPECT_EQ(result.moved, 0u);
-  EXPECT_EQ(result.error, EINVAL);
-  char left[4] = {};
-  EXPECT_EQ(pipe.readOut(left, sizeof left), 3);
-  EXPECT_EQ(std::string(left, 3), "abc");
+  writer.start(pipes[0], 3);
+  writer.start(pipes[1], 2);
+  const std::string expected[2] = {"abc", "de"};
+  for (size_t i = 0; i < 2; ++i) {
+    const platform::PipeWriter::Result result = writer.finish();
+    EXPECT_EQ(result.moved, 0u);
+    EXPECT_EQ(result.error, EINVAL);
+    char left[4] = {};
+    EXPECT_EQ(pipes[i].readOut(left, sizeof left), static_cast<int64_t>(expected[i].size()));
+    EXPECT_EQ(std::string(left, expected[i].size()), expected[i]);
+  }
 }
 
 }  // namespace
