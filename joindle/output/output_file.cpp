@@ -106,13 +106,8 @@ void OutputFile::drainPipe() {
 void OutputFile::handOverPipe() {
   if (piped_ == 0) return;
   const size_t bytes = std::exchange(piped_, 0);
-  platform::SplicePipe& pipe = pipes_[filling_];
-  if (!outputTakesPipes_) {
-    writeThroughMemory(pipe, bytes);
-    return;
-  }
   if (!writer_) writer_ = std::make_unique<platform::PipeWriter>(fd_.get());
-  writer_->start(pipe, bytes);
+  writer_->start(pipes_[filling_], bytes);
   handedBytes_[filling_] = bytes;
   handed_ += bytes;
   ++handedPipes_;
@@ -139,7 +134,6 @@ void OutputFile::finishOldest() {
   if (errno != EINVAL) writeFailed();
   // The writer leaves the pipes after the refused one as they are: each goes through memory in its turn, now, so
   // that whatever is written next follows them.
-  outputTakesPipes_ = false;
   pipeCopy_ = false;
   writeThroughMemory(pipes_[oldest], left);
   finishWriter();

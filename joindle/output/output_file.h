@@ -139,9 +139,6 @@ class OutputFile {
   size_t handed_ = 0;
   size_t piped_ = 0;
   bool pipeCopy_ = true;
-  // Cleared once the kernel has refused to move a pipe's pages to this file: what the pipes hold then goes through
-  // memory.
-  bool outputTakesPipes_ = true;
   // Made with the first pipe handed over; ended before the file is closed.
   std::unique_ptr<platform::PipeWriter> writer_;
 };

@@ -10,8 +10,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
-#include <fstream>
-#include <sstream>
 
 using namespace platform;
 
