@@ -310,6 +310,8 @@ struct DecoderCore {
   MotionVector* motionVectors;             // six per macroblock, bordered like mbTypeMap
   MotionVector* bottomFieldMotionVectors;  // six per macroblock, bordered like mbTypeMap
   int32_t mapColumns, mapRows;             // floor(W / 16) + 1, floor(H / 16) + 1: the inner size of the maps
+  uint8_t* macroblocksCleared;             // mbCount entries: the area was cleared for the VOP decoding into a
+                                           // block that was not defined (DecoderInstance::clearingTarget)
   // DC planes (int32 per block) and AC stores (seven int32 per block), bordered by one block top and left.
   MacroblockMap<int32_t> lumaDcPlane;
   MacroblockMap<int32_t> chromaDcPlanes[2];
@@ -387,6 +389,11 @@ struct DecoderInstance {
   PicturePlanes postPicture;        // start of block 4 (no border offset); see post::postPicture
   size_t postPictureBytes;          // size of block 4
   int32_t postPictureZeroed;        // 0 until the post-processing layer first uses block 4
+  // Blocks 1..3 are not cleared when they are made (see recon/picture_buffers.h): 1 once every sample of raw[k] is
+  // defined, cleared or written by a decode.
+  int32_t pictureDefined[3];
+  // While a VOP decodes into a block that is not defined yet: 1 + its index, else 0.
+  int32_t clearingTarget;
 
   // The layers' own state, made with the instance and released with it (never null while the instance lives).
   post::PostState* postState;

@@ -133,6 +133,7 @@ int outputDisplayPicture(DecoderInstance& instance, uint8_t* output, int stride,
   DecoderCore& c = *instance.core;
   c.render = render;
   if (!render || !instance.buffersExist) return 0;
+  definePicture(instance, display);
   c.outputPlanes = display;
   if (!c.yuvOutputFormat && c.mbPostProcessHook) callHookOverPicture(instance, c.mbPostProcessHook);
   if (c.picturePostProcessHook) c.picturePostProcessHook(instance, output, stride);
@@ -157,6 +158,7 @@ void macroblockLoop(DecoderInstance& instance, int (*decodeMacroblock)(DecoderIn
   const bool resyncDisabled = c.vol.resyncMarkerDisable != 0;
   while (c.mbNumber < c.mbCount && bitstream::bitsLeft(r) > 0) {
     const int64_t before = bitstream::bitsConsumed(r);
+    clearMacroblockOnce(instance);
     const int advanced = decodeMacroblock(instance);
     // A decoder that neither advanced nor consumed anything would be asked the same question forever.
     if (!advanced && bitstream::bitsConsumed(r) == before) return;
@@ -228,6 +230,21 @@ int decodePartitioned(DecoderInstance& instance) {
   return 0;
 }
 
+// The pictures a VOP reads (its references, and a picture shown in its place) are defined before it starts; its
+// target is cleared as the macroblock loops decode it, or whole before other layers do. Only the macroblock loops
+// of I-VOPs never read the reference (damaged short-header GOBs keep its samples, even in intra pictures).
+void defineVopPictures(DecoderInstance& instance, bool macroblockLoops) {
+  const DecoderCore& c = *instance.core;
+  if (c.vopCodingType != kCodingI || !macroblockLoops) definePicture(instance, instance.forwardReference);
+  if (c.vopCodingType == kCodingB) definePicture(instance, instance.backwardReference);
+  if (c.displayPicture != c.targetPicture) definePicture(instance, *c.displayPicture);
+  if (macroblockLoops) {
+    startClearingTarget(instance, *c.targetPicture);
+  } else {
+    definePicture(instance, *c.targetPicture);
+  }
+}
+
 // Decodes the VOP the core's header describes: 0 done; -1 retry the chunk with another time resolution.
 int decodeVop(DecoderInstance& instance, uint8_t* output, int stride, int render) {
   DecoderCore& c = *instance.core;
@@ -241,6 +258,8 @@ int decodeVop(DecoderInstance& instance, uint8_t* output, int stride, int render
   chooseVopPictures(instance);
   const int type = c.vopCodingType;
   if (type == kCodingB && !render) return 0;
+  const bool partitioned = c.vol.dataPartitioned && type != kCodingB;
+  defineVopPictures(instance, !c.shortVideoHeader && !partitioned);
 
   if (c.shortVideoHeader) {
     c.gobNumber = 0;
@@ -254,7 +273,7 @@ int decodeVop(DecoderInstance& instance, uint8_t* output, int stride, int render
     // macroblock that fails is decoded again from where the reader stands), and finishBVop calls it for every
     // macroblock the loop did not reach. Packets could move back to a macroblock already called.
     c.macroblockHooksInOrder = type == kCodingB && c.vol.resyncMarkerDisable ? 1 : 0;
-    if (c.vol.dataPartitioned && type != kCodingB) {
+    if (partitioned) {
       if (decodePartitioned(instance)) return 0;
     } else {
       int (*decodeMacroblock)(DecoderInstance&) = type == kCodingI   ? decodeMacroblocksI
@@ -274,6 +293,7 @@ int decodeVop(DecoderInstance& instance, uint8_t* output, int stride, int render
         macroblockLoop(instance, decodeMacroblock, pLoop);
         leaveDamagedPacket(c, r);
       }
+      finishClearingTarget(instance);
     }
     if (type == kCodingB) {
       finishBVop(instance);
@@ -528,6 +548,8 @@ int decodeFrame311(DecoderInstance& instance, const uint8_t* bitstream, uint32_t
   }
   if (outputPictureRefused(instance, output, render)) return DEC_BAD_FORMAT;
   if (parsePictureHeader311(instance) != 0) return DEC_BAD_FORMAT;
+  definePicture(instance, instance.forwardReference);
+  definePicture(instance, instance.backwardReference);
   selectVopFunctions(instance);
   c.sameOutput = c.renderTarget == output ? 1 : 0;
   c.renderTarget = render ? output : nullptr;

@@ -34,6 +34,7 @@ void forEachMapPointer(DecoderCore& core, F&& f) {
   f(reinterpret_cast<void**>(&core.chromaAcLeftStores[1]));
   f(reinterpret_cast<void**>(&core.chromaAcTopStores[0]));
   f(reinterpret_cast<void**>(&core.chromaAcTopStores[1]));
+  f(reinterpret_cast<void**>(&core.macroblocksCleared));
 }
 
 void freeMaps(DecoderInstance& instance) {
@@ -64,6 +65,7 @@ bool allocMaps(DecoderInstance& instance) {
   c.quantiserMap = {allocArray<int8_t>(instance, mbEntries), mbStride, mbRows};
   c.fieldPredictionMap = {allocArray<int32_t>(instance, mbEntries), mbStride, mbRows};
   c.notCodedMap = allocArray<int32_t>(instance, size_t(cols) * rows);
+  c.macroblocksCleared = allocArray<uint8_t>(instance, size_t(cols) * rows);
   c.fieldRefMap = allocArray<uint8_t>(instance, size_t(cols) * rows * 2);
   c.motionVectors = allocArray<MotionVector>(instance, mbEntries * 6);
   c.bottomFieldMotionVectors = allocArray<MotionVector>(instance, mbEntries * 6);
@@ -197,13 +199,11 @@ int setupPictureBuffers(DecoderInstance& instance) {
                           blocks[3] ? blocks[3] + lumaBytes + chromaBytes : nullptr};
   instance.postPictureBytes = blockBytes;
   instance.postPictureZeroed = 0;
-  if (ok) {
-    // Zeroed so that a picture shown before anything was decoded into it is defined. The post-processing picture
-    // is zeroed by its layer when first used: most streams are never post-processed, and then its memory is never
-    // touched.
-    for (int k = 0; k < 3; ++k) std::memset(blocks[k], 0, blockBytes);
-    ok = allocDeringMaps(c.deringMaps, w, h);
-  }
+  // Blocks 1..3 are cleared where a picture could show what was never written (definePicture and the clearing of
+  // targets); the post-processing picture by its layer when first used.
+  for (auto& defined : instance.pictureDefined) defined = 0;
+  instance.clearingTarget = 0;
+  if (ok) ok = allocDeringMaps(c.deringMaps, w, h);
   if (ok && !allocMaps(instance)) ok = false;
   if (!ok) {
     freeMaps(instance);
@@ -285,6 +285,82 @@ void padReferencePicture(DecoderInstance& instance, const PicturePlanes& picture
   pad(picture.y, c.width, c.height, c.lumaStride, 16);
   pad(picture.u, c.width / 2, c.height / 2, c.chromaStride, 8);
   pad(picture.v, c.width / 2, c.height / 2, c.chromaStride, 8);
+}
+
+namespace {
+
+size_t pictureBlockBytes(const DecoderCore& c) {
+  return size_t(c.lumaStride) * c.lumaHeight + 2 * size_t(c.chromaStride) * c.chromaHeight;
+}
+
+// The index of the block (raw[k]) that holds a picture, or -1.
+int pictureBlockOf(const DecoderInstance& instance, const PicturePlanes& picture) {
+  const size_t bytes = pictureBlockBytes(*instance.core);
+  for (int k = 0; k < 3; ++k) {
+    const uint8_t* start = instance.raw[k].y;
+    if (start && picture.y >= start && picture.y < start + bytes) return k;
+  }
+  return -1;
+}
+
+void clearArea(uint8_t* origin, int stride, int x, int y, int size) {
+  uint8_t* p = origin + ptrdiff_t(y) * stride + x;
+  for (int row = 0; row < size; ++row) std::memset(p + ptrdiff_t(row) * stride, 0, size_t(size));
+}
+
+void clearMacroblockAt(const DecoderCore& c, const PicturePlanes& picture, int mbX, int mbY) {
+  clearArea(picture.y, c.lumaStride, 16 * mbX, 16 * mbY, 16);
+  clearArea(picture.u, c.chromaStride, 8 * mbX, 8 * mbY, 8);
+  clearArea(picture.v, c.chromaStride, 8 * mbX, 8 * mbY, 8);
+}
+
+// Clears the border of `border` samples around the macroblock area of a plane whose block starts at `start`.
+void clearBorderRing(uint8_t* start, int stride, int innerWidth, int innerRows, int border) {
+  std::memset(start, 0, size_t(stride) * border);  // the rows above, with the left border of the first row
+  uint8_t* rightBorder = start + ptrdiff_t(border) * stride + border + innerWidth;
+  // Each row's right border runs on into the next row's left border.
+  for (int row = 0; row < innerRows; ++row) std::memset(rightBorder + ptrdiff_t(row) * stride, 0, size_t(2 * border));
+  std::memset(start + ptrdiff_t(border + innerRows) * stride, 0, size_t(stride) * border);
+  std::memset(start + ptrdiff_t(border) * stride, 0, size_t(border));  // left of the first row
+}
+
+}  // namespace
+
+void definePicture(DecoderInstance& instance, const PicturePlanes& picture) {
+  const int k = pictureBlockOf(instance, picture);
+  if (k < 0 || instance.pictureDefined[k]) return;
+  std::memset(instance.raw[k].y, 0, pictureBlockBytes(*instance.core));
+  instance.pictureDefined[k] = 1;
+}
+
+void startClearingTarget(DecoderInstance& instance, const PicturePlanes& target) {
+  const DecoderCore& c = *instance.core;
+  const int k = pictureBlockOf(instance, target);
+  instance.clearingTarget = k >= 0 && !instance.pictureDefined[k] ? k + 1 : 0;
+  if (instance.clearingTarget) std::memset(c.macroblocksCleared, 0, size_t(c.mbCount));
+}
+
+void clearMacroblockArea(DecoderInstance& instance) {
+  const DecoderCore& c = *instance.core;
+  if (c.mbNumber < 0 || c.mbNumber >= c.mbCount || c.macroblocksCleared[c.mbNumber]) return;
+  c.macroblocksCleared[c.mbNumber] = 1;
+  clearMacroblockAt(c, visibleOrigin(instance.raw[instance.clearingTarget - 1], c), c.mbX, c.mbY);
+}
+
+void finishClearingTarget(DecoderInstance& instance) {
+  if (!instance.clearingTarget) return;
+  const DecoderCore& c = *instance.core;
+  const int k = instance.clearingTarget - 1;
+  const PicturePlanes& raw = instance.raw[k];
+  const PicturePlanes picture = visibleOrigin(raw, c);
+  for (int n = 0; n < c.mbCount; ++n) {
+    if (!c.macroblocksCleared[n]) clearMacroblockAt(c, picture, n % c.mbWidth, n / c.mbWidth);
+  }
+  clearBorderRing(raw.y, c.lumaStride, 16 * c.mbWidth, 16 * c.mbHeight, 16);
+  clearBorderRing(raw.u, c.chromaStride, 8 * c.mbWidth, 8 * c.mbHeight, 8);
+  clearBorderRing(raw.v, c.chromaStride, 8 * c.mbWidth, 8 * c.mbHeight, 8);
+  instance.pictureDefined[k] = 1;
+  instance.clearingTarget = 0;
 }
 
 void markPacketStart(DecoderCore& core, int n) {
