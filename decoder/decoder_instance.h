@@ -158,6 +158,16 @@ struct HoldSlot {
   uint32_t length;
 };
 
+// The predictors one intra block leaves for the blocks right of and below it: its dequantised DC and the first
+// row (coefficients 1..7) and first column (8, 16, ..., 56) of its quantised coefficients after AC prediction, each
+// as the block holds it (16 bits). One record per block keeps what a neighbour reads in one place.
+struct BlockPredictors {
+  int16_t dc;
+  int16_t top[7];
+  int16_t left[7];
+  int16_t unused;
+};
+
 // Bordered per-macroblock map: element (x, y) of the picture is at base[(y + 1) * stride + x + 1].
 template <typename T>
 struct MacroblockMap {
@@ -312,13 +322,10 @@ struct DecoderCore {
   int32_t mapColumns, mapRows;             // floor(W / 16) + 1, floor(H / 16) + 1: the inner size of the maps
   uint8_t* macroblocksCleared;             // mbCount entries: the area was cleared for the VOP decoding into a
                                            // block that was not defined (DecoderInstance::clearingTarget)
-  // DC planes (int32 per block) and AC stores (seven int32 per block), bordered by one block top and left.
-  MacroblockMap<int32_t> lumaDcPlane;
-  MacroblockMap<int32_t> chromaDcPlanes[2];
-  int32_t* lumaAcLeftStore;
-  int32_t* lumaAcTopStore;
-  int32_t* chromaAcLeftStores[2];
-  int32_t* chromaAcTopStores[2];
+  // Intra predictors of every 8x8 luma block and of every U and V block, bordered by one block top and left (the
+  // border holds DC 1024 and zero coefficients), with a spare column right and a spare row below.
+  MacroblockMap<BlockPredictors> lumaPredictors;
+  MacroblockMap<BlockPredictors> chromaPredictors[2];
 
   // Motion compensation of the VOP (chosen per VOP by selectVopFunctions) and its quarter-pel scratch planes.
   recon::McSettings mcSettings;

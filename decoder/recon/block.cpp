@@ -13,64 +13,82 @@ using bitstream::BitReader;
 
 std::int16_t cut16(std::int64_t v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v)); }
 
-// The predictor planes of a block's component and the block's position in them.
-struct BlockPlace {
-  MacroblockMap<std::int32_t>* dc;
-  std::int32_t* leftStore;
-  std::int32_t* topStore;
-  int bx, by;
-
-  std::int32_t& dcAt(int x, int y) const { return dc->at(x, y); }
-  std::int32_t* left(int x, int y) const { return leftStore + index(x, y) * 7; }
-  std::int32_t* top(int x, int y) const { return topStore + index(x, y) * 7; }
-  std::ptrdiff_t index(int x, int y) const { return static_cast<std::ptrdiff_t>(y + 1) * dc->stride + x + 1; }
+// The predictor records around one block: its own and those of the blocks left of it, above it and above-left.
+struct Neighbourhood {
+  BlockPredictors* self;
+  const BlockPredictors* left;
+  const BlockPredictors* above;
+  const BlockPredictors* aboveLeft;
 };
 
-BlockPlace placeOf(DecoderCore& core, int b) {
-  if (b < 4) {
-    return {&core.lumaDcPlane, core.lumaAcLeftStore, core.lumaAcTopStore, 2 * core.mbX + (b & 1),
-            2 * core.mbY + (b >> 1)};
-  }
-  const int k = b - 4;
-  return {&core.chromaDcPlanes[k], core.chromaAcLeftStores[k], core.chromaAcTopStores[k], core.mbX, core.mbY};
+Neighbourhood neighbourhoodOf(DecoderCore& core, int b) {
+  MacroblockMap<BlockPredictors>& plane = b < 4 ? core.lumaPredictors : core.chromaPredictors[b - 4];
+  BlockPredictors* self =
+      b < 4 ? &plane.at(2 * core.mbX + (b & 1), 2 * core.mbY + (b >> 1)) : &plane.at(core.mbX, core.mbY);
+  return {self, self - 1, self - plane.stride, self - plane.stride - 1};
 }
 
 bool isIntraType(std::int32_t mbType) { return mbType == 3 || mbType == 4; }
 
+const tables::Scans& scanTables() {
+  static const tables::Scans& scans = tables::scans();
+  return scans;
+}
+
 const tables::Scan& intraScan(const DecoderCore& core) {
-  const auto& scans = tables::scans();
+  const auto& scans = scanTables();
   if (core.vol.interlaced && core.alternateVerticalScan) return scans.alternateVertical;
   if (core.acPredFlag) return core.predictionDirection == 1 ? scans.alternateHorizontal : scans.alternateVertical;
   return scans.zigzag;
 }
 
 const tables::Scan& interScan(const DecoderCore& core) {
-  const auto& scans = tables::scans();
+  const auto& scans = scanTables();
   return core.vol.interlaced && core.alternateVerticalScan ? scans.alternateVertical : scans.zigzag;
 }
 
-// Adds P scaled by s (rounded away from zero by half, truncating) to the DC, dequantises it and stores it.
-void applyDcPrediction(DecoderCore& core, const BlockPlace& place, std::int16_t* block) {
-  const std::int32_t p =
-      core.predictionDirection == 1 ? place.dcAt(place.bx, place.by - 1) : place.dcAt(place.bx - 1, place.by);
-  const std::int32_t s = core.blockDcScaler;
-  const std::int64_t prediction = p > 0 ? (std::int64_t{p} + s / 2) / s : (std::int64_t{p} - s / 2) / s;
-  const std::int16_t dc = cut16(s * (block[0] + prediction));
-  block[0] = dc;
-  place.dcAt(place.bx, place.by) = dc;
+// 1 (from the block above) when |B - A| < |B - C|, else 0 (from the left).
+int directionOf(const Neighbourhood& n) {
+  const int a = n.left->dc, b = n.aboveLeft->dc, c = n.above->dc;
+  return std::abs(b - a) < std::abs(b - c) ? 1 : 0;
 }
 
-void addPrediction(std::int16_t* block, int blockIndexStep, const std::int32_t* store, int qpNeighbour, int qpCurrent,
+// Adds P scaled by s (rounded away from zero by half, truncating) to the DC, dequantises it and stores it.
+void applyDcPrediction(DecoderCore& core, const Neighbourhood& n, std::int16_t* block) {
+  const int p = core.predictionDirection == 1 ? n.above->dc : n.left->dc;
+  const int s = core.blockDcScaler;
+  const int prediction = p > 0 ? (p + s / 2) / s : (p - s / 2) / s;
+  const std::int16_t dc = cut16(std::int64_t{s} * (block[0] + prediction));
+  block[0] = dc;
+  n.self->dc = dc;
+}
+
+// The neighbour's first row (vertical) or column (horizontal), scaled from the neighbour's quantiser to the
+// current one when `scaled`, added to the block's.
+void addPrediction(std::int16_t* block, bool vertical, const Neighbourhood& n, int qpNeighbour, int qpCurrent,
                    bool scaled) {
+  const std::int16_t* store = vertical ? n.above->top : n.left->left;
+  const int step = vertical ? 1 : 8;
   for (int k = 0; k < 7; ++k) {
-    std::int64_t v = store[k];
+    int v = store[k];
     if (scaled && v != 0) {
-      const std::int64_t product = v * qpNeighbour;
+      const int product = v * qpNeighbour;
       v = product > 0 ? (product + qpCurrent / 2) / qpCurrent : (product - qpCurrent / 2) / qpCurrent;
     }
-    std::int16_t& coefficient = block[(k + 1) * blockIndexStep];
+    std::int16_t& coefficient = block[(k + 1) * step];
     coefficient = cut16(coefficient + v);
   }
+}
+
+void storePredictors(BlockPredictors* self, const std::int16_t* block) {
+  for (int k = 0; k < 7; ++k) {
+    self->top[k] = block[k + 1];
+    self->left[k] = block[8 * (k + 1)];
+  }
+}
+
+void storeEmptyPredictors(BlockPredictors* self) {
+  for (int k = 0; k < 7; ++k) self->top[k] = self->left[k] = 0;
 }
 
 constexpr std::int8_t kBlack[32] = {0,  0,  0, 0, 0,  2,   4,  -2, 0, 8, -2, 5,   -8, -2, 4, 10,
@@ -120,103 +138,95 @@ CoefficientDecoder interCoefficientDecoder(const DecoderCore& core) {
 }
 
 void selectPredictionDirection(DecoderCore& core, int blockIndex) {
-  const BlockPlace place = placeOf(core, blockIndex);
-  const std::int64_t a = place.dcAt(place.bx - 1, place.by);
-  const std::int64_t b = place.dcAt(place.bx - 1, place.by - 1);
-  const std::int64_t c = place.dcAt(place.bx, place.by - 1);
-  core.predictionDirection = std::llabs(b - a) < std::llabs(b - c) ? 1 : 0;
+  core.predictionDirection = directionOf(neighbourhoodOf(core, blockIndex));
 }
 
 void predictDc(DecoderCore& core, int blockIndex, std::int16_t* block) {
-  selectPredictionDirection(core, blockIndex);
-  applyDcPrediction(core, placeOf(core, blockIndex), block);
+  const Neighbourhood n = neighbourhoodOf(core, blockIndex);
+  core.predictionDirection = directionOf(n);
+  applyDcPrediction(core, n, block);
 }
 
 void predictDcInDirection(DecoderCore& core, int blockIndex, std::int16_t* block) {
-  applyDcPrediction(core, placeOf(core, blockIndex), block);
+  applyDcPrediction(core, neighbourhoodOf(core, blockIndex), block);
 }
 
 void predictAc(DecoderCore& core, int blockIndex, std::int16_t* block) {
   if (!core.acPredFlag) return;
-  const BlockPlace place = placeOf(core, blockIndex);
-  if (core.predictionDirection == 1) {
-    addPrediction(block, 1, place.top(place.bx, place.by - 1), 0, 1, false);
-  } else {
-    addPrediction(block, 8, place.left(place.bx - 1, place.by), 0, 1, false);
-  }
+  addPrediction(block, core.predictionDirection == 1, neighbourhoodOf(core, blockIndex), 0, 1, false);
 }
 
-int predictAcScaled(DecoderCore& core, int blockIndex, std::int16_t* block) {
-  if (!core.acPredFlag || blockIndex == 3) return 0;
+namespace {
+
+// Whether a block's AC prediction is scaled from the quantiser of the macroblock it reads from (set into
+// *qpNeighbour): with ac_pred_flag, across the macroblock's edge (not at the picture's), from a quantiser other than
+// the current one, and in data-partitioned VOPs from an intra macroblock.
+bool scalesAcPrediction(const DecoderCore& core, int blockIndex, int* qpNeighbour) {
+  if (!core.acPredFlag || blockIndex == 3) return false;
   const bool vertical = core.predictionDirection == 1;
-  if (vertical ? core.mbY == 0 : core.mbX == 0) return 0;
+  if (vertical ? core.mbY == 0 : core.mbX == 0) return false;
   const bool neighbourOutside = vertical ? (blockIndex == 0 || blockIndex == 1 || blockIndex >= 4)
                                          : (blockIndex == 0 || blockIndex == 2 || blockIndex >= 4);
-  if (!neighbourOutside) return 0;
+  if (!neighbourOutside) return false;
   const int nx = vertical ? core.mbX : core.mbX - 1;
   const int ny = vertical ? core.mbY - 1 : core.mbY;
-  const int qpNeighbour = core.quantiserMap.at(nx, ny);
-  if (qpNeighbour == core.quantiser) return 0;
-  if (core.vol.dataPartitioned && !isIntraType(core.mbTypeMap.at(nx, ny))) return 0;
-  const BlockPlace place = placeOf(core, blockIndex);
-  const int qpCurrent = clampQuantiser(core.quantiser);
-  if (vertical) {
-    addPrediction(block, 1, place.top(place.bx, place.by - 1), qpNeighbour, qpCurrent, true);
-  } else {
-    addPrediction(block, 8, place.left(place.bx - 1, place.by), qpNeighbour, qpCurrent, true);
-  }
+  *qpNeighbour = core.quantiserMap.at(nx, ny);
+  if (*qpNeighbour == core.quantiser) return false;
+  return !core.vol.dataPartitioned || isIntraType(core.mbTypeMap.at(nx, ny));
+}
+
+
+// AC prediction of a block (with ac_pred_flag), scaled where scalesAcPrediction says so: 1 when it was scaled.
+int predictAcAt(DecoderCore& core, int blockIndex, const Neighbourhood& n, std::int16_t* block) {
+  if (!core.acPredFlag) return 0;
+  int qpNeighbour = 0;
+  const bool scaled = scalesAcPrediction(core, blockIndex, &qpNeighbour);
+  addPrediction(block, core.predictionDirection == 1, n, qpNeighbour, clampQuantiser(core.quantiser), scaled);
+  return scaled ? 1 : 0;
+}
+
+}  // namespace
+
+int predictAcScaled(DecoderCore& core, int blockIndex, std::int16_t* block) {
+  int qpNeighbour = 0;
+  if (!scalesAcPrediction(core, blockIndex, &qpNeighbour)) return 0;
+  addPrediction(block, core.predictionDirection == 1, neighbourhoodOf(core, blockIndex), qpNeighbour,
+                clampQuantiser(core.quantiser), true);
   return 1;
 }
 
 void storeAcPredictors(DecoderCore& core, int blockIndex, const std::int16_t* block) {
-  const BlockPlace place = placeOf(core, blockIndex);
-  std::int32_t* top = place.top(place.bx, place.by);
-  std::int32_t* left = place.left(place.bx, place.by);
-  for (int k = 0; k < 7; ++k) {
-    top[k] = block[k + 1];
-    left[k] = block[8 * (k + 1)];
-  }
+  storePredictors(neighbourhoodOf(core, blockIndex).self, block);
 }
 
 void storeEmptyAcPredictors(DecoderCore& core, int blockIndex) {
-  const BlockPlace place = placeOf(core, blockIndex);
-  std::int32_t* top = place.top(place.bx, place.by);
-  std::int32_t* left = place.left(place.bx, place.by);
-  for (int k = 0; k < 7; ++k) top[k] = left[k] = 0;
+  storeEmptyPredictors(neighbourhoodOf(core, blockIndex).self);
 }
 
 void resetPredictors(DecoderCore& core) {
   const int x = core.mbX, y = core.mbY;
-  auto resetChroma = [&](int mx, int my, bool left, bool top) {
-    for (int k = 0; k < 2; ++k) {
-      core.chromaDcPlanes[k].at(mx, my) = 1024;
-      const std::ptrdiff_t i = (static_cast<std::ptrdiff_t>(my + 1) * core.chromaDcPlanes[k].stride + mx + 1) * 7;
-      for (int c = 0; c < 7; ++c) {
-        if (left) core.chromaAcLeftStores[k][i + c] = 0;
-        if (top) core.chromaAcTopStores[k][i + c] = 0;
-      }
+  auto reset = [](BlockPredictors& p, bool left, bool top) {
+    p.dc = 1024;
+    for (int k = 0; k < 7; ++k) {
+      if (left) p.left[k] = 0;
+      if (top) p.top[k] = 0;
     }
   };
-  auto resetLuma = [&](int bx, int by, bool left, bool top) {
-    core.lumaDcPlane.at(bx, by) = 1024;
-    const std::ptrdiff_t i = (static_cast<std::ptrdiff_t>(by + 1) * core.lumaDcPlane.stride + bx + 1) * 7;
-    for (int c = 0; c < 7; ++c) {
-      if (left) core.lumaAcLeftStore[i + c] = 0;
-      if (top) core.lumaAcTopStore[i + c] = 0;
-    }
+  auto resetChroma = [&](int mx, int my, bool left, bool top) {
+    for (auto& plane : core.chromaPredictors) reset(plane.at(mx, my), left, top);
   };
   if (!isIntraType(core.mbTypeMap.at(x - 1, y - 1))) {  // above-left: its block 3 and chroma DC
-    resetLuma(2 * x - 1, 2 * y - 1, false, false);
+    reset(core.lumaPredictors.at(2 * x - 1, 2 * y - 1), false, false);
     resetChroma(x - 1, y - 1, false, false);
   }
-  if (!isIntraType(core.mbTypeMap.at(x - 1, y))) {  // left: blocks 1 and 3, chroma; left-column stores
-    resetLuma(2 * x - 1, 2 * y, true, false);
-    resetLuma(2 * x - 1, 2 * y + 1, true, false);
+  if (!isIntraType(core.mbTypeMap.at(x - 1, y))) {  // left: blocks 1 and 3, chroma; left-column predictors
+    reset(core.lumaPredictors.at(2 * x - 1, 2 * y), true, false);
+    reset(core.lumaPredictors.at(2 * x - 1, 2 * y + 1), true, false);
     resetChroma(x - 1, y, true, false);
   }
-  if (!isIntraType(core.mbTypeMap.at(x, y - 1))) {  // above: blocks 2 and 3, chroma; top-row stores
-    resetLuma(2 * x, 2 * y - 1, false, true);
-    resetLuma(2 * x + 1, 2 * y - 1, false, true);
+  if (!isIntraType(core.mbTypeMap.at(x, y - 1))) {  // above: blocks 2 and 3, chroma; top-row predictors
+    reset(core.lumaPredictors.at(2 * x, 2 * y - 1), false, true);
+    reset(core.lumaPredictors.at(2 * x + 1, 2 * y - 1), false, true);
     resetChroma(x, y - 1, false, true);
   }
 }
@@ -242,7 +252,7 @@ int blockIntra(const PicturePlanes& picture, BitReader& reader, DecoderCore& cor
   // read, so the rest is neither cleared nor read, and the transform takes the DC as a value.
   const bool dcOnly =
       !coded && !core.acPredFlag && !core.vol.dataPartitioned && (shortHeader || core.vol.quantType == 0);
-  bool predictDirectionOnly = false;
+  const Neighbourhood n = neighbourhoodOf(core, blockIndex);
   if (!core.vol.dataPartitioned) {
     if (dcOnly) {
       block[0] = 0;
@@ -258,13 +268,10 @@ int blockIntra(const PicturePlanes& picture, BitReader& reader, DecoderCore& cor
       block[0] = static_cast<std::int16_t>(size != 0 ? readDcDifferential(reader, size) : 0);
     }
   }
+  // The DC read on its own is predicted at once; one that comes with the coefficients after them.
   if (!shortHeader) {
-    if (core.useIntraDcVlc) {
-      predictDc(core, blockIndex, block);
-    } else {
-      selectPredictionDirection(core, blockIndex);
-      predictDirectionOnly = true;
-    }
+    core.predictionDirection = directionOf(n);
+    if (core.useIntraDcVlc) applyDcPrediction(core, n, block);
   }
 
   if (coded) {
@@ -283,15 +290,14 @@ int blockIntra(const PicturePlanes& picture, BitReader& reader, DecoderCore& cor
     if (!read) return 0;
   }
 
-  if (predictDirectionOnly) predictDcInDirection(core, blockIndex, block);
+  if (!shortHeader && !core.useIntraDcVlc) applyDcPrediction(core, n, block);
   if (blockIndex < 4 && !coded) snapFlatDc(block, core.quantiser);
   if (!shortHeader) {
-    core.scaledAcPredictionUsed = predictAcScaled(core, blockIndex, block);
-    if (!core.scaledAcPredictionUsed) predictAc(core, blockIndex, block);
+    core.scaledAcPredictionUsed = predictAcAt(core, blockIndex, n, block);
     if (dcOnly) {
-      storeEmptyAcPredictors(core, blockIndex);
+      storeEmptyPredictors(n.self);
     } else {
-      storeAcPredictors(core, blockIndex, block);
+      storePredictors(n.self, block);
     }
   }
 

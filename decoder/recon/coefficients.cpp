@@ -117,11 +117,4 @@ int readDcDifferential(BitReader& reader, int size) {
   return value;
 }
 
-int dcScaler(int quantiser, int block) {
-  const auto& scalers = tables::dcScalers();
-  quantiser = quantiser < 1 ? 1 : (quantiser > 31 ? 31 : quantiser);
-  return block < 4 ? scalers.luma[static_cast<std::size_t>(quantiser)]
-                   : scalers.chroma[static_cast<std::size_t>(quantiser)];
-}
-
 }  // namespace nubra::recon

@@ -67,6 +67,11 @@ int decodeDcSizeChroma(bitstream::BitReader& reader);
 int readDcDifferential(bitstream::BitReader& reader, int size);
 
 // dc_scaler of a quantiser (1..31) for block 0..3 (luminance) or 4..5 (chrominance).
-int dcScaler(int quantiser, int block);
+inline int dcScaler(int quantiser, int block) {
+  static const tables::DcScalers& scalers = tables::dcScalers();
+  quantiser = quantiser < 1 ? 1 : (quantiser > 31 ? 31 : quantiser);
+  return block < 4 ? scalers.luma[static_cast<std::size_t>(quantiser)]
+                   : scalers.chroma[static_cast<std::size_t>(quantiser)];
+}
 
 }  // namespace nubra::recon

@@ -25,15 +25,9 @@ void forEachMapPointer(DecoderCore& core, F&& f) {
   f(reinterpret_cast<void**>(&core.fieldRefMap));
   f(reinterpret_cast<void**>(&core.motionVectors));
   f(reinterpret_cast<void**>(&core.bottomFieldMotionVectors));
-  f(reinterpret_cast<void**>(&core.lumaDcPlane.base));
-  f(reinterpret_cast<void**>(&core.chromaDcPlanes[0].base));
-  f(reinterpret_cast<void**>(&core.chromaDcPlanes[1].base));
-  f(reinterpret_cast<void**>(&core.lumaAcLeftStore));
-  f(reinterpret_cast<void**>(&core.lumaAcTopStore));
-  f(reinterpret_cast<void**>(&core.chromaAcLeftStores[0]));
-  f(reinterpret_cast<void**>(&core.chromaAcLeftStores[1]));
-  f(reinterpret_cast<void**>(&core.chromaAcTopStores[0]));
-  f(reinterpret_cast<void**>(&core.chromaAcTopStores[1]));
+  f(reinterpret_cast<void**>(&core.lumaPredictors.base));
+  f(reinterpret_cast<void**>(&core.chromaPredictors[0].base));
+  f(reinterpret_cast<void**>(&core.chromaPredictors[1].base));
   f(reinterpret_cast<void**>(&core.macroblocksCleared));
 }
 
@@ -69,16 +63,12 @@ bool allocMaps(DecoderInstance& instance) {
   c.fieldRefMap = allocArray<uint8_t>(instance, size_t(cols) * rows * 2);
   c.motionVectors = allocArray<MotionVector>(instance, mbEntries * 6);
   c.bottomFieldMotionVectors = allocArray<MotionVector>(instance, mbEntries * 6);
-  // Prediction planes: one block of border top and left, a spare column right and a spare row below.
+  // Intra predictors: one block of border top and left, a spare column right and a spare row below.
   const int lumaStride = 2 * cols + 2, lumaRows = 2 * rows + 2;
   const int chromaStride = cols + 2, chromaRows = rows + 2;
-  c.lumaDcPlane = {allocArray<int32_t>(instance, size_t(lumaStride) * lumaRows), lumaStride, lumaRows};
-  c.lumaAcLeftStore = allocArray<int32_t>(instance, size_t(lumaStride) * lumaRows * 7);
-  c.lumaAcTopStore = allocArray<int32_t>(instance, size_t(lumaStride) * lumaRows * 7);
-  for (int k = 0; k < 2; ++k) {
-    c.chromaDcPlanes[k] = {allocArray<int32_t>(instance, size_t(chromaStride) * chromaRows), chromaStride, chromaRows};
-    c.chromaAcLeftStores[k] = allocArray<int32_t>(instance, size_t(chromaStride) * chromaRows * 7);
-    c.chromaAcTopStores[k] = allocArray<int32_t>(instance, size_t(chromaStride) * chromaRows * 7);
+  c.lumaPredictors = {allocArray<BlockPredictors>(instance, size_t(lumaStride) * lumaRows), lumaStride, lumaRows};
+  for (auto& plane : c.chromaPredictors) {
+    plane = {allocArray<BlockPredictors>(instance, size_t(chromaStride) * chromaRows), chromaStride, chromaRows};
   }
   bool ok = true;
   forEachMapPointer(c, [&](void** p) { ok = ok && *p != nullptr; });
@@ -106,23 +96,15 @@ void initialiseMaps(DecoderCore& c) {
     c.mbTypeMap.base[y * c.mbTypeMap.stride] = -2;
     for (int x = c.mbWidth + 1; x < c.mbTypeMap.stride; ++x) c.mbTypeMap.base[y * c.mbTypeMap.stride + x] = -2;
   }
-  // DC planes hold 1024 in the border, AC stores 0 (everything else starts at 0 too).
-  auto initDc = [](MacroblockMap<int32_t>& plane) {
-    std::memset(plane.base, 0, size_t(plane.stride) * plane.rows * sizeof(int32_t));
-    for (int x = 0; x < plane.stride; ++x) plane.base[x] = 1024;
-    for (int y = 0; y < plane.rows; ++y) plane.base[y * plane.stride] = 1024;
+  // The predictors' border holds DC 1024 and no coefficients (everything else starts at 0 too).
+  auto initPredictors = [](MacroblockMap<BlockPredictors>& plane) {
+    std::memset(plane.base, 0, size_t(plane.stride) * plane.rows * sizeof(BlockPredictors));
+    for (int x = 0; x < plane.stride; ++x) plane.base[x].dc = 1024;
+    for (int y = 0; y < plane.rows; ++y) plane.base[y * plane.stride].dc = 1024;
   };
-  initDc(c.lumaDcPlane);
-  initDc(c.chromaDcPlanes[0]);
-  initDc(c.chromaDcPlanes[1]);
-  const size_t lumaAc = size_t(c.lumaDcPlane.stride) * c.lumaDcPlane.rows * 7;
-  const size_t chromaAc = size_t(c.chromaDcPlanes[0].stride) * c.chromaDcPlanes[0].rows * 7;
-  std::memset(c.lumaAcLeftStore, 0, lumaAc * sizeof(int32_t));
-  std::memset(c.lumaAcTopStore, 0, lumaAc * sizeof(int32_t));
-  for (int k = 0; k < 2; ++k) {
-    std::memset(c.chromaAcLeftStores[k], 0, chromaAc * sizeof(int32_t));
-    std::memset(c.chromaAcTopStores[k], 0, chromaAc * sizeof(int32_t));
-  }
+  initPredictors(c.lumaPredictors);
+  initPredictors(c.chromaPredictors[0]);
+  initPredictors(c.chromaPredictors[1]);
 }
 
 PicturePlanes visibleOrigin(const PicturePlanes& raw, const DecoderCore& c) {

@@ -62,10 +62,11 @@ TEST(NubraBuffers, QcifFigures) {
   EXPECT_EQ(c.mbTypeMap.at(c.mapColumns, 3), -2);
   EXPECT_EQ(c.mbTypeMap.at(c.mbWidth, 3), -2);  // the spare column right of a width that is a multiple of 16
   EXPECT_EQ(c.notCodedMap[0], -1);
-  EXPECT_EQ(c.lumaDcPlane.at(-1, 5), 1024);
-  EXPECT_EQ(c.lumaDcPlane.at(5, -1), 1024);
-  EXPECT_EQ(c.lumaDcPlane.at(0, 0), 0);
-  EXPECT_EQ(c.chromaDcPlanes[1].at(-1, -1), 1024);
+  EXPECT_EQ(c.lumaPredictors.at(-1, 5).dc, 1024);
+  EXPECT_EQ(c.lumaPredictors.at(5, -1).dc, 1024);
+  EXPECT_EQ(c.lumaPredictors.at(5, -1).top[3], 0);
+  EXPECT_EQ(c.lumaPredictors.at(0, 0).dc, 0);
+  EXPECT_EQ(c.chromaPredictors[1].at(-1, -1).dc, 1024);
   EXPECT_NE(c.deringMaps.flagsCurrent, nullptr);
 }
 
