@@ -358,9 +358,11 @@ struct DecoderCore {
   PictureConverter portableConverter;
   const PicturePlanes* lastOutputPicture;
   MacroblockHook mbPostProcessHook, savedMbPostProcessHook;
-  // Set by the frame driver while mbPostProcessHook is called for every macroblock of the picture once, in raster
-  // order, and no macroblock's samples change after its call: the output may then copy a macroblock row as a whole
-  // when its last macroblock is called.
+  // Set to 1 by the frame driver before it calls mbPostProcessHook for the macroblocks of a picture in raster
+  // order, where no macroblock's samples change after its call (0 otherwise); the output may then copy a
+  // macroblock row as a whole at its last macroblock. While that lasts it holds 1 + the number of the macroblock
+  // the output expects next; a call out of that order sends the row held back out and sets it to 0, and
+  // finishMacroblockRows sends out a row the driver left unfinished.
   int32_t macroblockHooksInOrder;
   PictureHook picturePostProcessHook, savedPicturePostProcessHook;
   MacroblockOutput macroblockOutput;

@@ -340,6 +340,41 @@ void postPictureDeblock(DecoderInstance& instance, uint8_t* dest, int destStride
   for (int mbx = 0; mbx < e.mbColumns; ++mbx) output(instance, postPicture(instance), mbx, e.mbRows - 1);
 }
 
+namespace {
+
+// The caller's buffer already holds a not-coded macroblock of a P-VOP when it received the previous picture in the
+// same way: same buffer, no B-VOP since the start, no change of format or adjustment, and the macroblock a copy of
+// the reference (not the grey fill of reference use off). The layer's state is looked up only where the rest
+// holds, since the look-up costs more than the copy saves elsewhere.
+bool mayAlreadyHoldNotCoded(const DecoderCore& c) {
+  return c.sameOutput && c.vopCodingType == 1 && !c.holdPending && c.referenceEnabledP;
+}
+bool unchangedSinceLastPicture(DecoderInstance& instance) {
+  const PostState& state = postState(instance);
+  return !state.bVopSeen && !state.outputChanged;
+}
+
+// Whether the plain hook copies whole macroblock rows: every macroblock goes out, in order, and keeps its samples,
+// so a row is copied once its last macroblock is decoded, in full-width lines, which cost much less than sixteen
+// 16-byte pieces each.
+bool copiesWholeRows(DecoderInstance& instance) {
+  const DecoderCore& c = *instance.core;
+  return c.macroblockHooksInOrder && !decorated(c) && c.macroblockOutput == &outputMacroblockPlanar &&
+         !(mayAlreadyHoldNotCoded(c) && unchangedSinceLastPicture(instance));
+}
+
+// The macroblocks of the row the output expects next that came before it, one by one: a row the whole-row copy
+// still holds back.
+void outputHeldRow(DecoderInstance& instance, const Extent& e) {
+  const DecoderCore& c = *instance.core;
+  const int next = c.macroblockHooksInOrder - 1;
+  const int mby = next / e.mbColumns;
+  if (mby >= e.mbRows) return;
+  for (int mbx = 0; mbx < next % e.mbColumns; ++mbx) output(instance, pictureToOutput(instance), mbx, mby);
+}
+
+}  // namespace
+
 void postMacroblockPlain(DecoderInstance& instance, int mbx, int mby) {
   const DecoderCore& c = *instance.core;
   const Extent e = extentOf(instance);
@@ -347,27 +382,19 @@ void postMacroblockPlain(DecoderInstance& instance, int mbx, int mby) {
   if (decorated(c)) {
     deblockMacroblockOf(c, pictureToOutput(instance), postPicture(instance), 0, mbx, mby);
     output(instance, postPicture(instance), mbx, mby);
-  } else {
-    // The caller's buffer already holds a not-coded macroblock of a P-VOP when it received the previous picture
-    // in the same way: same buffer, no B-VOP since the start, no change of format or adjustment, and the
-    // macroblock a copy of the reference (not the grey fill of reference use off). The layer's state is looked up
-    // only for such macroblocks, since the look-up costs more than the copy saves elsewhere.
-    const auto unchangedSinceLastPicture = [&instance] {
-      const PostState& state = postState(instance);
-      return !state.bVopSeen && !state.outputChanged;
-    };
-    const bool mayBeThere = c.sameOutput && c.vopCodingType == 1 && !c.holdPending && c.referenceEnabledP;
-    if (c.macroblockHooksInOrder && c.macroblockOutput == &outputMacroblockPlanar &&
-        !(mayBeThere && unchangedSinceLastPicture())) {
-      // Every macroblock goes out, in order, and keeps its samples: a row is copied whole once its last
-      // macroblock is decoded, in full-width lines, which cost much less than sixteen 16-byte pieces each.
-      if (mbx == e.mbColumns - 1) {
-        outputMacroblockRowPlanar(instance, pictureToOutput(instance), c.outputPicture, c.outputStride, mby);
-      }
-    } else {
-      const bool alreadyThere = mayBeThere && c.mbTypeMap.at(mbx, mby) == -1 && unchangedSinceLastPicture();
-      if (!alreadyThere) output(instance, pictureToOutput(instance), mbx, mby);
+  } else if (copiesWholeRows(instance) && c.macroblockHooksInOrder - 1 == mby * e.mbColumns + mbx) {
+    ++instance.core->macroblockHooksInOrder;
+    if (mbx == e.mbColumns - 1) {
+      outputMacroblockRowPlanar(instance, pictureToOutput(instance), c.outputPicture, c.outputStride, mby);
     }
+  } else {
+    // A macroblock out of order (a packet that moved back or skipped ahead): the row held back goes out, and the
+    // rest of the picture macroblock by macroblock.
+    if (c.macroblockHooksInOrder && copiesWholeRows(instance)) outputHeldRow(instance, e);
+    instance.core->macroblockHooksInOrder = 0;
+    const bool alreadyThere =
+        mayAlreadyHoldNotCoded(c) && c.mbTypeMap.at(mbx, mby) == -1 && unchangedSinceLastPicture(instance);
+    if (!alreadyThere) output(instance, pictureToOutput(instance), mbx, mby);
   }
   dsp::endVectorCode();
 }
@@ -480,6 +507,16 @@ void selectPostProcessing(DecoderInstance& instance) {
   } else {
     c.macroblockOutput = aligned ? &post::outputMacroblockAligned : &post::outputMacroblockGeneral;
   }
+}
+
+void finishMacroblockRows(DecoderInstance& instance) {
+  DecoderCore& c = *instance.core;
+  const post::Extent e = post::extentOf(instance);
+  if (c.macroblockHooksInOrder && e.mbColumns > 0 && c.render && !post::frameMode(c) &&
+      post::copiesWholeRows(instance)) {
+    post::outputHeldRow(instance, e);
+  }
+  c.macroblockHooksInOrder = 0;
 }
 
 void advanceLogoFade(DecoderInstance& instance) {

@@ -122,7 +122,7 @@ void callHookOverPicture(DecoderInstance& instance, MacroblockHook hook) {
   c.macroblockHooksInOrder = 1;
   for (int y = 0; y < c.mbHeight; ++y)
     for (int x = 0; x < c.mbWidth; ++x) hook(instance, x, y);
-  c.macroblockHooksInOrder = 0;
+  finishMacroblockRows(instance);
 }
 
 // Outputs a picture that is not decoded in this call (drop chunks, not-coded VOPs, held and reordered references)
@@ -260,6 +260,10 @@ int decodeVop(DecoderInstance& instance, uint8_t* output, int stride, int render
   if (type == kCodingB && !render) return 0;
   const bool partitioned = c.vol.dataPartitioned && type != kCodingB;
   defineVopPictures(instance, !c.shortVideoHeader && !partitioned);
+  // The loops call the hook for each macroblock they decode, in raster order while packets follow one another
+  // (the output sees it when one moves back, and then goes macroblock by macroblock); highlighted macroblocks
+  // change after it.
+  c.macroblockHooksInOrder = c.highlightMacroblocks ? 0 : 1;
 
   if (c.shortVideoHeader) {
     c.gobNumber = 0;
@@ -269,12 +273,11 @@ int decodeVop(DecoderInstance& instance, uint8_t* output, int stride, int render
       if (c.mbNumber <= before) break;
     }
   } else {
-    // A B-VOP without resync markers calls the hook for each macroblock in order: the loop only moves forward (a
-    // macroblock that fails is decoded again from where the reader stands), and finishBVop calls it for every
-    // macroblock the loop did not reach. Packets could move back to a macroblock already called.
-    c.macroblockHooksInOrder = type == kCodingB && c.vol.resyncMarkerDisable ? 1 : 0;
     if (partitioned) {
-      if (decodePartitioned(instance)) return 0;
+      if (decodePartitioned(instance)) {
+        c.macroblockHooksInOrder = 0;
+        return 0;
+      }
     } else {
       int (*decodeMacroblock)(DecoderInstance&) = type == kCodingI   ? decodeMacroblocksI
                                                   : type == kCodingB ? decodeMacroblocksB
@@ -297,11 +300,11 @@ int decodeVop(DecoderInstance& instance, uint8_t* output, int stride, int render
     }
     if (type == kCodingB) {
       finishBVop(instance);
-      c.macroblockHooksInOrder = 0;
     } else {
       padReferencePicture(instance, *c.targetPicture);
     }
   }
+  finishMacroblockRows(instance);
 
   const int64_t left = bitstream::bitsLeft(r);
   if (left > 32 || left < 0) {

@@ -38,6 +38,9 @@ void installOutputConverters(DecoderInstance& instance);
 // Chooses the per-VOP post-processing hooks and the macroblock output operation from the mask, the render flag
 // and the output format, saving copies of both hooks.
 void selectPostProcessing(DecoderInstance& instance);
+// After the macroblock hooks of a picture (core.macroblockHooksInOrder): outputs the macroblocks of a row that a
+// hook copying whole rows still holds back, and clears core.macroblockHooksInOrder.
+void finishMacroblockRows(DecoderInstance& instance);
 // Advances the logo fade once per chunk.
 void advanceLogoFade(DecoderInstance& instance);
 // The noise tables for a strength (8 - the caller's value); called when DEC_OPT_PARAMETER turns noise on.

@@ -413,6 +413,68 @@ TEST(PictureOutput, HooksInOrderStillLeaveNotCodedMacroblocksTheBufferHolds) {
   EXPECT_EQ(luma[16 * hx.destStride()], hx.instance().backwardReference.y[16 * c.lumaStride]);  // (0, 1) written
 }
 
+TEST(PictureOutput, AVopCutShortOutputsEveryMacroblockItDecoded) {
+  // In slice mode the hooks copy whole rows; a VOP whose chunk ends inside a row still delivers the macroblocks
+  // of that row it decoded, as frame mode does (which writes the whole picture). The VOPs cut: I-VOPs (copied by
+  // rows in slice mode), P-VOPs (macroblock by macroblock while the buffer may hold their not-coded ones), B-VOPs
+  // shown as they are decoded, with and without video packets.
+  struct Case {
+    const char* clip;
+    size_t chunk;
+  };
+  for (const Case& k : {Case{"ip_cif", 1}, Case{"ip_cif", 12}, Case{"resync_cif", 12}, Case{"ipb_cif", 2},
+                        Case{"bvop_packets_cif", 2}, Case{"bvop_packets_cif", 11}, Case{"xvid_gmc_cif", 2}}) {
+    const char* clip = k.clip;
+    const size_t cutChunk = k.chunk;
+    const auto source = nubra::test::loadClip(clip);
+    const int w = source.width, h = source.height;
+    const size_t frameBytes = size_t(w) * h + 2 * size_t(w / 2) * (h / 2);
+    ASSERT_EQ(w % 16, 0);
+    ASSERT_LT(cutChunk, source.chunks.size());
+    {
+      for (int percent : {13, 40, 77}) {
+        std::vector<std::vector<uint8_t>> chunks(source.chunks.begin(), source.chunks.begin() + long(cutChunk) + 1);
+        chunks.back().resize(chunks.back().size() * size_t(percent) / 100);
+        std::vector<uint8_t> outputs[2];
+        int decoded = 0;
+        for (int slice = 0; slice < 2; ++slice) {
+          void* handle = nullptr;
+          ASSERT_EQ(nubra::nubra(&handle, nubra::DEC_OPT_INIT, nullptr, nullptr), 0);
+          nubra::DecOutputFormat format{40, w, h, 1, 12, nubra::decFourcc("I420")};
+          ASSERT_EQ(nubra::nubra(handle, nubra::DEC_OPT_OUTPUT_FORMAT, &format, nullptr), 0);
+          // Frame mode lasts while every call brings another buffer; slice mode starts at the first that does not.
+          std::vector<uint8_t> buffers[2] = {std::vector<uint8_t>(frameBytes, 0x33), std::vector<uint8_t>(frameBytes)};
+          std::vector<uint8_t>* picture = &buffers[0];
+          for (const auto& chunk : chunks) {
+            if (!slice) picture = &buffers[picture == &buffers[0] ? 1 : 0];
+            nubra::DecFrameParams frame{picture->data(), chunk.data(), uint32_t(chunk.size()), 1, 0, 0};
+            nubra::nubra(handle, nubra::DEC_OPT_FRAME_STATS, &frame, nullptr);
+          }
+          const DecoderCore& c = *static_cast<DecoderInstance*>(handle)->core;
+          if (slice) {
+            EXPECT_EQ(c.yuvOutputFormat, 0);
+            decoded = c.mbNumber;
+          }
+          outputs[slice] = *picture;
+          nubra::nubra(handle, nubra::DEC_OPT_RELEASE, nullptr, nullptr);
+        }
+        // Every macroblock before the position the loop stopped at.
+        const int columns = w / 16;
+        for (int n = 0; n < decoded; ++n) {
+          const int x = 16 * (n % columns), y = 16 * (n / columns);
+          for (int row = 0; row < 16; ++row) {
+            const size_t at = size_t(y + row) * w + x;
+            ASSERT_TRUE(std::equal(outputs[0].begin() + long(at), outputs[0].begin() + long(at) + 16,
+                                   outputs[1].begin() + long(at)))
+                << clip << " chunk " << cutChunk << " cut to " << percent << "%, macroblock " << n << " of "
+                << decoded;
+          }
+        }
+      }
+    }
+  }
+}
+
 // Hands out blocks filled with a chosen byte, as an allocator's reused memory may be.
 struct FillingAllocator {
   static inline uint8_t fill = 0;
