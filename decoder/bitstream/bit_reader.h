@@ -76,6 +76,46 @@ inline uint32_t readBits(BitReader& r, int n) {
 
 inline uint32_t readBit(BitReader& r) { return readBits(r, 1); }
 
+// The reader's bits from its position on in one 64-bit word, for loops that read many short codes: a peek is one
+// shift, a skip one shift, and a word is loaded once 32 bits of it were used. A window takes the reader's position
+// when made and gives it back with writeBack; the reader must not move in between.
+class BitWindow {
+ public:
+  explicit BitWindow(const BitReader& r)
+      : reader_(&r),
+        window_((uint64_t(r.current) << 32 | r.next) << r.bitPosition),
+        valid_(64 - r.bitPosition),
+        offset_(r.wordOffset) {}
+
+  // The next n bits (1..32), without consuming them.
+  uint32_t peek(int n) const { return uint32_t(window_ >> (64 - n)); }
+  // Consumes n bits (0..32).
+  void skip(int n) {
+    window_ <<= n;
+    valid_ -= n;
+    if (valid_ < 32) {
+      window_ |= uint64_t(loadWord(*reader_, offset_)) << (32 - valid_);
+      offset_ += 4;
+      valid_ += 32;
+    }
+  }
+  // Moves the reader to the window's position.
+  void writeBack(BitReader& r) const {
+    const uint32_t consumed = offset_ * 8 - uint32_t(valid_);
+    const uint32_t word = consumed / 32 * 4;
+    r.bitPosition = int32_t(consumed % 32);
+    r.current = loadWord(r, word);
+    r.next = loadWord(r, word + 4);
+    r.wordOffset = word + 8;
+  }
+
+ private:
+  const BitReader* reader_;
+  uint64_t window_;  // the next valid_ bits, most significant first; zeros below them
+  int valid_;        // 32..64
+  uint32_t offset_;  // byte offset of the next word to load
+};
+
 // Bits consumed since the start of the chunk.
 inline int64_t bitsConsumed(const BitReader& r) { return int64_t(r.wordOffset) * 8 - 64 + r.bitPosition; }
 

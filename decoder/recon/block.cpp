@@ -100,7 +100,7 @@ int clampQuantiser(int q) { return q < 1 ? 1 : (q > 31 ? 31 : q); }
 
 // The coefficient events of a block from scan index `first` on, each placed at its scan position as
 // place(level, position): false for an invalid code or an index past 63. The decoder and the placement are
-// template arguments so that the ordinary codes and the common dequantisers run without a call per coefficient.
+// template arguments so that the common dequantisers run without a call per coefficient.
 template <typename Decode, typename Place>
 bool placeCoefficients(BitReader& reader, const tables::Scan& scan, std::int16_t* block, int first, Decode decode,
                        Place place) {
@@ -117,12 +117,72 @@ bool placeCoefficients(BitReader& reader, const tables::Scan& scan, std::int16_t
   return true;
 }
 
+// The same for the ordinary MPEG-4 intra or inter codes of `table`, the codes of nearly every block: read through a
+// bit window, each code one lookup on the next bits, its sign among them. The escapes and bits that start no code
+// (the entries whose level is 0) go through the reader.
+template <typename Place>
+bool placeMpeg4Coefficients(BitReader& reader, const tables::CoefficientTable& table, const tables::Scan& scan,
+                            std::int16_t* block, int first, Place place) {
+  constexpr int kLookBits = tables::CoefficientTable::kLookBits;
+  namespace packed = tables::packed_code;
+  bitstream::BitWindow bits(reader);
+  int index = first;
+  int last;
+  do {
+    const std::uint32_t ahead = bits.peek(kLookBits + 1);
+    const std::uint16_t code = table.packed[ahead >> 1];
+    int run, level = packed::level(code);
+    if (level != 0) {
+      const int length = packed::length(code);
+      if ((ahead >> (kLookBits - length)) & 1) level = -level;
+      bits.skip(length + 1);
+      last = packed::last(code);
+      run = packed::run(code);
+    } else {
+      bits.writeBack(reader);
+      CoefficientEvent event;
+      decodeMpeg4Coefficient(table, event, reader);
+      if (event.run < 0) return false;
+      bits = bitstream::BitWindow(reader);
+      last = event.last;
+      run = event.run;
+      level = event.level;
+    }
+    index += run;
+    if (index > 63) {
+      bits.writeBack(reader);
+      return false;
+    }
+    const int position = scan[static_cast<std::size_t>(index)];
+    block[position] = place(level, position);
+    ++index;
+  } while (last != 1);
+  bits.writeBack(reader);
+  return true;
+}
+
+// Where the coefficients of a block come from: a decoder of the picture (codes read one by one through the
+// reader), or the table of the ordinary codes.
+struct DecoderSource {
+  CoefficientDecoder decode;
+  template <typename Place>
+  bool place(BitReader& reader, const tables::Scan& scan, std::int16_t* block, int first, Place place) const {
+    return placeCoefficients(reader, scan, block, first, decode, place);
+  }
+};
+struct TableSource {
+  const tables::CoefficientTable& table;
+  template <typename Place>
+  bool place(BitReader& reader, const tables::Scan& scan, std::int16_t* block, int first, Place place) const {
+    return placeMpeg4Coefficients(reader, table, scan, block, first, place);
+  }
+};
+
 // Intra levels are stored as they are; dequantisation follows over the whole block.
-template <typename Decode>
+template <typename Source>
 bool placeIntraCoefficients(BitReader& reader, const tables::Scan& scan, std::int16_t* block, int first,
-                            Decode decode) {
-  return placeCoefficients(reader, scan, block, first, decode,
-                           [](int level, int) { return static_cast<std::int16_t>(level); });
+                            const Source& source) {
+  return source.place(reader, scan, block, first, [](int level, int) { return static_cast<std::int16_t>(level); });
 }
 
 }  // namespace
@@ -280,12 +340,9 @@ int blockIntra(const PicturePlanes& picture, BitReader& reader, DecoderCore& cor
     const int first = dcSeparate ? 1 : 0;
     bool read;
     if (decode == decodeCoefIntra) {
-      const tables::CoefficientTable& table = tables::intraCoefficients();
-      read = placeIntraCoefficients(reader, scan, block, first, [&table](CoefficientEvent& event, BitReader& r) {
-        decodeMpeg4Coefficient(table, event, r);
-      });
+      read = placeIntraCoefficients(reader, scan, block, first, TableSource{tables::intraCoefficients()});
     } else {
-      read = placeIntraCoefficients(reader, scan, block, first, decode);
+      read = placeIntraCoefficients(reader, scan, block, first, DecoderSource{decode});
     }
     if (!read) return 0;
   }
@@ -330,16 +387,16 @@ int blockIntra(const PicturePlanes& picture, BitReader& reader, DecoderCore& cor
 
 namespace {
 
-template <typename Decode>
-bool readInterCoefficients(BitReader& reader, const DecoderCore& core, std::int16_t* block, Decode decode) {
+template <typename Source>
+bool readInterCoefficients(BitReader& reader, const DecoderCore& core, std::int16_t* block, const Source& source) {
   const int quantiser = clampQuantiser(core.quantiser);
   const tables::Scan& scan = interScan(core);
   if (core.shortVideoHeader || core.vol.quantType == 0) {
-    return placeCoefficients(reader, scan, block, 0, decode,
-                             [quantiser](int level, int) { return dequantH263Level(level, quantiser); });
+    return source.place(reader, scan, block, 0,
+                        [quantiser](int level, int) { return dequantH263Level(level, quantiser); });
   }
   MpegInterDequantiser mpegDequantiser(core.vol.nonintraQuantMatrix, quantiser);
-  if (!placeCoefficients(reader, scan, block, 0, decode, [&mpegDequantiser](int level, int position) {
+  if (!source.place(reader, scan, block, 0, [&mpegDequantiser](int level, int position) {
         return mpegDequantiser.place(level, position);
       })) {
     return false;
@@ -350,20 +407,21 @@ bool readInterCoefficients(BitReader& reader, const DecoderCore& core, std::int1
 
 }  // namespace
 
-int blockInter(BitReader& reader, DecoderCore& core, std::int16_t* block, int /*blockIndex*/, int coded) {
+int decodeInterBlock(BitReader& reader, DecoderCore& core, std::int16_t* block) {
   core.kernels->block.clearBlock(block);
-  if (!coded) return 1;
   const CoefficientDecoder decode = interCoefficientDecoder(core);
-  bool read;
-  if (decode == decodeCoefInter) {
-    const tables::CoefficientTable& table = tables::interCoefficients();
-    read = readInterCoefficients(reader, core, block, [&table](CoefficientEvent& event, BitReader& r) {
-      decodeMpeg4Coefficient(table, event, r);
-    });
-  } else {
-    read = readInterCoefficients(reader, core, block, decode);
+  const bool read = decode == decodeCoefInter
+                        ? readInterCoefficients(reader, core, block, TableSource{tables::interCoefficients()})
+                        : readInterCoefficients(reader, core, block, DecoderSource{decode});
+  return read ? 1 : 0;
+}
+
+int blockInter(BitReader& reader, DecoderCore& core, std::int16_t* block, int /*blockIndex*/, int coded) {
+  if (!coded) {
+    core.kernels->block.clearBlock(block);
+    return 1;
   }
-  if (!read) return 0;
+  if (!decodeInterBlock(reader, core, block)) return 0;
   core.kernels->block.idctExact(block);
   return 1;
 }

@@ -199,10 +199,8 @@ int decodeMacroblocksB(DecoderInstance& instance) {
       predict(instance, c.bMbType);
       int16_t* block = r.block;
       for (int b = 0; b < 6; ++b) {
-        const int coded = (c.cbpb >> (5 - b)) & 1;
-        if (!coded) continue;
-        blockInter(r, c, block, b, coded);
-        addBlockResidual(instance, block, b, c.mbX, c.mbY);
+        if (!((c.cbpb >> (5 - b)) & 1)) continue;
+        addInterResidual(instance, block, b, decodeInterBlock(r, c, block) != 0);
       }
     }
   }

@@ -236,11 +236,9 @@ int decodePartitionedPacketP(DecoderInstance& instance) {
         motionCompensateMacroblock(instance);
       }
       for (int b = 0; b < 6; ++b) {
-        const int coded = (c.cbp >> (5 - b)) & 1;
-        if (!coded) continue;
-        c.kernels->block.clearBlock(block);
-        if (!blockInter(r, c, block, b, coded)) return 0;
-        addBlockResidual(instance, block, b, c.mbX, c.mbY);
+        if (!((c.cbp >> (5 - b)) & 1)) continue;
+        if (!decodeInterBlock(r, c, block)) return 0;
+        addInterResidual(instance, block, b);
       }
     }
     finishMacroblock(instance, true);

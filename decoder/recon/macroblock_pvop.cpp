@@ -133,10 +133,9 @@ int decodeMacroblocksP(DecoderInstance& instance) {
     motionCompensateMacroblock(instance);
   }
   for (int b = 0; b < 6; ++b) {
-    const int coded = (c.cbp >> (5 - b)) & 1;
-    if (!coded) continue;
-    if (!blockInter(r, c, block, b, coded)) return 0;
-    if (c.residualEnabled) addBlockResidual(instance, block, b, c.mbX, c.mbY);
+    if (!((c.cbp >> (5 - b)) & 1)) continue;
+    if (!decodeInterBlock(r, c, block)) return 0;
+    if (c.residualEnabled) addInterResidual(instance, block, b);
   }
   if (gmcHighlight) highlightMacroblock(instance, -32);
   hookP(instance);

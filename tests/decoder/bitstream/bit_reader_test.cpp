@@ -46,6 +46,44 @@ TEST(NubraBitReader, MatchesNaiveReaderOverRandomData) {
   }
 }
 
+// A bit window made at any position of random data of every length, moved in random steps to well past the end:
+// every peek agrees with the naive reader, and the reader it writes back to stands where the window stood, as if
+// it had made the same steps itself (also when made and written back several times over).
+TEST(NubraBitReader, WindowReadsAndGivesBackThePosition) {
+  std::mt19937 random(4711);
+  for (size_t length = 0; length <= 40; ++length) {
+    for (int round = 0; round < 20; ++round) {
+      std::vector<uint8_t> data(length);
+      for (auto& b : data) b = uint8_t(random());
+      BitReader r{}, plain{};
+      initBitReader(r, data.empty() ? nullptr : data.data(), uint32_t(length));
+      initBitReader(plain, data.empty() ? nullptr : data.data(), uint32_t(length));
+      int64_t pos = 0;
+      while (pos < int64_t(length) * 8 + 96) {
+        const int before = int(random() % 20);
+        skipBits(r, before);
+        skipBits(plain, before);
+        pos += before;
+        BitWindow window(r);
+        for (int steps = int(random() % 12); steps > 0; --steps) {
+          const int n = int(random() % 32) + 1;
+          ASSERT_EQ(window.peek(n), naivePeek(data, pos, n)) << length << " at " << pos << " n " << n;
+          const int step = int(random() % 33);
+          window.skip(step);
+          skipBits(plain, step);
+          pos += step;
+        }
+        window.writeBack(r);
+        ASSERT_EQ(bitsConsumed(r), pos);
+        ASSERT_EQ(r.bitPosition, plain.bitPosition);
+        ASSERT_EQ(r.current, plain.current);
+        ASSERT_EQ(r.next, plain.next);
+        ASSERT_EQ(r.wordOffset, plain.wordOffset);
+      }
+    }
+  }
+}
+
 TEST(NubraBitReader, EveryWidthAtEveryPosition) {
   std::vector<uint8_t> data = {0xDE, 0xAD, 0xBE, 0xEF, 0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD};
   for (int start = 0; start < 64; ++start) {
