@@ -308,10 +308,11 @@ struct DecoderCore {
   MotionVector forwardPredictor, forwardBottomPredictor, backwardPredictor, backwardBottomPredictor;
   int32_t backwardTopFieldRef, backwardBottomFieldRef;
   recon::BPredictionBuffers bPredictionBuffers;
-  PartitionArrays partitions;
+  PartitionArrays* partitions;  // made by the first data-partitioned packet (instance allocator), else null
   int32_t blockDcScaler;
   int32_t predictionDirection;
   int32_t scaledAcPredictionUsed;
+  void* mapsBlock;  // the one allocation every map and plane below lies in (made with the picture buffers)
   MacroblockMap<int32_t> mbTypeMap;
   int32_t* notCodedMap;  // mbWidth x mbHeight-sized (no border), stride mapColumns
   MacroblockMap<int8_t> quantiserMap;

@@ -94,12 +94,21 @@ void skipPrediction(DecoderInstance& instance) {
   }
 }
 
+// The partition arrays, made when a packet first needs them: only data-partitioned streams use them. Null when
+// memory is short (the packet then fails).
+PartitionArrays* partitionArrays(DecoderInstance& instance) {
+  DecoderCore& c = *instance.core;
+  if (!c.partitions) c.partitions = newInstanceRecord<PartitionArrays>(instance);
+  return c.partitions;
+}
+
 }  // namespace
 
 int decodePartitionedPacketI(DecoderInstance& instance) {
   DecoderCore& c = *instance.core;
   bitstream::BitReader& r = *instance.reader;
-  PartitionArrays& p = c.partitions;
+  if (!partitionArrays(instance)) return 0;
+  PartitionArrays& p = *c.partitions;
   const bool dcRead = c.useIntraDcVlc != 0;
   const int limit = packetLimit(c);
   int count = 0;
@@ -142,7 +151,8 @@ int decodePartitionedPacketI(DecoderInstance& instance) {
 int decodePartitionedPacketP(DecoderInstance& instance) {
   DecoderCore& c = *instance.core;
   bitstream::BitReader& r = *instance.reader;
-  PartitionArrays& p = c.partitions;
+  if (!partitionArrays(instance)) return 0;
+  PartitionArrays& p = *c.partitions;
   const bool gmc = gmcVop(c);
   const bool dcRead = c.useIntraDcVlc != 0;
   const int limit = packetLimit(c);

@@ -9,33 +9,35 @@ namespace nubra::recon {
 
 namespace {
 
-template <typename T>
-T* allocArray(const DecoderInstance& instance, size_t count) {
-  return static_cast<T*>(instanceAlloc(instance, count * sizeof(T)));
-}
+// The maps and planes of one picture size live in one block (core.mapsBlock): one allocation to make, to fail
+// and to free, and on large pictures a block large enough for the default allocator's large pages.
+class MapsLayout {
+ public:
+  // Reserves count elements of T, 64-byte aligned, and returns their offset in the block.
+  template <typename T>
+  size_t reserve(size_t count) {
+    const size_t offset = bytes_;
+    bytes_ += (count * sizeof(T) + 63) / 64 * 64;
+    return offset;
+  }
+  size_t bytes() const { return bytes_; }
 
-// Every map and plane that setupPictureBuffers allocates with the instance's allocator, in one list so that
-// release and a failed set-up walk the same fields.
-template <typename F>
-void forEachMapPointer(DecoderCore& core, F&& f) {
-  f(reinterpret_cast<void**>(&core.mbTypeMap.base));
-  f(reinterpret_cast<void**>(&core.notCodedMap));
-  f(reinterpret_cast<void**>(&core.quantiserMap.base));
-  f(reinterpret_cast<void**>(&core.fieldPredictionMap.base));
-  f(reinterpret_cast<void**>(&core.fieldRefMap));
-  f(reinterpret_cast<void**>(&core.motionVectors));
-  f(reinterpret_cast<void**>(&core.bottomFieldMotionVectors));
-  f(reinterpret_cast<void**>(&core.lumaPredictors.base));
-  f(reinterpret_cast<void**>(&core.chromaPredictors[0].base));
-  f(reinterpret_cast<void**>(&core.chromaPredictors[1].base));
-  f(reinterpret_cast<void**>(&core.macroblocksCleared));
-}
+ private:
+  size_t bytes_ = 0;
+};
 
 void freeMaps(DecoderInstance& instance) {
-  forEachMapPointer(*instance.core, [&](void** p) {
-    instanceFree(instance, *p);
-    *p = nullptr;
-  });
+  DecoderCore& c = *instance.core;
+  instanceFree(instance, c.mapsBlock);
+  c.mapsBlock = nullptr;
+  c.mbTypeMap.base = nullptr;
+  c.quantiserMap.base = nullptr;
+  c.fieldPredictionMap.base = nullptr;
+  c.notCodedMap = nullptr;
+  c.macroblocksCleared = nullptr;
+  c.fieldRefMap = nullptr;
+  c.motionVectors = c.bottomFieldMotionVectors = nullptr;
+  c.lumaPredictors.base = c.chromaPredictors[0].base = c.chromaPredictors[1].base = nullptr;
 }
 
 void freeBlocks(DecoderInstance& instance) {
@@ -48,31 +50,45 @@ void freeBlocks(DecoderInstance& instance) {
   instance.bPicture = instance.forwardReference = instance.backwardReference = {};
 }
 
-// Allocates the maps; false when any allocation fails (the caller frees what was obtained).
+// Allocates the maps; false when memory is short.
 bool allocMaps(DecoderInstance& instance) {
   DecoderCore& c = *instance.core;
   const int cols = c.mapColumns, rows = c.mapRows;
   // Bordered macroblock maps: a column left and right, a row on top, and a spare row below for reads one row on.
   const int mbStride = cols + 2, mbRows = rows + 2;
   const size_t mbEntries = size_t(mbStride) * mbRows;
-  c.mbTypeMap = {allocArray<int32_t>(instance, mbEntries), mbStride, mbRows};
-  c.quantiserMap = {allocArray<int8_t>(instance, mbEntries), mbStride, mbRows};
-  c.fieldPredictionMap = {allocArray<int32_t>(instance, mbEntries), mbStride, mbRows};
-  c.notCodedMap = allocArray<int32_t>(instance, size_t(cols) * rows);
-  c.macroblocksCleared = allocArray<uint8_t>(instance, size_t(cols) * rows);
-  c.fieldRefMap = allocArray<uint8_t>(instance, size_t(cols) * rows * 2);
-  c.motionVectors = allocArray<MotionVector>(instance, mbEntries * 6);
-  c.bottomFieldMotionVectors = allocArray<MotionVector>(instance, mbEntries * 6);
   // Intra predictors: one block of border top and left, a spare column right and a spare row below.
   const int lumaStride = 2 * cols + 2, lumaRows = 2 * rows + 2;
   const int chromaStride = cols + 2, chromaRows = rows + 2;
-  c.lumaPredictors = {allocArray<BlockPredictors>(instance, size_t(lumaStride) * lumaRows), lumaStride, lumaRows};
-  for (auto& plane : c.chromaPredictors) {
-    plane = {allocArray<BlockPredictors>(instance, size_t(chromaStride) * chromaRows), chromaStride, chromaRows};
+  MapsLayout layout;
+  const size_t mbType = layout.reserve<int32_t>(mbEntries);
+  const size_t quantiser = layout.reserve<int8_t>(mbEntries);
+  const size_t fieldPrediction = layout.reserve<int32_t>(mbEntries);
+  const size_t notCoded = layout.reserve<int32_t>(size_t(cols) * rows);
+  const size_t cleared = layout.reserve<uint8_t>(size_t(cols) * rows);
+  const size_t fieldRef = layout.reserve<uint8_t>(size_t(cols) * rows * 2);
+  const size_t vectors = layout.reserve<MotionVector>(mbEntries * 6);
+  const size_t bottomVectors = layout.reserve<MotionVector>(mbEntries * 6);
+  const size_t lumaPredictors = layout.reserve<BlockPredictors>(size_t(lumaStride) * lumaRows);
+  size_t chromaPredictors[2];
+  for (auto& offset : chromaPredictors) offset = layout.reserve<BlockPredictors>(size_t(chromaStride) * chromaRows);
+  auto* block = static_cast<uint8_t*>(instanceAlloc(instance, layout.bytes()));
+  if (!block) return false;
+  c.mapsBlock = block;
+  c.mbTypeMap = {reinterpret_cast<int32_t*>(block + mbType), mbStride, mbRows};
+  c.quantiserMap = {reinterpret_cast<int8_t*>(block + quantiser), mbStride, mbRows};
+  c.fieldPredictionMap = {reinterpret_cast<int32_t*>(block + fieldPrediction), mbStride, mbRows};
+  c.notCodedMap = reinterpret_cast<int32_t*>(block + notCoded);
+  c.macroblocksCleared = block + cleared;
+  c.fieldRefMap = block + fieldRef;
+  c.motionVectors = reinterpret_cast<MotionVector*>(block + vectors);
+  c.bottomFieldMotionVectors = reinterpret_cast<MotionVector*>(block + bottomVectors);
+  c.lumaPredictors = {reinterpret_cast<BlockPredictors*>(block + lumaPredictors), lumaStride, lumaRows};
+  for (int k = 0; k < 2; ++k) {
+    c.chromaPredictors[k] = {reinterpret_cast<BlockPredictors*>(block + chromaPredictors[k]), chromaStride,
+                             chromaRows};
   }
-  bool ok = true;
-  forEachMapPointer(c, [&](void** p) { ok = ok && *p != nullptr; });
-  return ok;
+  return true;
 }
 
 void fillInt32(int32_t* p, size_t n, int32_t value) {
