@@ -362,9 +362,11 @@ struct DecoderCore {
   // Set to 1 by the frame driver before it calls mbPostProcessHook for the macroblocks of a picture in raster
   // order, where no macroblock's samples change after its call (0 otherwise); the output may then copy a
   // macroblock row as a whole at its last macroblock. While that lasts it holds 1 + the number of the macroblock
-  // the output expects next; a call out of that order sends the row held back out and sets it to 0, and
-  // finishMacroblockRows sends out a row the driver left unfinished.
+  // the output expects next, and brokenOutputRow 1 + the row that goes out macroblock by macroblock because some
+  // of its macroblocks were left out (0: none); a call that comes back to a macroblock passed already ends it
+  // (0), and finishMacroblockRows sends out a row the driver left unfinished.
   int32_t macroblockHooksInOrder;
+  int32_t brokenOutputRow;
   PictureHook picturePostProcessHook, savedPicturePostProcessHook;
   MacroblockOutput macroblockOutput;
   DeringMaps deringMaps;

@@ -364,13 +364,36 @@ bool copiesWholeRows(DecoderInstance& instance) {
 }
 
 // The macroblocks of the row the output expects next that came before it, one by one: a row the whole-row copy
-// still holds back.
+// still holds back (a row that goes out macroblock by macroblock holds none back).
 void outputHeldRow(DecoderInstance& instance, const Extent& e) {
   const DecoderCore& c = *instance.core;
   const int next = c.macroblockHooksInOrder - 1;
   const int mby = next / e.mbColumns;
-  if (mby >= e.mbRows) return;
+  if (mby >= e.mbRows || c.brokenOutputRow == 1 + mby) return;
   for (int mbx = 0; mbx < next % e.mbColumns; ++mbx) output(instance, pictureToOutput(instance), mbx, mby);
+}
+
+// The plain hook's output while it copies whole rows. The macroblocks come in raster order, or skip ahead over
+// some that a packet left out (they are not decoded, so they must not go out): then the row held back goes out,
+// and the row with the gap goes out macroblock by macroblock, the rows after it whole again. A macroblock that
+// comes back to one passed already (a packet that moved back) ends the copying of whole rows for the picture.
+void outputInRows(DecoderInstance& instance, const Extent& e, int mbx, int mby) {
+  DecoderCore& c = *instance.core;
+  const int n = mby * e.mbColumns + mbx;
+  const int expected = c.macroblockHooksInOrder - 1;
+  if (n != expected) outputHeldRow(instance, e);
+  if (n < expected) {
+    c.macroblockHooksInOrder = 0;
+    output(instance, pictureToOutput(instance), mbx, mby);
+    return;
+  }
+  if (n > expected && mbx > 0) c.brokenOutputRow = 1 + mby;
+  c.macroblockHooksInOrder = n + 2;
+  if (c.brokenOutputRow == 1 + mby) {
+    output(instance, pictureToOutput(instance), mbx, mby);
+  } else if (mbx == e.mbColumns - 1) {
+    outputMacroblockRowPlanar(instance, pictureToOutput(instance), c.outputPicture, c.outputStride, mby);
+  }
 }
 
 }  // namespace
@@ -382,16 +405,9 @@ void postMacroblockPlain(DecoderInstance& instance, int mbx, int mby) {
   if (decorated(c)) {
     deblockMacroblockOf(c, pictureToOutput(instance), postPicture(instance), 0, mbx, mby);
     output(instance, postPicture(instance), mbx, mby);
-  } else if (copiesWholeRows(instance) && c.macroblockHooksInOrder - 1 == mby * e.mbColumns + mbx) {
-    ++instance.core->macroblockHooksInOrder;
-    if (mbx == e.mbColumns - 1) {
-      outputMacroblockRowPlanar(instance, pictureToOutput(instance), c.outputPicture, c.outputStride, mby);
-    }
+  } else if (copiesWholeRows(instance)) {
+    outputInRows(instance, e, mbx, mby);
   } else {
-    // A macroblock out of order (a packet that moved back or skipped ahead): the row held back goes out, and the
-    // rest of the picture macroblock by macroblock.
-    if (c.macroblockHooksInOrder && copiesWholeRows(instance)) outputHeldRow(instance, e);
-    instance.core->macroblockHooksInOrder = 0;
     const bool alreadyThere =
         mayAlreadyHoldNotCoded(c) && c.mbTypeMap.at(mbx, mby) == -1 && unchangedSinceLastPicture(instance);
     if (!alreadyThere) output(instance, pictureToOutput(instance), mbx, mby);
@@ -517,6 +533,7 @@ void finishMacroblockRows(DecoderInstance& instance) {
     post::outputHeldRow(instance, e);
   }
   c.macroblockHooksInOrder = 0;
+  c.brokenOutputRow = 0;
 }
 
 void advanceLogoFade(DecoderInstance& instance) {

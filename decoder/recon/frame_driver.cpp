@@ -120,6 +120,7 @@ void pictureShown(DecoderInstance& instance, const PicturePlanes& picture) {
 void callHookOverPicture(DecoderInstance& instance, MacroblockHook hook) {
   DecoderCore& c = *instance.core;
   c.macroblockHooksInOrder = 1;
+  c.brokenOutputRow = 0;
   for (int y = 0; y < c.mbHeight; ++y)
     for (int x = 0; x < c.mbWidth; ++x) hook(instance, x, y);
   finishMacroblockRows(instance);
@@ -264,6 +265,7 @@ int decodeVop(DecoderInstance& instance, uint8_t* output, int stride, int render
   // (the output sees it when one moves back, and then goes macroblock by macroblock); highlighted macroblocks
   // change after it.
   c.macroblockHooksInOrder = c.highlightMacroblocks ? 0 : 1;
+  c.brokenOutputRow = 0;
 
   if (c.shortVideoHeader) {
     c.gobNumber = 0;

@@ -109,6 +109,23 @@ class Harness {
     return dest;
   }
 
+  // The same with the hooks called for the macroblocks of `order` (raster numbers) only, in that order.
+  std::vector<uint8_t> runOrder(const std::vector<int>& order, bool hooksInOrder) {
+    DecoderCore& c = core();
+    std::vector<uint8_t> dest(destBytes() + 2 * kGuardBytes, kGuard);
+    c.yuvOutputFormat = 0;
+    c.outputPicture = dest.data() + kGuardBytes;
+    c.outputStride = destStride();
+    nubra::recon::advanceLogoFade(instance());
+    nubra::recon::selectPostProcessing(instance());
+    c.macroblockHooksInOrder = hooksInOrder ? 1 : 0;
+    c.brokenOutputRow = 0;
+    for (int n : order) c.mbPostProcessHook(instance(), n % c.mbWidth, n / c.mbWidth);
+    nubra::recon::finishMacroblockRows(instance());
+    c.picturePostProcessHook(instance(), c.outputPicture, c.outputStride);
+    return dest;
+  }
+
   std::vector<uint8_t> referenceBytes() {
     const DecoderCore& c = core();
     const auto& pic = instance().backwardReference;
@@ -394,6 +411,39 @@ TEST(PictureOutput, WholeRowsHoldWhatTheMacroblocksOneByOneWould) {
         EXPECT_TRUE(rows == expected);
       }
     }
+  }
+}
+
+TEST(PictureOutput, WholeRowsHoldWhatTheMacroblocksOneByOneWouldWhereSomeAreLeftOut) {
+  // Packets that leave macroblocks out (skipping ahead within a row, across rows, to a row's start), that stop
+  // early, or that move back: the caller's picture holds exactly what the macroblocks one by one give, the
+  // macroblocks left out untouched.
+  const int w = 5 * 16, h = 4 * 16;  // 20 macroblocks, 5 a row
+  auto range = [](int from, int to) {
+    std::vector<int> v;
+    for (int n = from; n < to; ++n) v.push_back(n);
+    return v;
+  };
+  auto join = [](std::vector<int> a, const std::vector<int>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const std::vector<std::vector<int>> orders = {
+      join(range(0, 7), range(8, 20)),                       // one left out inside a row
+      join(range(0, 4), range(6, 20)),                       // the end of a row and the start of the next
+      join(range(0, 5), range(10, 20)),                      // a whole row
+      join(range(0, 3), range(10, 20)),                      // to the start of a later row
+      join(range(0, 13), range(14, 15)),                     // one out, then an early end inside a row
+      range(0, 12),                                          // an early end
+      join(join(range(0, 8), range(3, 12)), range(12, 20)),  // back into the row before
+      join(range(4, 9), range(9, 20)),                       // the first macroblocks left out
+  };
+  for (size_t k = 0; k < orders.size(); ++k) {
+    SCOPED_TRACE("order " + std::to_string(k));
+    Harness byMacroblock(w, h, kI420), byRow(w, h, kI420);
+    const auto expected = byMacroblock.runOrder(orders[k], false);
+    const auto rows = byRow.runOrder(orders[k], true);
+    EXPECT_TRUE(rows == expected);
   }
 }
 
