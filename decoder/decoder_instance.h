@@ -308,6 +308,7 @@ struct DecoderCore {
   MotionVector forwardPredictor, forwardBottomPredictor, backwardPredictor, backwardBottomPredictor;
   int32_t backwardTopFieldRef, backwardBottomFieldRef;
   recon::BPredictionBuffers bPredictionBuffers;
+  recon::BPredictionContext bPrediction;  // what every macroblock of the B-VOP predicts with (prepareBVop)
   PartitionArrays* partitions;  // made by the first data-partitioned packet (instance allocator), else null
   int32_t blockDcScaler;
   int32_t predictionDirection;

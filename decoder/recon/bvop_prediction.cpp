@@ -29,17 +29,14 @@ Target backwardBuffers(const BPredictionContext& c) {
   return {{c.buffers->backwardY, c.buffers->backwardU, c.buffers->backwardV}, kBuffer};
 }
 
-// How one direction of a prediction is written: by the operations that store it, or by those that average it into
-// what the other direction stored.
+// How one direction of a prediction is written: stored, or averaged into what the other direction stored.
 struct Sink {
-  McBlockFn luma16, luma8, chroma8;
+  bool average;
   Target to;
 };
 
-Sink storeInto(const BPredictionContext& c, const Target& to) { return {c.ops.luma16, c.ops.luma8, c.ops.chroma8, to}; }
-Sink averageIntoOutput(const BPredictionContext& c) {
-  return {c.ops.luma16Average, c.ops.luma8Average, c.ops.chroma8Average, outputTarget(c)};
-}
+Sink storeInto(const Target& to) { return {false, to}; }
+Sink averageIntoOutput(const BPredictionContext& c) { return {true, outputTarget(c)}; }
 
 // A bidirectional frame prediction can write its first direction into the output and average the second in, when
 // the VOP has the averaging operations; the prediction buffers are then not needed. (Field predictions and those
@@ -63,10 +60,9 @@ void predictOneDirection(const BPredictionContext& c, const PlaneSet& ref, const
                        y / 2);
     return;
   }
-  sink.luma16(s, ref.y, to.planes.y, lumaStride, to.stride, x, y, frame.x, frame.y, 0, 0);
-  const int cx = frameChroma(frame.x, s.quarterSample), cy = frameChroma(frame.y, s.quarterSample);
-  sink.chroma8(s, ref.u, to.planes.u, chromaStride, toChroma, x / 2, y / 2, cx, cy, 1, 0);
-  sink.chroma8(s, ref.v, to.planes.v, chromaStride, toChroma, x / 2, y / 2, cx, cy, 1, 0);
+  predictLuma16(s, c.ops, sink.average, ref.y, to.planes.y, lumaStride, to.stride, x, y, frame);
+  predictChroma8Pair(s, c.ops, sink.average, ref.u, ref.v, to.planes.u, to.planes.v, chromaStride, toChroma, x / 2,
+                     y / 2, frameChroma(frame.x, s.quarterSample), frameChroma(frame.y, s.quarterSample));
 }
 
 void averageOrGrey(const BPredictionContext& c) {
@@ -99,7 +95,7 @@ void predictDirectLuma(const BPredictionContext& c, const std::uint8_t* ref, con
   const int x = 16 * c.mbX, y = 16 * c.mbY, lumaStride = c.pictures.lumaStride;
   std::uint8_t* luma = sink.to.planes.y;
   if (oneVector && !s.quarterSample && halfPelLumaBlocksUnclamped(s, x, y, v[0])) {
-    sink.luma16(s, ref, luma, lumaStride, sink.to.stride, x, y, v[0].x, v[0].y, 0, 0);
+    predictLuma16(s, c.ops, sink.average, ref, luma, lumaStride, sink.to.stride, x, y, v[0]);
     return;
   }
   const bool intoOutput = sink.to.stride == lumaStride;
@@ -107,7 +103,7 @@ void predictDirectLuma(const BPredictionContext& c, const std::uint8_t* ref, con
     const int bx = 8 * (b & 1), by = 8 * (b >> 1);
     // The output is addressed by the block's position, a buffer by the block's own first sample.
     std::uint8_t* block = intoOutput ? luma : luma + by * kBuffer + bx;
-    sink.luma8(s, ref, block, lumaStride, sink.to.stride, x + bx, y + by, v[b].x, v[b].y, 0, 0);
+    predictLuma8(s, c.ops, sink.average, ref, block, lumaStride, sink.to.stride, x + bx, y + by, v[b]);
   }
 }
 
@@ -135,20 +131,20 @@ void fieldDirectVectors(Vector colocated, Vector delta, int trb, int trd, Vector
 }
 
 void predictForward(const BPredictionContext& c, const BMacroblockMotion& m) {
-  predictOneDirection(c, c.pictures.forward, storeInto(c, outputTarget(c)), m.forward, m.forwardTop, m.forwardBottom,
+  predictOneDirection(c, c.pictures.forward, storeInto(outputTarget(c)), m.forward, m.forwardTop, m.forwardBottom,
                       m.forwardTopSelect, m.forwardBottomSelect, m.fieldPrediction);
 }
 
 void predictBackward(const BPredictionContext& c, const BMacroblockMotion& m) {
-  predictOneDirection(c, c.pictures.backward, storeInto(c, outputTarget(c)), m.backward, m.backwardTop,
-                      m.backwardBottom, m.backwardTopSelect, m.backwardBottomSelect, m.fieldPrediction);
+  predictOneDirection(c, c.pictures.backward, storeInto(outputTarget(c)), m.backward, m.backwardTop, m.backwardBottom,
+                      m.backwardTopSelect, m.backwardBottomSelect, m.fieldPrediction);
 }
 
 void predictInterpolated(const BPredictionContext& c, const BMacroblockMotion& m) {
   const bool inOutput = averagesInOutput(c, m);
-  predictOneDirection(c, c.pictures.forward, storeInto(c, inOutput ? outputTarget(c) : forwardBuffers(c)), m.forward,
+  predictOneDirection(c, c.pictures.forward, storeInto(inOutput ? outputTarget(c) : forwardBuffers(c)), m.forward,
                       m.forwardTop, m.forwardBottom, m.forwardTopSelect, m.forwardBottomSelect, m.fieldPrediction);
-  predictOneDirection(c, c.pictures.backward, inOutput ? averageIntoOutput(c) : storeInto(c, backwardBuffers(c)),
+  predictOneDirection(c, c.pictures.backward, inOutput ? averageIntoOutput(c) : storeInto(backwardBuffers(c)),
                       m.backward, m.backwardTop, m.backwardBottom, m.backwardTopSelect, m.backwardBottomSelect,
                       m.fieldPrediction);
   if (!inOutput) averageOrGrey(c);
@@ -180,8 +176,9 @@ void predictDirect(const BPredictionContext& c, const BMacroblockMotion& m, cons
   }
   Vector forward[4], backward[4];
   const bool oneColocatedVector = sameVectors(d.colocated);
-  for (int b = 0; b < 4; ++b) {
-    if (b > 0 && oneColocatedVector) {
+  directVectors(d.colocated[0], m.forward, d.trb, d.trd, forward[0], backward[0]);
+  for (int b = 1; b < 4; ++b) {
+    if (oneColocatedVector) {
       forward[b] = forward[0];
       backward[b] = backward[0];
     } else {
@@ -189,26 +186,27 @@ void predictDirect(const BPredictionContext& c, const BMacroblockMotion& m, cons
     }
   }
   const bool inOutput = averagesInOutput(c, m);
-  const Sink first = storeInto(c, inOutput ? outputTarget(c) : fwd);
-  const Sink second = inOutput ? averageIntoOutput(c) : storeInto(c, bwd);
+  const Sink first = storeInto(inOutput ? outputTarget(c) : fwd);
+  const Sink second = inOutput ? averageIntoOutput(c) : storeInto(bwd);
   predictDirectLuma(c, c.pictures.forward.y, first, forward, oneColocatedVector);
   predictDirectLuma(c, c.pictures.backward.y, second, backward, oneColocatedVector);
+  // The chroma vectors from the sums of the four block vectors, quarter-sample components halved toward zero to
+  // half-sample luma units first.
+  auto luma = [&](int v) { return s.quarterSample ? v / 2 : v; };
   int sumFx = 0, sumFy = 0, sumBx = 0, sumBy = 0;
   for (int b = 0; b < 4; ++b) {
-    // Quarter-sample components are halved toward zero to half-sample luma units before they are summed.
-    auto luma = [&](int v) { return s.quarterSample ? v / 2 : v; };
     sumFx += luma(forward[b].x);
     sumFy += luma(forward[b].y);
     sumBx += luma(backward[b].x);
     sumBy += luma(backward[b].y);
   }
-  const int fcx = chromaFromSum(sumFx), fcy = chromaFromSum(sumFy), bcx = chromaFromSum(sumBx),
-            bcy = chromaFromSum(sumBy);
   const int toChroma = inOutput ? chromaStride : kBuffer;
-  first.chroma8(s, c.pictures.forward.u, first.to.planes.u, chromaStride, toChroma, x / 2, y / 2, fcx, fcy, 1, 0);
-  first.chroma8(s, c.pictures.forward.v, first.to.planes.v, chromaStride, toChroma, x / 2, y / 2, fcx, fcy, 1, 0);
-  second.chroma8(s, c.pictures.backward.u, second.to.planes.u, chromaStride, toChroma, x / 2, y / 2, bcx, bcy, 1, 0);
-  second.chroma8(s, c.pictures.backward.v, second.to.planes.v, chromaStride, toChroma, x / 2, y / 2, bcx, bcy, 1, 0);
+  predictChroma8Pair(s, c.ops, first.average, c.pictures.forward.u, c.pictures.forward.v, first.to.planes.u,
+                     first.to.planes.v, chromaStride, toChroma, x / 2, y / 2, chromaFromSum(sumFx),
+                     chromaFromSum(sumFy));
+  predictChroma8Pair(s, c.ops, second.average, c.pictures.backward.u, c.pictures.backward.v, second.to.planes.u,
+                     second.to.planes.v, chromaStride, toChroma, x / 2, y / 2, chromaFromSum(sumBx),
+                     chromaFromSum(sumBy));
   if (!inOutput) averageOrGrey(c);
 }
 

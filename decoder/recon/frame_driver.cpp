@@ -261,6 +261,7 @@ int decodeVop(DecoderInstance& instance, uint8_t* output, int stride, int render
   if (type == kCodingB && !render) return 0;
   const bool partitioned = c.vol.dataPartitioned && type != kCodingB;
   defineVopPictures(instance, !c.shortVideoHeader && !partitioned);
+  if (type == kCodingB) prepareBVop(instance);
   // The loops call the hook for each macroblock they decode, in raster order while packets follow one another
   // (the output sees it when one moves back, and then goes macroblock by macroblock); highlighted macroblocks
   // change after it.

@@ -15,6 +15,8 @@ int decodeMacroblocksP(DecoderInstance& instance);
 int decodeGobLayer(DecoderInstance& instance);
 
 // --- B-VOP macroblocks ---
+// Before the macroblocks of a B-VOP (its pictures chosen): what every macroblock predicts with.
+void prepareBVop(DecoderInstance& instance);
 // One macroblock of a B-VOP: always decoded and the position advanced (1); nothing in it is reported.
 int decodeMacroblocksB(DecoderInstance& instance);
 // After the macroblock loops of a B-VOP: the macroblocks from mbNumber to the last that the loops did not reach

@@ -8,9 +8,7 @@ namespace nubra::recon {
 
 namespace {
 
-std::uint8_t* destination(std::uint8_t* dst, int refStride, int dstStride, int x, int y) {
-  return refStride == dstStride ? dst + y * dstStride + x : dst;
-}
+using detail::destination;
 
 // Clamp bounds in vector units (half or quarter samples) for one operation.
 struct Bounds {
@@ -121,29 +119,18 @@ void mcGrey8(const McSettings&, const std::uint8_t*, std::uint8_t* dst, int refS
 }
 
 McOperations selectMcOperations(const McSettings& s) {
-  if (!s.referenceEnabled) return {mcGrey16, mcGrey8, mcGrey8};
-  if (s.quarterSample) return {mcQuarterPel16, mcQuarterPel8, mcHalfPel8};
-  if (s.roundingType != 0) return {mcHalfPel16, mcHalfPel8, mcHalfPel8};
-  return {mcHalfPel16, mcHalfPel8, mcHalfPel8, mcHalfPelAverage16, mcHalfPelAverage8, mcHalfPelAverage8};
+  if (!s.referenceEnabled) return {McKind::Grey, mcGrey16, mcGrey8, mcGrey8};
+  if (s.quarterSample) return {McKind::QuarterPel, mcQuarterPel16, mcQuarterPel8, mcHalfPel8};
+  if (s.roundingType != 0) return {McKind::HalfPel, mcHalfPel16, mcHalfPel8, mcHalfPel8};
+  return {McKind::HalfPel,    mcHalfPel16,       mcHalfPel8,       mcHalfPel8,
+          mcHalfPelAverage16, mcHalfPelAverage8, mcHalfPelAverage8};
 }
-
-int chromaFromHalfSample(int v) { return (v >> 1) | (v & 1); }
-
-int chromaFromQuarterSample(int v) { return chromaFromHalfSample(v / 2); }
 
 Vector chromaFieldVector(Vector lumaField, int quarterSample) {
   auto derive = [&](int v) {
     return static_cast<std::int16_t>(quarterSample ? chromaFromQuarterSample(v) : chromaFromHalfSample(v));
   };
   return {derive(lumaField.x), derive(halve(lumaField.y))};
-}
-
-int chromaFromSum(int s) {
-  static constexpr int kSixteenths[16] = {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2};
-  if (s == 0) return 0;
-  const int magnitude = std::abs(s);
-  const int c = 2 * (magnitude / 16) + kSixteenths[magnitude % 16];
-  return s < 0 ? -c : c;
 }
 
 void predictFieldLuma(const McSettings& s, const McOperations& ops, const std::uint8_t* ref, int refStride,
@@ -174,14 +161,14 @@ void predictMacroblockP(const McSettings& s, const McOperations& ops, const Plan
   const int chromaStride = lumaStride / 2;
   if (m.fourVectors) {
     for (int b = 0; b < 4; ++b) {
-      ops.luma8(s, ref.y, cur.y, lumaStride, lumaStride, x + 8 * (b & 1), y + 8 * ((b >> 1) & 1), m.blocks[b].x,
-                m.blocks[b].y, 0, 0);
+      predictLuma8(s, ops, false, ref.y, cur.y, lumaStride, lumaStride, x + 8 * (b & 1), y + 8 * ((b >> 1) & 1),
+                   m.blocks[b]);
     }
   } else if (m.fieldPrediction) {
     predictFieldLuma(s, ops, ref.y, lumaStride, cur.y, lumaStride, m.topFieldSelect, m.bottomFieldSelect, m.topField,
                      m.bottomField, x, y);
   } else {
-    ops.luma16(s, ref.y, cur.y, lumaStride, lumaStride, x, y, m.blocks[0].x, m.blocks[0].y, 0, 0);
+    predictLuma16(s, ops, false, ref.y, cur.y, lumaStride, lumaStride, x, y, m.blocks[0]);
   }
 
   int cx, cy;
@@ -206,8 +193,7 @@ void predictMacroblockP(const McSettings& s, const McOperations& ops, const Plan
     cx = chromaFromHalfSample(m.blocks[0].x);
     cy = chromaFromHalfSample(m.blocks[0].y);
   }
-  ops.chroma8(s, ref.u, cur.u, chromaStride, chromaStride, x / 2, y / 2, cx, cy, 1, 0);
-  ops.chroma8(s, ref.v, cur.v, chromaStride, chromaStride, x / 2, y / 2, cx, cy, 1, 0);
+  predictChroma8Pair(s, ops, false, ref.u, ref.v, cur.u, cur.v, chromaStride, chromaStride, x / 2, y / 2, cx, cy);
 }
 
 void copyMacroblock(const McSettings& s, const PlaneSet& ref, const PlaneSet& cur, int lumaStride, int mbX, int mbY) {
