@@ -184,11 +184,11 @@ void outputMacroblockPlanar(DecoderInstance& instance, const PicturePlanes& pict
     // The caller's picture is seldom cached: the rows of a macroblock ahead are asked for now, if it is whole.
     dsp::PrefetchTarget ahead;
     if (c.kernels->prefetch.quarter && dsp::prefetchTarget(mbx, mby, e.width / 16, e.height / 16, &ahead)) {
-      const std::ptrdiff_t chroma =
-          static_cast<std::ptrdiff_t>(8 * ahead.mbY + 2 * ahead.quarter) * t.chromaStride + 8 * ahead.mbX;
+      const std::uint8_t* planes[3] = {t.luma, t.u, t.v};
       c.kernels->prefetch.quarter(
-          t.luma + static_cast<std::ptrdiff_t>(16 * ahead.mbY + 4 * ahead.quarter) * destStride + 16 * ahead.mbX,
-          t.u + chroma, t.v + chroma, destStride, t.chromaStride);
+          planes, 1, static_cast<std::ptrdiff_t>(16 * ahead.mbY + 4 * ahead.quarter) * destStride + 16 * ahead.mbX,
+          static_cast<std::ptrdiff_t>(8 * ahead.mbY + 2 * ahead.quarter) * t.chromaStride + 8 * ahead.mbX, destStride,
+          t.chromaStride);
     }
     copyFixedRows<16, 16>(picture.y + static_cast<std::ptrdiff_t>(y) * c.lumaStride + x, c.lumaStride, luma,
                           destStride);

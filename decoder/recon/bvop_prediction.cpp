@@ -232,9 +232,144 @@ void fillMacroblockGrey(const BPredictionContext& c) {
   grey(c.pictures.output.v + 8 * c.mbY * chromaStride + 8 * c.mbX, chromaStride, 8);
 }
 
+namespace {
+
+// ---- frame macroblocks with half-sample vectors ------------------------------------------------------------------
+// The common case (no field prediction, reference use on, half-sample vectors and the averaging kernels) goes
+// straight to the kernels: the first direction stores its prediction into the output macroblock, the second
+// averages its own in, with the clamps and kernel choices of the half-pel operations (mcHalfPel16, mcHalfPel8 and
+// their averaging forms) made here.
+
+bool predictsFramesInLine(const BPredictionContext& c, const BMacroblockMotion& m) {
+  return !m.fieldPrediction && c.settings->referenceEnabled && c.ops.kind == McKind::HalfPel && c.ops.luma16Average;
+}
+
+// The output macroblock and where the predictions read.
+struct FrameMacroblock {
+  const McSettings& s;
+  int x, y;  // luma position; chroma at (x / 2, y / 2)
+  int lumaStride, chromaStride;
+  std::uint8_t *outY, *outU, *outV;
+};
+
+FrameMacroblock frameMacroblock(const BPredictionContext& c) {
+  const int x = 16 * c.mbX, y = 16 * c.mbY, lumaStride = c.pictures.lumaStride, chromaStride = lumaStride / 2;
+  const PlaneSet& out = c.pictures.output;
+  return {*c.settings,
+          x,
+          y,
+          lumaStride,
+          chromaStride,
+          out.y + y * lumaStride + x,
+          out.u + (y / 2) * chromaStride + x / 2,
+          out.v + (y / 2) * chromaStride + x / 2};
+}
+
+const dsp::HalfPelFn (&lumaSet16(const McSettings& s, bool average))[4] {
+  return average ? s.kernels->halfpel.average16x16 : s.kernels->halfpel.block16x16[s.roundingType];
+}
+const dsp::HalfPelFn (&set8(const McSettings& s, bool average))[4] {
+  return average ? s.kernels->halfpel.average8x8 : s.kernels->halfpel.block8x8[s.roundingType];
+}
+
+// The 16x16 luma block with vector v (X clamped to -32..2W, Y to -32..2H, in half samples).
+void lumaBlock16(const FrameMacroblock& f, const std::uint8_t* ref, Vector v, bool average) {
+  const int X = detail::clampTo(2 * f.x + v.x, -32, 2 * f.s.mcWidth);
+  const int Y = detail::clampTo(2 * f.y + v.y, -32, 2 * f.s.mcHeight);
+  detail::halfPelAt(lumaSet16(f.s, average), ref, f.outY, f.lumaStride, f.lumaStride, X, Y);
+}
+
+// The four 8x8 luma blocks with their vectors.
+void lumaBlocks8(const FrameMacroblock& f, const std::uint8_t* ref, const Vector (&v)[4], bool average) {
+  const auto& set = set8(f.s, average);
+  for (int b = 0; b < 4; ++b) {
+    const int bx = 8 * (b & 1), by = 8 * (b >> 1);
+    const int X = detail::clampTo(2 * (f.x + bx) + v[b].x, -32, 2 * f.s.mcWidth);
+    const int Y = detail::clampTo(2 * (f.y + by) + v[b].y, -32, 2 * f.s.mcHeight);
+    detail::halfPelAt(set, ref, f.outY + by * f.lumaStride + bx, f.lumaStride, f.lumaStride, X, Y);
+  }
+}
+
+// The U and V blocks with chroma vector (cx, cy) (X clamped to -16..W, Y to -16..H).
+void chromaBlocks(const FrameMacroblock& f, const PlaneSet& ref, int cx, int cy, bool average) {
+  const int X = detail::clampTo(f.x + cx, -16, f.s.mcWidth), Y = detail::clampTo(f.y + cy, -16, f.s.mcHeight);
+  const dsp::HalfPelFn kernel = set8(f.s, average)[(X & 1) + 2 * (Y & 1)];
+  const std::ptrdiff_t offset = std::ptrdiff_t(Y >> 1) * f.chromaStride + (X >> 1);
+  kernel(ref.u + offset, f.outU, f.chromaStride, f.chromaStride);
+  kernel(ref.v + offset, f.outV, f.chromaStride, f.chromaStride);
+}
+
+// One direction of the forward, backward and interpolated modes.
+void frameDirection(const FrameMacroblock& f, const PlaneSet& ref, Vector v, bool average) {
+  lumaBlock16(f, ref.y, v, average);
+  chromaBlocks(f, ref, chromaFromHalfSample(v.x), chromaFromHalfSample(v.y), average);
+}
+
+// One direction of direct mode: one 16x16 block where the four block vectors are alike and no clamp tells the
+// blocks apart, else four; chroma from the sum of the four.
+void directDirection(const FrameMacroblock& f, const PlaneSet& ref, const Vector (&v)[4], bool oneVector,
+                     bool average) {
+  int sx, sy;
+  if (oneVector) {
+    if (halfPelLumaBlocksUnclamped(f.s, f.x, f.y, v[0])) {
+      lumaBlock16(f, ref.y, v[0], average);
+    } else {
+      lumaBlocks8(f, ref.y, v, average);
+    }
+    sx = 4 * v[0].x;
+    sy = 4 * v[0].y;
+  } else {
+    lumaBlocks8(f, ref.y, v, average);
+    sx = v[0].x + v[1].x + v[2].x + v[3].x;
+    sy = v[0].y + v[1].y + v[2].y + v[3].y;
+  }
+  chromaBlocks(f, ref, chromaFromSum(sx), chromaFromSum(sy), average);
+}
+
+void predictFrameInLine(const BPredictionContext& c, int type, const BMacroblockMotion& m, const DirectModeInput& d) {
+  const FrameMacroblock f = frameMacroblock(c);
+  const PlaneSet &forward = c.pictures.forward, &backward = c.pictures.backward;
+  switch (type) {
+    case 0: {
+      Vector fv[4], bv[4];
+      const bool oneVector = sameVectors(d.colocated);
+      directVectors(d.colocated[0], m.forward, d.trb, d.trd, fv[0], bv[0]);
+      for (int b = 1; b < 4; ++b) {
+        if (oneVector) {
+          fv[b] = fv[0];
+          bv[b] = bv[0];
+        } else {
+          directVectors(d.colocated[b], m.forward, d.trb, d.trd, fv[b], bv[b]);
+        }
+      }
+      directDirection(f, forward, fv, oneVector, false);
+      directDirection(f, backward, bv, oneVector, true);
+      break;
+    }
+    case 1:
+      frameDirection(f, forward, m.forward, false);
+      frameDirection(f, backward, m.backward, true);
+      break;
+    case 2:
+      frameDirection(f, backward, m.backward, false);
+      break;
+    case 3:
+      frameDirection(f, forward, m.forward, false);
+      break;
+    default:
+      break;  // no prediction: the output keeps what it held
+  }
+}
+
+}  // namespace
+
 void predictMacroblockB(const BPredictionContext& c, int type, const BMacroblockMotion& m, const DirectModeInput& d) {
   prefetchAhead(*c.settings, {&c.pictures.forward, &c.pictures.backward, &c.pictures.output}, c.pictures.lumaStride,
                 c.mbX, c.mbY);
+  if (predictsFramesInLine(c, m)) {
+    predictFrameInLine(c, type, m, d);
+    return;
+  }
   switch (type) {
     case 0:
       predictDirect(c, m, d);

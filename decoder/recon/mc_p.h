@@ -189,7 +189,13 @@ void prefetchAhead(const McSettings& s, const PlaneSet* const (&pictures)[N], in
   const int chromaStride = lumaStride / 2;
   const std::ptrdiff_t luma = static_cast<std::ptrdiff_t>(16 * t.mbY + 4 * t.quarter) * lumaStride + 16 * t.mbX;
   const std::ptrdiff_t chroma = static_cast<std::ptrdiff_t>(8 * t.mbY + 2 * t.quarter) * chromaStride + 8 * t.mbX;
-  for (const PlaneSet* p : pictures) prefetch(p->y + luma, p->u + chroma, p->v + chroma, lumaStride, chromaStride);
+  const std::uint8_t* planes[3 * N];
+  for (int k = 0; k < N; ++k) {
+    planes[3 * k] = pictures[k]->y;
+    planes[3 * k + 1] = pictures[k]->u;
+    planes[3 * k + 2] = pictures[k]->v;
+  }
+  prefetch(planes, N, luma, chroma, lumaStride, chromaStride);
 }
 
 // A not-coded macroblock: copied from the co-located reference area, or mid-grey with reference use off.
