@@ -98,6 +98,16 @@ constexpr std::int8_t kWhite[32] = {0,  0,  0,  0,  0,  0, 4,  -4, 8, 7,   -8, 1
 
 int clampQuantiser(int q) { return q < 1 ? 1 : (q > 31 ? 31 : q); }
 
+// snapFlatDc for a quantiser already in 1..31.
+inline void snapFlatDcInline(std::int16_t* block, int q) {
+  const int b = kBlack[q], w = kWhite[q];
+  if (block[0] == 128 + b) {
+    if (b < -3) block[0] = 125;
+    if (b > 3) block[0] = 131;
+  }
+  if (block[0] == 1880 + w && w > 3) block[0] = 1883;
+}
+
 // The coefficient events of a block from scan index `first` on, each placed at its scan position as
 // place(level, position): false for an invalid code or an index past 63. The decoder and the placement are
 // template arguments so that the common dequantisers run without a call per coefficient.
@@ -291,53 +301,74 @@ void resetPredictors(DecoderCore& core) {
   }
 }
 
-void snapFlatDc(std::int16_t* block, int quantiser) {
-  const int q = clampQuantiser(quantiser);
-  const int b = kBlack[q], w = kWhite[q];
-  if (block[0] == 128 + b) {
-    if (b < -3) block[0] = 125;
-    if (b > 3) block[0] = 131;
+void snapFlatDc(std::int16_t* block, int quantiser) { snapFlatDcInline(block, clampQuantiser(quantiser)); }
+
+IntraMacroblock intraMacroblockOf(const PicturePlanes& picture, const DecoderCore& core) {
+  IntraMacroblock m;
+  m.shortHeader = core.shortVideoHeader != 0;
+  m.dcVlc = core.useIntraDcVlc != 0;
+  m.partitioned = core.vol.dataPartitioned != 0;
+  m.h263Dequant = m.shortHeader || core.vol.quantType == 0;
+  m.quantiser = clampQuantiser(core.quantiser);
+  m.scaler[0] = dcScaler(core.quantiser, 0);
+  m.scaler[1] = dcScaler(core.quantiser, 4);
+  m.recordStride[0] = core.lumaPredictors.stride;
+  m.recordStride[1] = core.chromaPredictors[0].stride;
+  const int x = core.mbX, y = core.mbY;
+  BlockPredictors* luma = &core.lumaPredictors.at(2 * x, 2 * y);
+  for (int b = 0; b < 4; ++b) m.record[b] = luma + (b >> 1) * m.recordStride[0] + (b & 1);
+  m.record[4] = &core.chromaPredictors[0].at(x, y);
+  m.record[5] = &core.chromaPredictors[1].at(x, y);
+  // Luma blocks of an interlaced macroblock with dct_type 1 in the field layout: every other picture row.
+  const bool field = core.vol.interlaced && core.dctType == 1;
+  const int lumaStride = core.lumaStride, chromaStride = core.chromaStride;
+  std::uint8_t* lumaOrigin = picture.y + (16 * y) * lumaStride + 16 * x;
+  for (int b = 0; b < 4; ++b) {
+    m.destination[b] = lumaOrigin + (field ? (b >> 1) : 8 * (b >> 1)) * lumaStride + 8 * (b & 1);
+    m.destinationStride[b] = field ? 2 * lumaStride : lumaStride;
   }
-  if (block[0] == 1880 + w && w > 3) block[0] = 1883;
+  m.destination[4] = picture.u + 8 * y * chromaStride + 8 * x;
+  m.destination[5] = picture.v + 8 * y * chromaStride + 8 * x;
+  m.destinationStride[4] = m.destinationStride[5] = chromaStride;
+  return m;
 }
 
-int blockIntra(const PicturePlanes& picture, BitReader& reader, DecoderCore& core, std::int16_t* block, int blockIndex,
+int intraBlock(const IntraMacroblock& m, BitReader& reader, DecoderCore& core, std::int16_t* block, int blockIndex,
                int coded) {
-  const bool shortHeader = core.shortVideoHeader != 0;
-  const bool dcSeparate = shortHeader || core.useIntraDcVlc;
-  if (!shortHeader) core.blockDcScaler = dcScaler(core.quantiser, blockIndex);
-
+  const bool luma = blockIndex < 4;
+  if (!m.shortHeader) core.blockDcScaler = m.scaler[luma ? 0 : 1];
   // Without coded coefficients or AC prediction, H.263 quantisation leaves the block empty but for its DC (MPEG
   // quantisation's mismatch control would set the last coefficient): only its first coefficient is written and
   // read, so the rest is neither cleared nor read, and the transform takes the DC as a value.
-  const bool dcOnly =
-      !coded && !core.acPredFlag && !core.vol.dataPartitioned && (shortHeader || core.vol.quantType == 0);
-  const Neighbourhood n = neighbourhoodOf(core, blockIndex);
-  if (!core.vol.dataPartitioned) {
+  const bool dcOnly = !coded && !core.acPredFlag && !m.partitioned && m.h263Dequant;
+  BlockPredictors* self = m.record[blockIndex];
+  const int recordStride = m.recordStride[luma ? 0 : 1];
+  const Neighbourhood n{self, self - 1, self - recordStride, self - recordStride - 1};
+  if (!m.partitioned) {
     if (dcOnly) {
       block[0] = 0;
     } else {
       core.kernels->block.clearBlock(block);
     }
-    if (shortHeader) {
+    if (m.shortHeader) {
       const std::uint32_t intraDc = bitstream::readBits(reader, 8);
       if (intraDc == 128) return 0;
       block[0] = static_cast<std::int16_t>((intraDc == 255 ? 128 : intraDc) * 8);
-    } else if (core.useIntraDcVlc) {
-      const int size = blockIndex < 4 ? decodeDcSizeLuma(reader) : decodeDcSizeChroma(reader);
+    } else if (m.dcVlc) {
+      const int size = luma ? decodeDcSizeLuma(reader) : decodeDcSizeChroma(reader);
       block[0] = static_cast<std::int16_t>(size != 0 ? readDcDifferential(reader, size) : 0);
     }
   }
   // The DC read on its own is predicted at once; one that comes with the coefficients after them.
-  if (!shortHeader) {
+  if (!m.shortHeader) {
     core.predictionDirection = directionOf(n);
-    if (core.useIntraDcVlc) applyDcPrediction(core, n, block);
+    if (m.dcVlc) applyDcPrediction(core, n, block);
   }
 
   if (coded) {
     const tables::Scan& scan = intraScan(core);
     const CoefficientDecoder decode = intraCoefficientDecoder(core);
-    const int first = dcSeparate ? 1 : 0;
+    const int first = m.shortHeader || m.dcVlc ? 1 : 0;
     bool read;
     if (decode == decodeCoefIntra) {
       read = placeIntraCoefficients(reader, scan, block, first, TableSource{tables::intraCoefficients()});
@@ -347,42 +378,33 @@ int blockIntra(const PicturePlanes& picture, BitReader& reader, DecoderCore& cor
     if (!read) return 0;
   }
 
-  if (!shortHeader && !core.useIntraDcVlc) applyDcPrediction(core, n, block);
-  if (blockIndex < 4 && !coded) snapFlatDc(block, core.quantiser);
-  if (!shortHeader) {
+  if (!m.shortHeader && !m.dcVlc) applyDcPrediction(core, n, block);
+  if (luma && !coded) snapFlatDcInline(block, m.quantiser);
+  if (!m.shortHeader) {
     core.scaledAcPredictionUsed = predictAcAt(core, blockIndex, n, block);
     if (dcOnly) {
-      storeEmptyPredictors(n.self);
+      storeEmptyPredictors(self);
     } else {
-      storePredictors(n.self, block);
+      storePredictors(self, block);
     }
   }
 
-  const int quantiser = clampQuantiser(core.quantiser);
-  if (shortHeader || core.vol.quantType == 0) {
-    if (coded || core.acPredFlag) core.kernels->block.dequantH263(block, quantiser, 1);
+  if (m.h263Dequant) {
+    if (coded || core.acPredFlag) core.kernels->block.dequantH263(block, m.quantiser, 1);
   } else {
-    core.kernels->block.dequantMpegIntra(core.vol.intraQuantMatrix, block, quantiser);
-  }
-
-  std::uint8_t* dst;
-  int stride;
-  if (blockIndex >= 4) {
-    stride = core.chromaStride;
-    dst = (blockIndex == 4 ? picture.u : picture.v) + 8 * core.mbY * stride + 8 * core.mbX;
-  } else if (core.vol.interlaced && core.dctType == 1) {
-    stride = 2 * core.lumaStride;
-    dst = picture.y + (16 * core.mbY + (blockIndex >> 1)) * core.lumaStride + 16 * core.mbX + 8 * (blockIndex & 1);
-  } else {
-    stride = core.lumaStride;
-    dst = picture.y + (16 * core.mbY + 8 * (blockIndex >> 1)) * stride + 16 * core.mbX + 8 * (blockIndex & 1);
+    core.kernels->block.dequantMpegIntra(core.vol.intraQuantMatrix, block, m.quantiser);
   }
   if (dcOnly) {
-    core.kernels->block.idctPutDc(block[0], dst, stride);
+    core.kernels->block.idctPutDc(block[0], m.destination[blockIndex], m.destinationStride[blockIndex]);
   } else {
-    core.kernels->block.idctPut(block, dst, stride);
+    core.kernels->block.idctPut(block, m.destination[blockIndex], m.destinationStride[blockIndex]);
   }
   return 1;
+}
+
+int blockIntra(const PicturePlanes& picture, BitReader& reader, DecoderCore& core, std::int16_t* block, int blockIndex,
+               int coded) {
+  return intraBlock(intraMacroblockOf(picture, core), reader, core, block, blockIndex, coded);
 }
 
 namespace {

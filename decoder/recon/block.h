@@ -16,6 +16,22 @@ namespace nubra::recon {
 int blockIntra(const PicturePlanes& picture, bitstream::BitReader& reader, DecoderCore& core, std::int16_t* block,
                int blockIndex, int coded);
 
+// What the intra blocks of one macroblock (the core's position) share, found once for its six blocks: the
+// quantiser and DC scalers, each block's predictor record and its place in the picture.
+struct IntraMacroblock {
+  bool shortHeader, dcVlc, partitioned, h263Dequant;
+  int quantiser;  // 1..31
+  int scaler[2];  // dc_scaler of luma and of chroma blocks
+  BlockPredictors* record[6];
+  int recordStride[2];  // of the luma and the chroma predictor planes
+  std::uint8_t* destination[6];
+  int destinationStride[6];
+};
+IntraMacroblock intraMacroblockOf(const PicturePlanes& picture, const DecoderCore& core);
+// blockIntra with the macroblock's shared values.
+int intraBlock(const IntraMacroblock& macroblock, bitstream::BitReader& reader, DecoderCore& core,
+               std::int16_t* block, int blockIndex, int coded);
+
 // Decodes an inter block into its residual, left in block: 1, or 0 for an invalid code or an index past 63 (the
 // block then holds the coefficients placed so far, dequantised). An uncoded block is left all zero.
 int blockInter(bitstream::BitReader& reader, DecoderCore& core, std::int16_t* block, int blockIndex, int coded);

@@ -118,8 +118,9 @@ int decodeMacroblocksP(DecoderInstance& instance) {
   int16_t* block = instance.reader->block;
   if (intra) {
     resetPredictors(c);
+    const IntraMacroblock blocks = intraMacroblockOf(c.decodePicture, c);
     for (int b = 0; b < 6; ++b) {
-      if (!blockIntra(c.decodePicture, r, c, block, b, (c.cbp >> (5 - b)) & 1)) return 0;
+      if (!intraBlock(blocks, r, c, block, b, (c.cbp >> (5 - b)) & 1)) return 0;
     }
     hookP(instance);
     return finish(instance);
