@@ -329,10 +329,9 @@ struct DecoderCore {
   MacroblockMap<BlockPredictors> lumaPredictors;
   MacroblockMap<BlockPredictors> chromaPredictors[2];
 
-  // Motion compensation of the VOP (chosen per VOP by selectVopFunctions) and its quarter-pel scratch planes.
+  // Motion compensation of the VOP (chosen per VOP by selectVopFunctions).
   recon::McSettings mcSettings;
   recon::McOperations mcOperations;
-  recon::QuarterPelScratch qpelScratch;
 
   // --- Debug switches (DEC_OPT_SETTINGS) ---
   int32_t residualEnabled;

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "decoder/recon/quarter_pel.h"
+
 namespace nubra::recon {
 
 namespace {
@@ -31,8 +33,8 @@ void quarterPelBlock(const McSettings& s, const std::uint8_t* ref, std::uint8_t*
   const int Y = clampTo(4 * y + mvy, b.minY, b.maxY);
   const std::uint8_t* src = ref + (Y >> 2) * refStride + (X >> 2);
   const bool oldComposition = s.encoderVersion >= 1 && s.encoderVersion <= 502;
-  predictQuarterPel(*s.kernels, *s.scratch, src, refStride, destination(dst, refStride, dstStride, x, y), dstStride, w,
-                    h, X & 3, Y & 3, s.roundingType, oldComposition);
+  predictQuarterPel(*s.kernels, src, refStride, destination(dst, refStride, dstStride, x, y), dstStride, w, h, X & 3,
+                    Y & 3, s.roundingType, oldComposition);
 }
 
 void fillGrey(std::uint8_t* dst, int stride, int size, int rows) {

@@ -9,7 +9,6 @@
 #include <cstdint>
 
 #include "decoder/dsp/kernel_table.h"
-#include "decoder/recon/quarter_pel.h"
 
 namespace nubra::recon {
 
@@ -28,7 +27,6 @@ struct Vector {
 // What the motion-compensation operations read, fixed for one VOP.
 struct McSettings {
   const dsp::DecoderKernelTable* kernels = nullptr;
-  QuarterPelScratch* scratch = nullptr;  // needed with quarter-sample vectors
   int roundingType = 0;                  // vop_rounding_type
   int quarterSample = 0;                 // vectors in quarter-sample units
   int mcWidth = 0, mcHeight = 0;         // luma size the vectors are clamped against
