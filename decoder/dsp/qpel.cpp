@@ -9,7 +9,7 @@ namespace portable {
 // Row by row: each fetched row is mirrored at its own ends and turned into the values the vertical step filters
 // (P, H or Q by fx; P shifted by [fx = 3] and H both in the old composition at an odd horizontal quarter), the
 // rows of those planes are mirrored above and below, and the vertical filter and the last average run over them.
-template <int Width>
+template <int Width, bool Average>
 void qpelBlock(const std::uint8_t* src, int srcStride, std::uint8_t* dst, int dstStride, int rows, int fx, int fy,
                int rounding, int oldComposition) {
   constexpr int kMaxRows = 16;
@@ -41,7 +41,10 @@ void qpelBlock(const std::uint8_t* src, int srcStride, std::uint8_t* dst, int ds
       }
     }
   }
-  auto store = [&](int j, int i, int v) { dst[j * dstStride + i] = static_cast<std::uint8_t>(v); };
+  auto store = [&](int j, int i, int v) {
+    std::uint8_t& d = dst[j * dstStride + i];
+    d = static_cast<std::uint8_t>(Average ? (d + v + 1) >> 1 : v);
+  };
   if (fy == 0) {
     for (int j = 0; j < rows; ++j) {
       for (int i = 0; i < Width; ++i) store(j, i, plane[j + 3][i]);
@@ -79,13 +82,17 @@ void qpelBlock(const std::uint8_t* src, int srcStride, std::uint8_t* dst, int ds
 }  // namespace portable
 
 void installQpelKernels(QpelKernels& kernels, KernelLevel level) {
-  kernels.block16 = portable::qpelBlock<16>;
-  kernels.block8 = portable::qpelBlock<8>;
+  kernels.block16 = portable::qpelBlock<16, false>;
+  kernels.block8 = portable::qpelBlock<8, false>;
+  kernels.average16 = portable::qpelBlock<16, true>;
+  kernels.average8 = portable::qpelBlock<8, true>;
 #if defined(__SSE2__)
   // The integer-SSE level keeps the vector members of the level below.
   if (level != KernelLevel::Portable) {
     kernels.block16 = sse2::qpelBlock16;
     kernels.block8 = sse2::qpelBlock8;
+    kernels.average16 = sse2::qpelAverage16;
+    kernels.average8 = sse2::qpelAverage8;
   }
 #else
   (void)level;

@@ -28,9 +28,13 @@ namespace nubra::dsp {
 using QpelBlockFn = void (*)(const std::uint8_t* src, int srcStride, std::uint8_t* dst, int dstStride, int rows,
                              int fx, int fy, int rounding, int oldComposition);
 
+// The averaging roles store (d + p + 1) >> 1 of each destination sample d and the prediction p above (the second
+// direction of a bidirectional prediction).
 struct QpelKernels {
   QpelBlockFn block16 = nullptr;
   QpelBlockFn block8 = nullptr;
+  QpelBlockFn average16 = nullptr;
+  QpelBlockFn average8 = nullptr;
 };
 
 // Fills the family's roles with the members of the given level (portable where a role has no vector member).

@@ -28,13 +28,13 @@ void halfPelBlock(const std::uint8_t* ref, std::uint8_t* dst, int refStride, int
 }
 
 void quarterPelBlock(const McSettings& s, const std::uint8_t* ref, std::uint8_t* dst, int refStride, int dstStride,
-                     int x, int y, int mvx, int mvy, const Bounds& b, int w, int h) {
+                     int x, int y, int mvx, int mvy, const Bounds& b, int w, int h, bool average = false) {
   const int X = clampTo(4 * x + mvx, b.minX, b.maxX);
   const int Y = clampTo(4 * y + mvy, b.minY, b.maxY);
   const std::uint8_t* src = ref + (Y >> 2) * refStride + (X >> 2);
   const bool oldComposition = s.encoderVersion >= 1 && s.encoderVersion <= 502;
   predictQuarterPel(*s.kernels, src, refStride, destination(dst, refStride, dstStride, x, y), dstStride, w, h, X & 3,
-                    Y & 3, s.roundingType, oldComposition);
+                    Y & 3, s.roundingType, oldComposition, average);
 }
 
 void fillGrey(std::uint8_t* dst, int stride, int size, int rows) {
@@ -108,6 +108,18 @@ void mcQuarterPel8(const McSettings& s, const std::uint8_t* ref, std::uint8_t* d
   quarterPelBlock(s, ref, dst, refStride, dstStride, x, y, mvx, mvy, Bounds{-64, 4 * W, -64, 4 * H}, 8, 8);
 }
 
+void mcQuarterPelAverage16(const McSettings& s, const std::uint8_t* ref, std::uint8_t* dst, int refStride,
+                           int dstStride, int x, int y, int mvx, int mvy, int /*chroma*/, int /*field*/) {
+  const int W = s.mcWidth, H = s.mcHeight;
+  quarterPelBlock(s, ref, dst, refStride, dstStride, x, y, mvx, mvy, Bounds{-64, 4 * W, -64, 4 * H}, 16, 16, true);
+}
+
+void mcQuarterPelAverage8(const McSettings& s, const std::uint8_t* ref, std::uint8_t* dst, int refStride,
+                          int dstStride, int x, int y, int mvx, int mvy, int /*chroma*/, int /*field*/) {
+  const int W = s.mcWidth, H = s.mcHeight;
+  quarterPelBlock(s, ref, dst, refStride, dstStride, x, y, mvx, mvy, Bounds{-64, 4 * W, -64, 4 * H}, 8, 8, true);
+}
+
 // A field prediction covers one field of the block: half its rows at the doubled stride, like the prediction
 // the fill stands for (a whole block would run past a prediction buffer).
 void mcGrey16(const McSettings&, const std::uint8_t*, std::uint8_t* dst, int refStride, int dstStride, int x, int y,
@@ -122,7 +134,11 @@ void mcGrey8(const McSettings&, const std::uint8_t*, std::uint8_t* dst, int refS
 
 McOperations selectMcOperations(const McSettings& s) {
   if (!s.referenceEnabled) return {McKind::Grey, mcGrey16, mcGrey8, mcGrey8};
-  if (s.quarterSample) return {McKind::QuarterPel, mcQuarterPel16, mcQuarterPel8, mcHalfPel8};
+  if (s.quarterSample && s.roundingType != 0) return {McKind::QuarterPel, mcQuarterPel16, mcQuarterPel8, mcHalfPel8};
+  if (s.quarterSample) {
+    return {McKind::QuarterPel,    mcQuarterPel16,       mcQuarterPel8,    mcHalfPel8,
+            mcQuarterPelAverage16, mcQuarterPelAverage8, mcHalfPelAverage8};
+  }
   if (s.roundingType != 0) return {McKind::HalfPel, mcHalfPel16, mcHalfPel8, mcHalfPel8};
   return {McKind::HalfPel,    mcHalfPel16,       mcHalfPel8,       mcHalfPel8,
           mcHalfPelAverage16, mcHalfPelAverage8, mcHalfPelAverage8};

@@ -61,8 +61,8 @@ struct McOperations {
 
 // The operations for the VOP: grey fills when reference use is off, quarter-pel luma with quarter-sample
 // vectors, half-pel otherwise. A grey fill writes mid-grey over the block the prediction would have written (half
-// its rows in field mode) and reads nothing. Only half-sample VOPs of rounding type 0 (B-VOPs) have the averaging
-// operations.
+// its rows in field mode) and reads nothing. VOPs of rounding type 0 (B-VOPs) with reference use on have the
+// averaging operations.
 McOperations selectMcOperations(const McSettings& settings);
 
 // The individual operations, for selection and tests.
@@ -72,6 +72,9 @@ void mcHalfPelAverage16(const McSettings&, const std::uint8_t*, std::uint8_t*, i
 void mcHalfPelAverage8(const McSettings&, const std::uint8_t*, std::uint8_t*, int, int, int, int, int, int, int, int);
 void mcQuarterPel16(const McSettings&, const std::uint8_t*, std::uint8_t*, int, int, int, int, int, int, int, int);
 void mcQuarterPel8(const McSettings&, const std::uint8_t*, std::uint8_t*, int, int, int, int, int, int, int, int);
+void mcQuarterPelAverage16(const McSettings&, const std::uint8_t*, std::uint8_t*, int, int, int, int, int, int, int,
+                           int);
+void mcQuarterPelAverage8(const McSettings&, const std::uint8_t*, std::uint8_t*, int, int, int, int, int, int, int, int);
 void mcGrey16(const McSettings&, const std::uint8_t*, std::uint8_t*, int, int, int, int, int, int, int, int);
 void mcGrey8(const McSettings&, const std::uint8_t*, std::uint8_t*, int, int, int, int, int, int, int, int);
 

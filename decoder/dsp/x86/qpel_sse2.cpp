@@ -78,11 +78,15 @@ __m128i average16(__m128i a, __m128i b, __m128i round) {
   return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(a, b), round), 1);
 }
 
+// Stores eight values, or with Average their averages with the destination's samples, (d + v + 1) >> 1.
+template <bool Average>
 void storeLanes(std::uint8_t* dst, __m128i v) {
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(v, v));
+  __m128i bytes = _mm_packus_epi16(v, v);
+  if constexpr (Average) bytes = _mm_avg_epu8(bytes, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst)));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), bytes);
 }
 
-template <int Width>
+template <int Width, bool Average>
 void qpelBlock(const std::uint8_t* src, int srcStride, std::uint8_t* dst, int dstStride, int rows, int fx, int fy,
                int rounding, int oldComposition) {
   constexpr int kHalves = Width / 8;
@@ -116,7 +120,7 @@ void qpelBlock(const std::uint8_t* src, int srcStride, std::uint8_t* dst, int ds
   }
   if (fy == 0) {
     for (int j = 0; j < rows; ++j) {
-      for (int half = 0; half < kHalves; ++half) storeLanes(dst + j * dstStride + 8 * half, plane[half][j + 3]);
+      for (int half = 0; half < kHalves; ++half) storeLanes<Average>(dst + j * dstStride + 8 * half, plane[half][j + 3]);
     }
     return;
   }
@@ -144,13 +148,13 @@ void qpelBlock(const std::uint8_t* src, int srcStride, std::uint8_t* dst, int ds
                                                                  _mm_add_epi16(v, c)),
                                                    round4),
                                      2);
-        storeLanes(dst + j * dstStride + 8 * half, out);
+        storeLanes<Average>(dst + j * dstStride + 8 * half, out);
       }
       continue;
     }
     for (int j = 0; j < rows; ++j) {
       const __m128i v = vertical(p, j);
-      storeLanes(dst + j * dstStride + 8 * half, fy == 2 ? v : average16(p[j + 3 + dy], v, round));
+      storeLanes<Average>(dst + j * dstStride + 8 * half, fy == 2 ? v : average16(p[j + 3 + dy], v, round));
     }
   }
 }
@@ -159,12 +163,22 @@ void qpelBlock(const std::uint8_t* src, int srcStride, std::uint8_t* dst, int ds
 
 void qpelBlock16(const std::uint8_t* src, int srcStride, std::uint8_t* dst, int dstStride, int rows, int fx, int fy,
                  int rounding, int oldComposition) {
-  qpelBlock<16>(src, srcStride, dst, dstStride, rows, fx, fy, rounding, oldComposition);
+  qpelBlock<16, false>(src, srcStride, dst, dstStride, rows, fx, fy, rounding, oldComposition);
 }
 
 void qpelBlock8(const std::uint8_t* src, int srcStride, std::uint8_t* dst, int dstStride, int rows, int fx, int fy,
                 int rounding, int oldComposition) {
-  qpelBlock<8>(src, srcStride, dst, dstStride, rows, fx, fy, rounding, oldComposition);
+  qpelBlock<8, false>(src, srcStride, dst, dstStride, rows, fx, fy, rounding, oldComposition);
+}
+
+void qpelAverage16(const std::uint8_t* src, int srcStride, std::uint8_t* dst, int dstStride, int rows, int fx, int fy,
+                   int rounding, int oldComposition) {
+  qpelBlock<16, true>(src, srcStride, dst, dstStride, rows, fx, fy, rounding, oldComposition);
+}
+
+void qpelAverage8(const std::uint8_t* src, int srcStride, std::uint8_t* dst, int dstStride, int rows, int fx, int fy,
+                  int rounding, int oldComposition) {
+  qpelBlock<8, true>(src, srcStride, dst, dstStride, rows, fx, fy, rounding, oldComposition);
 }
 
 }  // namespace nubra::dsp::sse2

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -174,14 +175,17 @@ TEST_P(QuarterPel, WholeSampleVectorsCopyOnlyTheBlock) {
 }
 
 // The whole-block members against the portable one: every position, both rounding types, both compositions,
-// every block shape, on random content and on extreme (0/255) content, which makes every filter overshoot. Sources
-// hold exactly the samples a member may read (ASan catches any read beyond), destinations a guard around the block.
+// every block shape, storing and averaging, on random content and on extreme (0/255) content, which makes every
+// filter overshoot. Sources hold exactly the samples a member may read (ASan catches any read beyond); the
+// destination starts random and has a guard around the block.
 TEST_P(QuarterPel, WholeBlockMembersEqualThePortableOne) {
   struct Shape {
     int w, rows;
     QpelBlockFn QpelKernels::*role;
   };
-  const Shape shapes[] = {{16, 16, &QpelKernels::block16}, {16, 8, &QpelKernels::block16}, {8, 8, &QpelKernels::block8}};
+  const Shape shapes[] = {{16, 16, &QpelKernels::block16},   {16, 8, &QpelKernels::block16},
+                          {8, 8, &QpelKernels::block8},      {16, 16, &QpelKernels::average16},
+                          {8, 8, &QpelKernels::average8}};
   std::mt19937 rng(1142);
   std::uniform_int_distribution<int> sample(0, 255), extreme(0, 1);
   for (const Shape& shape : shapes) {
@@ -196,17 +200,46 @@ TEST_P(QuarterPel, WholeBlockMembersEqualThePortableOne) {
           std::vector<std::uint8_t> src(static_cast<std::size_t>((readRows - 1) * srcStride + shape.w + 1));
           for (auto& v : src) v = static_cast<std::uint8_t>(round % 2 ? sample(rng) : 255 * extreme(rng));
           const int dstStride = shape.w + 2;
-          std::vector<std::uint8_t> want(static_cast<std::size_t>(shape.rows * dstStride + 2), 0x5A), got = want;
+          std::vector<std::uint8_t> before(static_cast<std::size_t>(shape.rows * dstStride + 2));
+          for (auto& v : before) v = static_cast<std::uint8_t>(sample(rng));
+          std::vector<std::uint8_t> want = before, got = before;
           (portableKernels().qpel.*shape.role)(src.data(), srcStride, want.data() + 1, dstStride, shape.rows, fx, fy,
                                                r, old);
           (table().qpel.*shape.role)(src.data(), srcStride, got.data() + 1, dstStride, shape.rows, fx, fy, r, old);
           ASSERT_EQ(got, want) << shape.w << "x" << shape.rows << " position (" << fx << "," << fy << ") rounding " << r
                                << (old ? " old" : " new") << " round " << round;
-          for (int j = 0; j < shape.rows; ++j) {
-            ASSERT_EQ(got[static_cast<std::size_t>(j * dstStride + 1 + shape.w)], 0x5A) << "guard";
+          for (int k = 0; k < static_cast<int>(got.size()); ++k) {
+            const int row = (k - 1) / dstStride, column = (k - 1) % dstStride;  // from the block's first sample
+            const bool inBlock = k >= 1 && row < shape.rows && column < shape.w;
+            if (!inBlock) {
+              ASSERT_EQ(got[static_cast<std::size_t>(k)], before[static_cast<std::size_t>(k)]) << "guard at " << k;
+            }
           }
-          ASSERT_EQ(got[0], 0x5A) << "guard";
         }
+      }
+    }
+  }
+}
+
+// An averaging role stores the rounded-up average of the destination and what the storing role predicts, at
+// every position, shape and composition.
+TEST_P(QuarterPel, AveragingRolesAverageThePredictionIntoTheDestination) {
+  std::mt19937 rng(77);
+  std::uniform_int_distribution<int> sample(0, 255);
+  const QpelKernels& q = table().qpel;
+  for (auto [w, store, average] : {std::tuple{16, q.block16, q.average16}, std::tuple{8, q.block8, q.average8}}) {
+    std::vector<std::uint8_t> src(static_cast<std::size_t>(w * 20 + w + 1));
+    for (auto& v : src) v = static_cast<std::uint8_t>(sample(rng));
+    for (int f = 1; f < 32; ++f) {
+      const int fx = f & 3, fy = (f >> 2) & 3, old = f >> 4, r = f & 1;
+      std::vector<std::uint8_t> destination(static_cast<std::size_t>(w * w)), prediction = destination;
+      for (auto& v : destination) v = static_cast<std::uint8_t>(sample(rng));
+      std::vector<std::uint8_t> averaged = destination;
+      store(src.data(), w + 5, prediction.data(), w, w, fx, fy, r, old);
+      average(src.data(), w + 5, averaged.data(), w, w, fx, fy, r, old);
+      for (std::size_t k = 0; k < averaged.size(); ++k) {
+        ASSERT_EQ(averaged[k], (destination[k] + prediction[k] + 1) >> 1)
+            << w << " position (" << fx << "," << fy << ") old " << old << " at " << k;
       }
     }
   }
