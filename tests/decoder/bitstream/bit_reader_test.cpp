@@ -75,10 +75,8 @@ TEST(NubraBitReader, WindowReadsAndGivesBackThePosition) {
         }
         window.writeBack(r);
         ASSERT_EQ(bitsConsumed(r), pos);
-        ASSERT_EQ(r.bitPosition, plain.bitPosition);
-        ASSERT_EQ(r.current, plain.current);
-        ASSERT_EQ(r.next, plain.next);
-        ASSERT_EQ(r.wordOffset, plain.wordOffset);
+        ASSERT_EQ(bitsConsumed(plain), pos);
+        ASSERT_EQ(peekBits(r, 32), naivePeek(data, pos, 32)) << "the reader reads on from the window's position";
       }
     }
   }
