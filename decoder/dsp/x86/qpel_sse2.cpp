@@ -34,9 +34,10 @@ __m128i load8(const std::uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<c
 // One block at a quarter-sample position in one call, in three steps. First every fetched row is extended by its
 // mirrored columns into a small row buffer (two stores a row, built in registers); then the horizontal filter of
 // each row loads its eight taps at their own offsets in that buffer (loads are cheaper than the byte shifts that
-// would build the taps in registers, and by then the stores have long left), and the values for the vertical step
-// (P, H or Q in 16-bit lanes, eight columns a register) are kept with the mirrored rows above and below; last the
-// vertical filter and the final average run over them. Every filter value is clipped to 0..255 before it is used.
+// would build the taps in registers, and by then the stores have long left); horizontal positions are stored
+// straight away, the others keep the row of the plane the vertical step filters (P, H or Q, in bytes; P is the
+// source or the row buffer itself). Last the vertical filter runs over those rows, the ones above and below the
+// block mirrored by pointer, and the final average follows. Every filter value is clipped to 0..255 before use.
 
 // Row buffer length: columns -3..w + 3 (at most 23 bytes), so that a 16-byte load from any tap offset stays inside.
 constexpr int kRowBuffer = 32;
