@@ -128,12 +128,39 @@ int byteAlign(BitReader& r);
 // Skips one bit, then to the next byte boundary: 1..8 bits (next_start_code stuffing).
 void skipStuffing(BitReader& r);
 
-// Off a byte boundary: the bits to the next boundary (1..7). On a boundary: 8 when the next byte is 0x7F, else 0.
-// (Inline, as the next two: the macroblock loops ask after every macroblock.)
-inline int stuffingLength(const BitReader& r) {
-  if (!isByteAligned(r)) return 8 - int(r.position & 7);
-  return peekBits(r, 8) == 0x7F ? 8 : 0;
+namespace detail {
+
+// The tests after a macroblock read one 64-bit load of the bits from the position (at least 57 of them) and work
+// on it alone: the stuffing (at most 8 bits) and what follows it (at most 32 bits) lie within.
+struct Ahead {
+  uint64_t bits;  // the bits from the position on, most significant first
+  int toBoundary;  // bits to the next byte boundary, 0 on a boundary
+};
+
+inline Ahead aheadOf(const BitReader& r) { return {bitsFrom(r, r.position), (8 - int(r.position & 7)) & 7}; }
+
+// The count bits (1..32) after skip bits (0..25).
+inline uint32_t bitsAfter(const Ahead& a, int skip, int count) { return uint32_t(((a.bits << skip) >> 1) >> (63 - count)); }
+
+// Whether the first n bits (1..8) are a '0' followed by n - 1 '1' bits.
+inline bool validStuffingIn(const Ahead& a, int n) { return (a.bits >> (64 - n)) == (uint64_t{1} << (n - 1)) - 1; }
+
+// The stuffing length, as stuffingLength gives it.
+inline int stuffingIn(const Ahead& a) {
+  if (a.toBoundary != 0) return a.toBoundary;
+  return (a.bits >> 56) == 0x7F ? 8 : 0;
 }
+
+// Whether n bits of stuffing are acceptable here: n >= 1 and well formed, or n = 0 with a start code behind.
+inline bool stuffingAcceptableIn(const Ahead& a, int n) {
+  return n == 0 ? bitsAfter(a, 0, 24) == 1 : validStuffingIn(a, n);
+}
+
+}  // namespace detail
+
+// Off a byte boundary: the bits to the next boundary (1..7). On a boundary: 8 when the next byte is 0x7F, else 0.
+// (Inline, as the tests below: the macroblock loops ask after every macroblock.)
+inline int stuffingLength(const BitReader& r) { return detail::stuffingIn(detail::aheadOf(r)); }
 
 // 1 when the next n bits (n >= 1) are a '0' followed by n - 1 '1' bits; nothing is consumed.
 inline int isValidStuffing(const BitReader& r, int n) {
@@ -147,8 +174,15 @@ int startCodePrefixAfter(const BitReader& r, int skip);
 
 // 0, 1 (a resync marker follows the stuffing) or 2 (the zeros of a start-code prefix follow it). Always 0 when
 // resync markers are disabled or the stuffing is not valid. Empty stuffing (on a byte boundary, no 0x7F byte)
-// counts as valid only where a start-code prefix follows.
-int resyncMarkerFollows(const BitReader& r, bool resyncMarkerDisable, int resyncMarkerLength);
+// counts as valid only where a start-code prefix follows. resyncMarkerLength is 1..32.
+inline int resyncMarkerFollows(const BitReader& r, bool resyncMarkerDisable, int resyncMarkerLength) {
+  if (resyncMarkerDisable) return 0;
+  const detail::Ahead a = detail::aheadOf(r);
+  const int n = detail::stuffingIn(a);
+  if (!detail::stuffingAcceptableIn(a, n)) return 0;
+  const uint32_t value = detail::bitsAfter(a, n, resyncMarkerLength);
+  return value == 1 ? 1 : (value == 0 ? 2 : 0);
+}
 
 // Called with the stuffing already skipped: consumes a resync marker of resyncMarkerLength bits and gives 1, or
 // gives 0 (markers disabled, or no marker here).
@@ -156,11 +190,22 @@ int skipResyncMarker(BitReader& r, bool resyncMarkerDisable, int resyncMarkerLen
 
 // The `count` bits (1..32) that follow the stuffing, or -1 when the stuffing is not valid (unless noCheck).
 // Empty stuffing counts as valid only where a start-code prefix follows.
-int64_t peekAfterStuffing(const BitReader& r, int count, bool noCheck);
+inline int64_t peekAfterStuffing(const BitReader& r, int count, bool noCheck) {
+  const detail::Ahead a = detail::aheadOf(r);
+  const int n = detail::stuffingIn(a);
+  if (!noCheck && !detail::stuffingAcceptableIn(a, n)) return -1;
+  return detail::bitsAfter(a, n, count);
+}
 
 // 1 when only stuffing remains before a start code: the three bytes from the first byte boundary at or after the
 // position are 00 00 01 and the bits up to that boundary are valid stuffing (none on a boundary).
-int atVopEnd(const BitReader& r);
+inline int atVopEnd(const BitReader& r) {
+  const detail::Ahead a = detail::aheadOf(r);
+  const uint32_t next24 = detail::bitsAfter(a, a.toBoundary, 24);
+  if (next24 > 1) return 0;                           // neither 00 00 00 nor 00 00 01
+  if (a.toBoundary == 0) return next24 == 1 ? 1 : 0;  // empty stuffing counts only before a start code
+  return detail::validStuffingIn(a, a.toBoundary) ? 1 : 0;
+}
 
 // Bits needed to count x values: 0 for 0 and 1, else the index of the highest set bit, plus 1 when a lower bit is
 // set (2 -> 1, 3 -> 2, 16 -> 4, 17 -> 5).

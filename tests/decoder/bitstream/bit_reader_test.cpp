@@ -115,6 +115,50 @@ TEST(NubraBitReader, LooksAheadPastThePositionLikeTheNaiveReader) {
   }
 }
 
+// The tests the macroblock loops make after every macroblock (stuffing, resync marker, the bits after the
+// stuffing, the VOP's end) at every position of chunks that hold stuffing, markers, start codes and random bits,
+// also past the end, against the same tests written bit by bit on the naive reader.
+TEST(NubraBitReader, TestsAfterAMacroblockMatchTheNaiveReader) {
+  std::mt19937 random(99);
+  std::vector<std::vector<uint8_t>> chunks = {
+      {0x0F, 0x00, 0x00, 0x80, 0x00, 0x7F, 0x00, 0x00, 0x01, 0xB6, 0x3F, 0x00, 0x00, 0x00, 0x01, 0x7F, 0x00, 0x01},
+      {0x7F, 0xFF, 0x3F, 0x00, 0x00, 0x01, 0xB6, 0x01, 0x00, 0x00, 0xC0, 0x00, 0x01, 0x00}};
+  for (int k = 0; k < 6; ++k) {
+    std::vector<uint8_t> chunk(size_t(8 + k * 5));
+    // Mostly zeros and ones in runs, as stuffing and markers are made of.
+    for (auto& b : chunk) b = uint8_t(random() % 3 == 0 ? random() : (random() % 2 ? 0x00 : 0x7F));
+    chunks.push_back(chunk);
+  }
+  for (const auto& data : chunks) {
+    const int64_t end = int64_t(data.size()) * 8;
+    for (int64_t start = 0; start < end + 16; ++start) {
+      BitReader r{};
+      initBitReader(r, data.data(), uint32_t(data.size()));
+      skipBits(r, int(start));
+      auto bits = [&](int64_t at, int n) { return naivePeek(data, start + at, n); };
+      const int toBoundary = int((8 - start % 8) % 8);
+      const int stuffing = toBoundary != 0 ? toBoundary : (bits(0, 8) == 0x7F ? 8 : 0);
+      const bool acceptable = stuffing == 0 ? bits(0, 24) == 1 : bits(0, stuffing) == (1u << (stuffing - 1)) - 1;
+      ASSERT_EQ(stuffingLength(r), stuffing) << start;
+      for (int length = 16; length <= 23; ++length) {
+        const uint32_t value = bits(stuffing, length);
+        const int resync = !acceptable ? 0 : (value == 1 ? 1 : (value == 0 ? 2 : 0));
+        ASSERT_EQ(resyncMarkerFollows(r, false, length), resync) << start << " length " << length;
+        ASSERT_EQ(resyncMarkerFollows(r, true, length), 0);
+      }
+      for (int count = 1; count <= 32; ++count) {
+        ASSERT_EQ(peekAfterStuffing(r, count, false), acceptable ? int64_t(bits(stuffing, count)) : -1) << start;
+      }
+      const uint32_t next24 = bits(toBoundary, 24);
+      const int vopEnd = next24 > 1 ? 0
+                         : toBoundary == 0 ? (next24 == 1 ? 1 : 0)
+                                           : (bits(0, toBoundary) == (1u << (toBoundary - 1)) - 1 ? 1 : 0);
+      ASSERT_EQ(atVopEnd(r), vopEnd) << start;
+      ASSERT_EQ(bitsConsumed(r), start) << "nothing is consumed";
+    }
+  }
+}
+
 TEST(NubraBitReader, ByteAlignAndStuffing) {
   const std::vector<uint8_t> data = {0x7F, 0xFF, 0x3F, 0x00, 0x00, 0x01, 0xB6};
   BitReader r{};
