@@ -1,5 +1,6 @@
 #include "joindle/sources/avi_source.h"
 
+#include "avi/stream_limits.h"
 #include "joindle/byte_order.h"
 #include "joindle/error.h"
 #include "joindle/sources/chunk_cursors.h"
@@ -81,7 +82,12 @@ std::shared_ptr<const AviSourceFile> AviSourceFile::open(const std::string& path
 }
 
 std::unique_ptr<SourceStream> AviSourceFile::openStream(size_t index) const {
-  return std::make_unique<AviSourceStream>(shared_from_this(), streams_.at(index));
+  const AviSourceStreamInfo& info = streams_.at(index);
+  // A header value that no player can use never reaches an output.
+  if (auto value = avi::unplayableStreamValue(info.description.header, info.description.format)) {
+    throw JoindleError(avi::unplayableStreamMessage(info.number, *value, path_));
+  }
+  return std::make_unique<AviSourceStream>(shared_from_this(), info);
 }
 
 void AviSourceFile::readStructure(int fd) {

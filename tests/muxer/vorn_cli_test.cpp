@@ -810,9 +810,9 @@ TEST_F(VornOutputSafety, InputsThatAreNotPlainFilesAreRefusedWithoutWaiting) {
     std::vector<std::string> arguments;
     std::string message;
   } cases[] = {
-      {{"-v", "pipe.avi", "-o", "out"}, "Input file is not a regular file : pipe.avi"},
-      {{"-v", "clip.avi", "-a", "pipe.avi", "-o", "out"}, "Input file is not a regular file : pipe.avi"},
-      {{"-x", "pipe.xml", "-o", "out"}, "Input file is not a regular file : pipe.xml"},
+      {{"-v", "pipe.avi", "-o", "out"}, "Input file is not a plain file : pipe.avi"},
+      {{"-v", "clip.avi", "-a", "pipe.avi", "-o", "out"}, "Input file is not a plain file : pipe.avi"},
+      {{"-x", "pipe.xml", "-o", "out"}, "Input file is not a plain file : pipe.xml"},
       // A project's media: the muxing library refuses it.
       {{"-x", "p.xml", "-o", "out"}, "pipe.avi"},
   };

@@ -198,7 +198,8 @@ TEST(InterruptCleanup, TheMessageSaysWhetherTheNewResultIsInPlace) {
       ::mkdir(work.c_str(), 0700);
       InterruptCleanup folderCleanup(work, true);
       putFile(work + "/result.pemu", "NEW");
-      if (published && publishResult(work + "/result.pemu", target) != 0) ::_exit(3);
+      declareResult(target);
+      if (published && renameFile(work + "/result.pemu", target) != 0) ::_exit(3);
       waitForTheSignal();
     });
     ASSERT_TRUE(WIFSIGNALED(status));
