@@ -41,7 +41,7 @@ std::string endsInside(int64_t fileSize, const char* where) {
 bool readHeaders(AviReader& reader) {
   AviFile* file = reader.file;
   const int64_t fileSize = aviFileSize(file);
-  if (fileSize < 0) return refuseFile(reader, std::string("its size cannot be read (") + std::strerror(errno) + ")");
+  if (fileSize < 0) return refuseFile(reader, std::string("its size cannot be read: ") + std::strerror(errno));
   if (fileSize < 12) {
     return refuseFile(reader, fileSize == 0 ? std::string("it is empty")
                                             : "it holds " + std::to_string(fileSize) + " bytes, too few for a RIFF header");
@@ -121,7 +121,7 @@ AviReader* aviin_open(const std::string& path, int swapped) {
   reader->file = aviFileOpen(path, kAviReadBinary);
   bool ok = false;
   if (!reader->file) {
-    refuseFile(*reader, std::string("it cannot be opened (") + std::strerror(errno) + ")");
+    refuseFile(*reader, std::string("it cannot be opened: ") + std::strerror(errno));
   } else {
     try {
       ok = readHeaders(*reader);

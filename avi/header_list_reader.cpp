@@ -22,6 +22,10 @@ constexpr uint32_t kWaveFormatSize = 18;  // the seven fixed fields
 constexpr uint32_t kMaxWaveExtra = 22;
 constexpr uint32_t kTextFormatSize = 8;  // four 16-bit values
 
+std::string endsInsideHeaderList(int64_t fileSize) {
+  return "the file ends at byte " + std::to_string(fileSize) + ", inside its header list";
+}
+
 // Reads the chunks of one list of the reader's file. Every chunk whose bytes are read must lie wholly inside
 // its list and the file; one that does not marks the list with a format error. A refusal names what failed, for
 // the caller of aviin_open; in a stream list it begins with the stream ("stream 2: ...").
@@ -45,11 +49,19 @@ class ListReader {
     fail();
     return refuseFile(reader_, what);
   }
+  // Fails the list for a chunk (`name`) that is not where it must be; where the list could not be read on, the
+  // file ends inside it.
+  bool refuseMissing(const std::string& name) {
+    if ((list_->errorFlags & kChunkReadError) != 0 && list_->end > fileSize_) {
+      return refuseWhole(endsInsideHeaderList(fileSize_));
+    }
+    return refuse(name + " is missing");
+  }
   // Fails the list for a chunk (`name`, e.g. "its format chunk (\"strf\")") that does not lie inside it.
   bool refuseOutside(const std::string& name, const ChunkHeader& chunk) {
     const uint64_t chunkEnd = static_cast<uint64_t>(chunk.dataPosition()) + chunk.size;
     if (chunkEnd > static_cast<uint64_t>(fileSize_)) {
-      return refuse(name + " reaches past the end of the file (" + std::to_string(chunkEnd) + " bytes, the file holds " +
+      return refuse(name + " reaches past the end of the file (to byte " + std::to_string(chunkEnd) + " of " +
                     std::to_string(fileSize_) + ")");
     }
     return refuse(name + " reaches past its list");
@@ -142,7 +154,7 @@ bool readAudioStream(ListReader& list, AviStreamEntry* entry) {
   if (!record) return list.refuseWhole(tooMany("audio"));
   ChunkHeader strf;
   uint8_t w[kWaveFormatSize + kMaxWaveExtra];
-  if (!list.next(&strf)) return list.refuse(std::string(kFormatChunk) + " is missing");
+  if (!list.next(&strf)) return list.refuseMissing(kFormatChunk);
   if (!list.readData(strf, kFormatChunk, w, sizeof w)) return false;
   const AviStreamHeader& h = entry->header;
   record->initialFrames = h.initialFrames;
@@ -217,7 +229,7 @@ bool readStreamData(ListReader& list, const ChunkHeader& strd, AviVideoFormat* r
 bool readVideoStream(ListReader& list, AviStreamEntry* entry) {
   ChunkHeader strf;
   uint8_t b[kBitmapInfoSize];
-  if (!list.next(&strf)) return list.refuse(std::string(kFormatChunk) + " is missing");
+  if (!list.next(&strf)) return list.refuseMissing(kFormatChunk);
   if (!list.readData(strf, kFormatChunk, b, sizeof b)) return false;
   if (getLe32(b) != strf.size) {
     return list.refuse("its format header says " + std::to_string(getLe32(b)) + " bytes, its chunk holds " +
@@ -272,7 +284,7 @@ bool readStreamList(AviReader& reader, ChunkContext* strl, int64_t fileSize) {
   static constexpr char kStreamHeader[] = "its stream header (\"strh\")";
   ChunkHeader strh;
   uint8_t b[avi::kStreamHeaderSize];
-  if (!list.next(&strh) || !fourccEqual(strh.id, kStrh)) return list.refuse(std::string(kStreamHeader) + " is missing");
+  if (!list.next(&strh) || !fourccEqual(strh.id, kStrh)) return list.refuseMissing(kStreamHeader);
   if (strh.size < avi::kStreamHeaderSize) {
     return list.refuse(std::string(kStreamHeader) + " holds " + std::to_string(strh.size) + " bytes, fewer than " +
                        std::to_string(avi::kStreamHeaderSize));
@@ -333,9 +345,7 @@ bool readHeaderList(AviReader& reader, ChunkContext* hdrl, int64_t fileSize) {
   }
   if (!list.failed()) return true;
   // A walk that could not read on: most often a file that ends inside its header list.
-  if (hdrl->end > fileSize) {
-    return refuseFile(reader, "the file ends at byte " + std::to_string(fileSize) + ", inside its header list");
-  }
+  if (hdrl->end > fileSize) return refuseFile(reader, endsInsideHeaderList(fileSize));
   return refuseFile(reader, "its header list (\"hdrl\") cannot be read");
 }
 

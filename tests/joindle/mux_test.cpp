@@ -541,6 +541,8 @@ TEST_F(JoindleMux, InputsAndOutputsThatAreNotPlainFilesAreRefusedAtOnce) {
     std::string error;
   } cases[] = {
       {{"-o", folder.file("out.pemu"), "-W", "1", "-v", fifo}, "Input file is not a plain file : " + fifo},
+      {{"-o", folder.file("out.pemu"), "-W", "1", "-v", folder.path()},
+       "Input file is not a plain file : " + folder.path()},
       {{"-o", folder.file("out.pemu"), "-W", "1", "-v", avi, "-a", fifo}, "Input file is not a plain file : " + fifo},
       {{"-o", folder.file("out.pemu"), "-W", "1", "-v", avi, "-M", "/dev/zero"},
        "Input file is not a plain file : /dev/zero"},

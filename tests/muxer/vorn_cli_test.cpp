@@ -3,6 +3,7 @@
 #include "avi/avi_reader.h"
 #include "project/menu_chunk.h"
 #include "project/menu_nodes.h"
+#include "tests/common/avi_rewriter.h"
 #include "tests/common/damaged_avi.h"
 #include "tests/common/folder_listing.h"
 #include "tests/common/program_run.h"
@@ -20,6 +21,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -825,5 +827,130 @@ TEST_F(VornOutputSafety, InputsThatAreNotPlainFilesAreRefusedWithoutWaiting) {
     EXPECT_NE((result.out + result.err).find(c.message), std::string::npos) << result.out << result.err;
     EXPECT_FALSE(fs::exists(folder_.file("out.pemu")));
     EXPECT_EQ(leftovers(folder_.path()), std::vector<std::string>{});
+  }
+}
+
+namespace {
+
+// Where each movie chunk of a file the builder wrote from `layout` ends (its pad byte included).
+std::vector<size_t> chunkEnds(const avitest::Bytes& bytes, const avitest::AviLayout& layout) {
+  const std::string text(bytes.begin(), bytes.end());
+  size_t at = text.find("movi", text.find("hdrl")) + 4;
+  std::vector<size_t> ends;
+  for (const avitest::MovieChunk& chunk : layout.chunks) {
+    at += 8 + chunk.data.size() + (chunk.data.size() & 1);
+    ends.push_back(at);
+  }
+  return ends;
+}
+
+void putLe32At(avitest::Bytes& bytes, size_t offset, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+}  // namespace
+
+// A source the film cannot be made of ends the run before any output, in one line that names the file and what is
+// wrong with it; a source cut short is muxed as far as it goes, and the line says what the film holds. The older
+// output stays until a new film takes its place.
+TEST_F(VornOutputSafety, ADamagedOrUnusableSourceIsSaidInOneLine) {
+  install(Checker::Reading, Muxer::Real);
+  makeQuib("s.quib");
+  const avitest::AviRewrite video = avitest::readAviForRewrite(PEMU_TEST_DATA_DIR "/avi/video_only.avi");
+  const avitest::AviRewrite withAudio = avitest::readAviForRewrite(PEMU_TEST_DATA_DIR "/avi/audio_mp3_cbr.avi");
+  const avitest::AviRewrite quib = avitest::readAviForRewrite(folder_.file("s.quib"));
+  ASSERT_EQ(video.layout.streams[0].header.length, 30u);
+
+  // Cut inside the chunk after the eleventh: ten whole video chunks are left (the file has no other stream).
+  const avitest::Bytes whole = video.build();
+  const std::vector<size_t> ends = chunkEnds(whole, video.layout);
+  ASSERT_EQ(ends.size(), 30u);
+  const avitest::Bytes cut(whole.begin(), whole.begin() + static_cast<long>(ends[9] + 5));
+  const avitest::Bytes nothingLeft(whole.begin(), whole.begin() + static_cast<long>(ends[0] - 3));
+
+  const auto edited = [](avitest::AviRewrite file, const std::function<void(avitest::AviLayout&)>& edit) {
+    edit(file.layout);
+    return file.build();
+  };
+  const auto videoHeader = [&](uint32_t rate, uint32_t scale, uint32_t width) {
+    return edited(video, [=](avitest::AviLayout& layout) {
+      layout.streams[0].header.rate = rate;
+      layout.streams[0].header.scale = scale;
+      putLe32At(layout.streams[0].format, 4, width);
+    });
+  };
+  const auto audioHeader = [&](uint32_t scale, uint32_t sampleRate) {
+    return edited(withAudio, [=](avitest::AviLayout& layout) {
+      layout.streams[1].header.scale = scale;
+      putLe32At(layout.streams[1].format, 4, sampleRate);
+    });
+  };
+  const avitest::Bytes longFormat = edited(video, [](avitest::AviLayout& layout) { layout.streams[0].format.push_back(0); });
+  const avitest::Bytes narrowSubtitles =
+      edited(quib, [](avitest::AviLayout& layout) { putLe32At(layout.streams[0].format, 4, 0); });
+
+  const std::string aborting = "aborting\n";
+  const std::string caught = "exception caught from : createPemuMediaFile\n";
+  const struct {
+    const char* what;
+    std::string file;  // written under this name
+    avitest::Bytes bytes;
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string err;
+    uint32_t filmFrames;  // of a film made
+  } cases[] = {
+      {"cut short", "film.avi", cut, {"-v", "film.avi"}, 0,
+       "film.avi is damaged: its header announces 30 frames, 10 could be read; the film holds 10\n", 10},
+      {"cut before its first frame", "film.avi", nothingLeft, {"-v", "film.avi"}, 1,
+       "film.avi is damaged: its header announces 30 frames, none could be read\n" + aborting},
+      {"video rate 0", "film.avi", videoHeader(0, 1, 176), {"-v", "film.avi"}, 1,
+       "Unplayable stream header of stream 0 (a video rate of 0) in file : film.avi\n" + aborting},
+      {"71 minutes a frame", "film.avi", videoHeader(15, 0x7FFFFFFF, 176), {"-v", "film.avi"}, 1,
+       "Unplayable stream header of stream 0 (a video frame duration of scale/rate = 2147483647/15 s, outside 1 ms "
+       "to 10 s) in file : film.avi\n" +
+           aborting},
+      {"video width 0", "film.avi", videoHeader(15, 1, 0), {"-v", "film.avi"}, 1,
+       "Unplayable stream header of stream 0 (a video picture width of 0) in file : film.avi\n" + aborting},
+      {"audio scale 0", "film.avi", audioHeader(0, 44100), {"-v", "film.avi"}, 1,
+       "Unplayable stream header of stream 1 (an audio scale of 0) in file : film.avi\n" + aborting},
+      {"sample rate 0", "film.avi", audioHeader(32, 0), {"-v", "film.avi"}, 1,
+       "Unplayable stream header of stream 1 (an audio sample rate of 0 Hz) in file : film.avi\n" + aborting},
+      {"sample rate 0xffffffff of an audio input", "sound.avi", audioHeader(32, 0xFFFFFFFF),
+       {"-v", "clip.avi", "-a", "sound.avi"}, 1,
+       "Unplayable stream header of stream 1 (an audio sample rate of 4294967295 Hz, above 768000 Hz) in file : "
+       "sound.avi\n" +
+           caught},
+      {"subtitles of width 0", "narrow.quib", narrowSubtitles, {"-v", "clip.avi", "-s", "narrow.quib"}, 1,
+       "Unplayable stream header of stream 0 (a bitmap-subtitle picture width of 0) in file : narrow.quib\n" +
+           caught},
+      {"a format one byte longer than it says", "film.avi", longFormat, {"-v", "film.avi"}, 1,
+       "Unable to open file : film.avi (stream 0: its format header says 40 bytes, its chunk holds 41)\n" + aborting},
+      {"empty", "film.avi", {}, {"-v", "film.avi"}, 1, "Unable to open file : film.avi (it is empty)\n" + aborting},
+      {"a folder", "", {}, {"-v", "folder.avi"}, 1, "Input file is not a plain file : folder.avi\n" + aborting},
+  };
+  fs::create_directory(folder_.file("folder.avi"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.file.empty()) ASSERT_TRUE(avitest::writeFile(folder_.file(c.file), c.bytes));
+    gentest::writeText(folder_.file("out.pemu"), "OLD");
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {"-o", "out"});
+    const ProgramRun result = run(arguments, {"PEMU_TEST_CHECKER_PROFILE=3", "TMPDIR=" + temporary_});
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.out;
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(leftovers(folder_.path()), std::vector<std::string>{});
+    if (c.exitCode != 0) {
+      EXPECT_EQ(gentest::readText(folder_.file("out.pemu")), "OLD");
+      continue;
+    }
+    // The film holds what the line says.
+    AviReader* film = aviin_open(folder_.file("out.pemu"), 0);
+    ASSERT_NE(film, nullptr);
+    AviVideoFormat format{};
+    uint32_t length = 0;
+    EXPECT_EQ(aviin_get_video_format(film, 0, &format, &length), 0);
+    EXPECT_EQ(length, c.filmFrames);
+    aviin_close(film);
   }
 }
