@@ -954,3 +954,29 @@ TEST_F(VornOutputSafety, ADamagedOrUnusableSourceIsSaidInOneLine) {
     aviin_close(film);
   }
 }
+
+// On the project road too: a source cut short in a later title is said with the frames of that title's film, which
+// begins where the first title's file ends.
+TEST_F(VornEndToEnd, ASourceCutShortInALaterTitleIsSaidWithItsFilmsFrames) {
+  install(Checker::None, Muxer::Real);
+  const avitest::AviRewrite late = avitest::readAviForRewrite(PEMU_TEST_DATA_DIR "/avi/hh_lowrate.avi");
+  const avitest::Bytes whole = late.build();
+  const std::vector<size_t> ends = chunkEnds(whole, late.layout);
+  size_t videoChunks = 0;
+  for (size_t i = 0; i < 40; ++i) videoChunks += late.layout.chunks[i].id.ends_with("dc");
+  ASSERT_TRUE(avitest::writeFile(folder_.file("late.avi"),
+                                 avitest::Bytes(whole.begin(), whole.begin() + static_cast<long>(ends[39] + 3))));
+  gentest::writeText(folder_.file("p.xml"),
+                     gentest::projectXml(gentest::titleXml(20, gentest::sourceXml(21, "featureAvi", "clip.avi") +
+                                                                   gentest::trackXml(22, 21, "video", "00dc")) +
+                                         gentest::titleXml(30, gentest::sourceXml(31, "featureAvi", "late.avi") +
+                                                                   gentest::trackXml(32, 31, "video", "00dc"))));
+  const ProgramRun result = run({"-x", "p.xml", "-o", "two"});
+  EXPECT_EQ(result.exitCode, 0) << result.out;
+  const std::string frames = std::to_string(videoChunks);
+  EXPECT_EQ(result.err, "late.avi is damaged: its header announces 60 frames, " + frames + " could be read; the film holds " +
+                            frames + "\n");
+  const std::vector<std::pair<size_t, std::string>> forms = riffForms(avitest::readFile(folder_.file("two.pemu")));
+  ASSERT_EQ(forms.size(), 2u);
+  EXPECT_EQ(forms[1].second, "AVI ");
+}
