@@ -43,8 +43,9 @@ bool readHeaders(AviReader& reader) {
   const int64_t fileSize = aviFileSize(file);
   if (fileSize < 0) return refuseFile(reader, std::string("its size cannot be read: ") + std::strerror(errno));
   if (fileSize < 12) {
-    return refuseFile(reader, fileSize == 0 ? std::string("it is empty")
-                                            : "it holds " + std::to_string(fileSize) + " bytes, too few for a RIFF header");
+    return refuseFile(reader, fileSize == 0
+                                  ? std::string("it is empty")
+                                  : "it holds " + std::to_string(fileSize) + " bytes, too few for a RIFF header");
   }
   ChunkContext* outer = enterList(nullptr, file);
   if (!outer) return refuseFile(reader, "its RIFF header cannot be read");

@@ -209,7 +209,8 @@ bool readStreamData(ListReader& list, const ChunkHeader& strd, AviVideoFormat* r
   static constexpr char kStreamData[] = "its stream data (\"strd\")";
   uint8_t header[8];
   if (strd.size < sizeof header) {
-    return list.refuse(std::string(kStreamData) + " holds " + std::to_string(strd.size) + " bytes, fewer than its header");
+    return list.refuse(std::string(kStreamData) + " holds " + std::to_string(strd.size) +
+                       " bytes, fewer than its header");
   }
   if (!list.readData(strd, kStreamData, header, sizeof header)) return false;
   const uint32_t dataSize = getLe32(header + 4);

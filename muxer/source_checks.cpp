@@ -119,9 +119,9 @@ std::optional<VideoFrames> readVideoFrames(const std::u16string& location, uint6
 std::string videoDamageMessage(const std::u16string& location, const VideoFrames& frames,
                                std::optional<uint64_t> filmFrames) {
   std::string message = locationForMessage(location) + " is damaged: its header announces " +
-                         std::to_string(frames.announced) + (frames.announced == 1 ? " frame, " : " frames, ") +
-                         (frames.readable == 0 ? std::string("none") : std::to_string(frames.readable)) +
-                         " could be read";
+                        std::to_string(frames.announced) + (frames.announced == 1 ? " frame, " : " frames, ") +
+                        (frames.readable == 0 ? std::string("none") : std::to_string(frames.readable)) +
+                        " could be read";
   if (filmFrames) message += "; the film holds " + std::to_string(*filmFrames);
   return message;
 }
@@ -151,7 +151,9 @@ void refuseUnusableSources(const MenuNode& root) {
       }
       if (!isVideoSource(*source)) continue;
       const std::optional<VideoFrames> frames = readVideoFrames(location);
-      if (frames && frames->damaged() && frames->readable == 0) throw PemuException(videoDamageMessage(location, *frames));
+      if (frames && frames->damaged() && frames->readable == 0) {
+        throw PemuException(videoDamageMessage(location, *frames));
+      }
     }
   }
 }

@@ -50,8 +50,8 @@ void forEachNumberedStream(AviReader* reader, Visit visit) {
   for (int32_t k = 0; k < streamCount; ++k) {
     int32_t type = kChunkKindUnknown;
     aviin_get_track_type(reader, k, &type);
-    const char16_t* suffix = type == kChunkKindVideo             ? u"dc"
-                             : type == kChunkKindAudio            ? u"wb"
+    const char16_t* suffix = type == kChunkKindVideo            ? u"dc"
+                             : type == kChunkKindAudio          ? u"wb"
                              : type == kChunkKindBitmapSubtitle ? u"sb"
                                                                 : nullptr;
     if (suffix) visit(k, type, makeStreamTrackId(number++, suffix));

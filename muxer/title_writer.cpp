@@ -243,8 +243,8 @@ void TitleWriter::reportDamagedVideos(const std::vector<DamagedVideo>& damaged, 
   // What the film holds is counted in the film itself.
   const std::optional<VideoFrames> film = readVideoFrames(target_.outputPath, titleStart);
   for (const DamagedVideo& video : damaged) {
-    const std::string message = videoDamageMessage(
-        video.location, video.frames, film ? std::optional<uint64_t>(film->readable) : std::nullopt);
+    const std::string message =
+        videoDamageMessage(video.location, video.frames, film ? std::optional<uint64_t>(film->readable) : std::nullopt);
     std::fprintf(stderr, "%s\n", message.c_str());
   }
 }

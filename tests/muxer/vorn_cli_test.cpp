@@ -23,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -885,62 +886,63 @@ TEST_F(VornOutputSafety, ADamagedOrUnusableSourceIsSaidInOneLine) {
       putLe32At(layout.streams[1].format, 4, sampleRate);
     });
   };
-  const avitest::Bytes longFormat = edited(video, [](avitest::AviLayout& layout) { layout.streams[0].format.push_back(0); });
+  const avitest::Bytes longFormat =
+      edited(video, [](avitest::AviLayout& layout) { layout.streams[0].format.push_back(0); });
   const avitest::Bytes narrowSubtitles =
       edited(quib, [](avitest::AviLayout& layout) { putLe32At(layout.streams[0].format, 4, 0); });
 
   const std::string aborting = "aborting\n";
   const std::string caught = "exception caught from : createPemuMediaFile\n";
+  const auto unplayable = [](int stream, const std::string& value, const std::string& file) {
+    return "Unplayable stream header of stream " + std::to_string(stream) + " (" + value + ") in file : " + file + "\n";
+  };
   const struct {
     const char* what;
-    std::string file;  // written under this name
-    avitest::Bytes bytes;
-    std::vector<std::string> arguments;
-    int exitCode;
+    std::string option;  // the input's option: the video, or an audio or subtitle input beside clip.avi
+    std::string file;
+    std::optional<avitest::Bytes> bytes;  // none: a folder
     std::string err;
-    uint32_t filmFrames;  // of a film made
+    std::optional<uint32_t> filmFrames = std::nullopt;  // of a film made
   } cases[] = {
-      {"cut short", "film.avi", cut, {"-v", "film.avi"}, 0,
+      {"cut short", "-v", "film.avi", cut,
        "film.avi is damaged: its header announces 30 frames, 10 could be read; the film holds 10\n", 10},
-      {"cut before its first frame", "film.avi", nothingLeft, {"-v", "film.avi"}, 1,
+      {"cut before its first frame", "-v", "film.avi", nothingLeft,
        "film.avi is damaged: its header announces 30 frames, none could be read\n" + aborting},
-      {"video rate 0", "film.avi", videoHeader(0, 1, 176), {"-v", "film.avi"}, 1,
-       "Unplayable stream header of stream 0 (a video rate of 0) in file : film.avi\n" + aborting},
-      {"71 minutes a frame", "film.avi", videoHeader(15, 0x7FFFFFFF, 176), {"-v", "film.avi"}, 1,
-       "Unplayable stream header of stream 0 (a video frame duration of scale/rate = 2147483647/15 s, outside 1 ms "
-       "to 10 s) in file : film.avi\n" +
+      {"video rate 0", "-v", "film.avi", videoHeader(0, 1, 176),
+       unplayable(0, "a video rate of 0", "film.avi") + aborting},
+      {"71 minutes a frame", "-v", "film.avi", videoHeader(15, 0x7FFFFFFF, 176),
+       unplayable(0, "a video frame duration of scale/rate = 2147483647/15 s, outside 1 ms to 10 s", "film.avi") +
            aborting},
-      {"video width 0", "film.avi", videoHeader(15, 1, 0), {"-v", "film.avi"}, 1,
-       "Unplayable stream header of stream 0 (a video picture width of 0) in file : film.avi\n" + aborting},
-      {"audio scale 0", "film.avi", audioHeader(0, 44100), {"-v", "film.avi"}, 1,
-       "Unplayable stream header of stream 1 (an audio scale of 0) in file : film.avi\n" + aborting},
-      {"sample rate 0", "film.avi", audioHeader(32, 0), {"-v", "film.avi"}, 1,
-       "Unplayable stream header of stream 1 (an audio sample rate of 0 Hz) in file : film.avi\n" + aborting},
-      {"sample rate 0xffffffff of an audio input", "sound.avi", audioHeader(32, 0xFFFFFFFF),
-       {"-v", "clip.avi", "-a", "sound.avi"}, 1,
-       "Unplayable stream header of stream 1 (an audio sample rate of 4294967295 Hz, above 768000 Hz) in file : "
-       "sound.avi\n" +
-           caught},
-      {"subtitles of width 0", "narrow.quib", narrowSubtitles, {"-v", "clip.avi", "-s", "narrow.quib"}, 1,
-       "Unplayable stream header of stream 0 (a bitmap-subtitle picture width of 0) in file : narrow.quib\n" +
-           caught},
-      {"a format one byte longer than it says", "film.avi", longFormat, {"-v", "film.avi"}, 1,
+      {"video width 0", "-v", "film.avi", videoHeader(15, 1, 0),
+       unplayable(0, "a video picture width of 0", "film.avi") + aborting},
+      {"audio scale 0", "-v", "film.avi", audioHeader(0, 44100),
+       unplayable(1, "an audio scale of 0", "film.avi") + aborting},
+      {"sample rate 0", "-v", "film.avi", audioHeader(32, 0),
+       unplayable(1, "an audio sample rate of 0 Hz", "film.avi") + aborting},
+      {"sample rate 0xffffffff of an audio input", "-a", "sound.avi", audioHeader(32, 0xFFFFFFFF),
+       unplayable(1, "an audio sample rate of 4294967295 Hz, above 768000 Hz", "sound.avi") + caught},
+      {"subtitles of width 0", "-s", "narrow.quib", narrowSubtitles,
+       unplayable(0, "a bitmap-subtitle picture width of 0", "narrow.quib") + caught},
+      {"a format one byte longer than it says", "-v", "film.avi", longFormat,
        "Unable to open file : film.avi (stream 0: its format header says 40 bytes, its chunk holds 41)\n" + aborting},
-      {"empty", "film.avi", {}, {"-v", "film.avi"}, 1, "Unable to open file : film.avi (it is empty)\n" + aborting},
-      {"a folder", "", {}, {"-v", "folder.avi"}, 1, "Input file is not a plain file : folder.avi\n" + aborting},
+      {"empty", "-v", "film.avi", avitest::Bytes{}, "Unable to open file : film.avi (it is empty)\n" + aborting},
+      {"a folder", "-v", "folder.avi", std::nullopt, "Input file is not a plain file : folder.avi\n" + aborting},
   };
-  fs::create_directory(folder_.file("folder.avi"));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    if (!c.file.empty()) ASSERT_TRUE(avitest::writeFile(folder_.file(c.file), c.bytes));
+    if (c.bytes) {
+      ASSERT_TRUE(avitest::writeFile(folder_.file(c.file), *c.bytes));
+    } else {
+      fs::create_directory(folder_.file(c.file));
+    }
     gentest::writeText(folder_.file("out.pemu"), "OLD");
-    std::vector<std::string> arguments = c.arguments;
-    arguments.insert(arguments.end(), {"-o", "out"});
+    std::vector<std::string> arguments = {"-v", c.file, "-o", "out"};
+    if (c.option != "-v") arguments = {"-v", "clip.avi", c.option, c.file, "-o", "out"};
     const ProgramRun result = run(arguments, {"PEMU_TEST_CHECKER_PROFILE=3", "TMPDIR=" + temporary_});
-    EXPECT_EQ(result.exitCode, c.exitCode) << result.out;
+    EXPECT_EQ(result.exitCode, c.filmFrames ? 0 : 1) << result.out;
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(leftovers(folder_.path()), std::vector<std::string>{});
-    if (c.exitCode != 0) {
+    if (!c.filmFrames) {
       EXPECT_EQ(gentest::readText(folder_.file("out.pemu")), "OLD");
       continue;
     }
@@ -950,7 +952,7 @@ TEST_F(VornOutputSafety, ADamagedOrUnusableSourceIsSaidInOneLine) {
     AviVideoFormat format{};
     uint32_t length = 0;
     EXPECT_EQ(aviin_get_video_format(film, 0, &format, &length), 0);
-    EXPECT_EQ(length, c.filmFrames);
+    EXPECT_EQ(length, *c.filmFrames);
     aviin_close(film);
   }
 }
@@ -974,8 +976,8 @@ TEST_F(VornEndToEnd, ASourceCutShortInALaterTitleIsSaidWithItsFilmsFrames) {
   const ProgramRun result = run({"-x", "p.xml", "-o", "two"});
   EXPECT_EQ(result.exitCode, 0) << result.out;
   const std::string frames = std::to_string(videoChunks);
-  EXPECT_EQ(result.err, "late.avi is damaged: its header announces 60 frames, " + frames + " could be read; the film holds " +
-                            frames + "\n");
+  EXPECT_EQ(result.err, "late.avi is damaged: its header announces 60 frames, " + frames +
+                            " could be read; the film holds " + frames + "\n");
   const std::vector<std::pair<size_t, std::string>> forms = riffForms(avitest::readFile(folder_.file("two.pemu")));
   ASSERT_EQ(forms.size(), 2u);
   EXPECT_EQ(forms[1].second, "AVI ");

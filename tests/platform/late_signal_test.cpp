@@ -110,9 +110,7 @@ std::vector<ProgramCase> programCases() {
        PEMU_TOOLS_DIR "/projxml",
        {"metachunk", "example.xml", "meta.bin"},
        "meta.bin",
-       [](const ScratchFolder& folder) {
-         copyInto(folder, PEMU_TEST_DATA_DIR "/project/example.xml", "example.xml");
-       }},
+       [](const ScratchFolder& folder) { copyInto(folder, PEMU_TEST_DATA_DIR "/project/example.xml", "example.xml"); }},
   };
 }
 
