@@ -17,7 +17,7 @@ constexpr uint32_t kList = fourccFromChars("LIST");
 // The reason the calling thread's last open was refused.
 thread_local std::string lastRefusal;
 
-// A FourCC as text in a reason: its four characters, or its value where they are not all printable.
+// A FourCC as text in a reason: its four characters, or its bytes where they are not all printable.
 std::string quotedFourcc(uint32_t value) {
   char text[5];
   fourccToString(value, text);

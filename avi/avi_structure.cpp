@@ -209,7 +209,7 @@ bool MoviChunkWalker::next(Chunk& chunk) {
   }
 }
 
-std::optional<VideoFrameCount> countVideoFrames(int fd, int64_t fileSize, uint64_t start) {
+std::optional<VideoFrameCount> countVideoFrames(int fd, int64_t fileSize, uint64_t start, uint64_t enough) {
   AviStructure structure;
   std::string detail;
   if (readAviStructure(fd, fileSize, structure, detail, start) != StructureProblem::None) return std::nullopt;
@@ -225,7 +225,7 @@ std::optional<VideoFrameCount> countVideoFrames(int fd, int64_t fileSize, uint64
   }
   if (count.stream < 0) return count;
   MoviChunkWalker walker(fd, fileSize, structure.movies);
-  for (MoviChunkWalker::Chunk chunk; walker.next(chunk);) {
+  for (MoviChunkWalker::Chunk chunk; count.present < enough && walker.next(chunk);) {
     int number = 0;
     std::array<char, 2> letters{};
     if (splitStreamChunkId(chunk.id, number, letters) && number == count.stream &&

@@ -64,8 +64,10 @@ struct VideoFrameCount {
   uint32_t announced = 0;  // the length its "strh" gives
   uint64_t present = 0;
 };
-// Nothing when the form's structure cannot be read.
-std::optional<VideoFrameCount> countVideoFrames(int fd, int64_t fileSize, uint64_t start = 0);
+// Nothing when the form's structure cannot be read. The count stops once it reaches `enough`, for a caller that
+// asks only whether the file holds a frame at all.
+std::optional<VideoFrameCount> countVideoFrames(int fd, int64_t fileSize, uint64_t start = 0,
+                                                uint64_t enough = UINT64_MAX);
 
 // Walks the chunk headers of the movie data lists in order, descending into "rec " lists; a chunk cut off by the
 // end of its list or of the file is left out.

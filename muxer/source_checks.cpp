@@ -107,11 +107,11 @@ std::optional<std::string> findUnplayable(const std::u16string& location, const 
 
 }  // namespace
 
-std::optional<VideoFrames> readVideoFrames(const std::u16string& location, uint64_t start) {
+std::optional<VideoFrames> readVideoFrames(const std::u16string& location, uint64_t start, uint64_t enough) {
   const platform::UniqueFd fd(platform::openFile(locationToSystem(location), platform::OpenMode::ReadOnly));
   if (!fd.valid()) return std::nullopt;
   const std::optional<avi::VideoFrameCount> count =
-      avi::countVideoFrames(fd.get(), platform::sizeOfFile(fd.get()), start);
+      avi::countVideoFrames(fd.get(), platform::sizeOfFile(fd.get()), start, enough);
   if (!count || count->stream < 0) return std::nullopt;
   return VideoFrames{count->announced, count->present};
 }
@@ -150,7 +150,8 @@ void refuseUnusableSources(const MenuNode& root) {
         }
       }
       if (!isVideoSource(*source)) continue;
-      const std::optional<VideoFrames> frames = readVideoFrames(location);
+      // Whether it holds a frame at all; how many, the title writer counts.
+      const std::optional<VideoFrames> frames = readVideoFrames(location, 0, 1);
       if (frames && frames->damaged() && frames->readable == 0) {
         throw PemuException(videoDamageMessage(location, *frames));
       }

@@ -22,8 +22,10 @@ struct VideoFrames {
 };
 
 // The frames of the first video stream of the AVI form that begins at `start` of the file (a later title of a
-// media file starts past 0). Nothing when the file cannot be read as AVI or has no video stream.
-std::optional<VideoFrames> readVideoFrames(const std::u16string& location, uint64_t start = 0);
+// media file starts past 0); the count of readable frames stops at `enough`. Nothing when the file cannot be read
+// as AVI or has no video stream.
+std::optional<VideoFrames> readVideoFrames(const std::u16string& location, uint64_t start = 0,
+                                           uint64_t enough = UINT64_MAX);
 
 // "<name> is damaged: its header announces <n> frames, <m> could be read", followed by "; the film holds <k>"
 // when the film's frames are given.

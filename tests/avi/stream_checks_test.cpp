@@ -98,11 +98,12 @@ Bytes clip(uint32_t announced, int frames) {
   return avitest::buildAvi(layout);
 }
 
-std::optional<avi::VideoFrameCount> countIn(const ScratchFolder& folder, const Bytes& bytes, uint64_t start = 0) {
+std::optional<avi::VideoFrameCount> countIn(const ScratchFolder& folder, const Bytes& bytes, uint64_t start = 0,
+                                            uint64_t enough = UINT64_MAX) {
   const std::string path = folder.file("clip.avi");
   EXPECT_TRUE(avitest::writeFile(path, bytes));
   const platform::UniqueFd fd(platform::openFile(path, platform::OpenMode::ReadOnly));
-  return avi::countVideoFrames(fd.get(), static_cast<int64_t>(bytes.size()), start);
+  return avi::countVideoFrames(fd.get(), static_cast<int64_t>(bytes.size()), start, enough);
 }
 
 }  // namespace
@@ -115,6 +116,7 @@ TEST(VideoFrameCount, AFileCutShortHoldsFewerFramesThanItsHeaderAnnounces) {
   EXPECT_EQ(count->stream, 1);
   EXPECT_EQ(count->announced, 5u);
   EXPECT_EQ(count->present, 5u);
+  EXPECT_EQ(countIn(folder, whole, 0, 1)->present, 1u);  // enough to know that a frame is there
 
   // Cut inside the third video chunk: two whole ones are left.
   const std::string text(whole.begin(), whole.end());
