@@ -16,8 +16,9 @@ namespace {
 constexpr uint32_t kLargestHeaderList = 64u << 20;
 // Chunk ids give streams two decimal digits.
 constexpr size_t kMostStreams = 100;
-// A video stream's format is a bitmap info header.
+// The formats of the streams a copier takes: a bitmap info header, a wave format up to its bits per sample.
 constexpr size_t kBitmapInfoSize = 40;
+constexpr size_t kShortestWaveFormat = 14;
 
 class StructureReader {
  public:
@@ -172,6 +173,15 @@ StructureProblem readAviStructure(int fd, int64_t fileSize, AviStructure& struct
   return StructureReader(fd, fileSize, start, structure, detail).read();
 }
 
+StreamListKind kindOfStreamList(const StreamListChunks& list) {
+  if (!list.headerSeen) return StreamListKind::Other;
+  if (list.header.type == fourcc("vids") && list.format.size() >= kBitmapInfoSize) {
+    return sameLetters(list.format.data() + 16, "PMSB") ? StreamListKind::Subtitle : StreamListKind::Video;
+  }
+  if (list.header.type == fourcc("auds") && list.format.size() >= kShortestWaveFormat) return StreamListKind::Audio;
+  return StreamListKind::Other;
+}
+
 MoviChunkWalker::MoviChunkWalker(int fd, int64_t fileSize, std::vector<MoviRange> movies)
     : fd_(fd), fileSize_(static_cast<uint64_t>(fileSize)), movies_(std::move(movies)) {}
 
@@ -215,11 +225,9 @@ std::optional<VideoFrameCount> countVideoFrames(int fd, int64_t fileSize, uint64
   if (readAviStructure(fd, fileSize, structure, detail, start) != StructureProblem::None) return std::nullopt;
   VideoFrameCount count;
   for (size_t i = 0; i < structure.streams.size(); ++i) {
-    const StreamListChunks& list = structure.streams[i];
-    if (list.headerSeen && list.header.type == fourcc("vids") && list.format.size() >= kBitmapInfoSize &&
-        !sameLetters(list.format.data() + 16, "PMSB")) {
+    if (kindOfStreamList(structure.streams[i]) == StreamListKind::Video) {
       count.stream = static_cast<int>(i);
-      count.announced = list.header.length;
+      count.announced = structure.streams[i].header.length;
       break;
     }
   }

@@ -26,6 +26,11 @@ struct StreamListChunks {
   std::optional<SuperIndex> superIndex;
 };
 
+// What a stream list holds as a copier of its stream takes it: a stream header and a format of its kind's size (a
+// bitmap info header for video and bitmap subtitles, a wave format for audio); anything else is no stream to copy.
+enum class StreamListKind { Other, Video, Audio, Subtitle };
+StreamListKind kindOfStreamList(const StreamListChunks& list);
+
 // A movie data list: where its "movi" FourCC lies and where its data end.
 struct MoviRange {
   uint64_t listTypePosition = 0;

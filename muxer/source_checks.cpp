@@ -1,7 +1,6 @@
 #include "muxer/source_checks.h"
 
 #include "avi/avi_structure.h"
-#include "avi/riff.h"
 #include "avi/stream_limits.h"
 #include "muxer/node_walk.h"
 #include "muxer/source_format.h"
@@ -13,18 +12,6 @@
 #include <vector>
 
 namespace {
-
-enum class StreamKind { Other, Video, Audio, Subtitle };
-
-// The kind of a stream list as the muxing library takes it: a usable header and a format of its kind's size.
-StreamKind kindOf(const avi::StreamListChunks& list) {
-  if (!list.headerSeen) return StreamKind::Other;
-  if (list.header.type == avi::fourcc("vids") && list.format.size() >= 40) {
-    return avi::sameLetters(list.format.data() + 16, "PMSB") ? StreamKind::Subtitle : StreamKind::Video;
-  }
-  if (list.header.type == avi::fourcc("auds") && list.format.size() >= 14) return StreamKind::Audio;
-  return StreamKind::Other;
-}
 
 // The stream lists of the file, or nothing when it cannot be read as AVI.
 std::optional<avi::AviStructure> readStructure(const std::u16string& location) {
@@ -84,17 +71,18 @@ std::optional<std::string> findUnplayable(const std::u16string& location, const 
   for (size_t number = 0; number < structure.streams.size(); ++number) {
     const avi::StreamListChunks& list = structure.streams[number];
     bool taken = false;
-    switch (kindOf(list)) {
-      case StreamKind::Video:
+    // Streams are counted within their kind as the muxing library counts them.
+    switch (avi::kindOfStreamList(list)) {
+      case avi::StreamListKind::Video:
         taken = isTaken(choice.video, {}, video++);
         break;
-      case StreamKind::Audio:
+      case avi::StreamListKind::Audio:
         taken = isTaken(choice.audio, choice.audioSelectors, audio++);
         break;
-      case StreamKind::Subtitle:
+      case avi::StreamListKind::Subtitle:
         taken = isTaken(choice.subtitles, choice.subtitleSelectors, subtitles++);
         break;
-      case StreamKind::Other:
+      case avi::StreamListKind::Other:
         break;
     }
     if (!taken) continue;

@@ -138,21 +138,16 @@ void AviSourceFile::describeStreams() {
     AviSourceStreamInfo info;
     info.number = static_cast<int>(streams_.size());
     refuseDamagedFormat(list, info.number);
+    const avi::StreamListKind kind = avi::kindOfStreamList(list);
+    info.usable = kind != avi::StreamListKind::Other;
+    info.description.kind = kind == avi::StreamListKind::Audio      ? StreamKind::Audio
+                            : kind == avi::StreamListKind::Subtitle ? StreamKind::Subtitle
+                                                                    : StreamKind::Video;
     info.description.header = list.header;
     info.description.format = std::move(list.format);
     info.description.extraData = std::move(list.extraData);
     info.description.name = std::move(list.name);
     info.superIndex = std::move(list.superIndex);
-    const AviStreamHeader& h = info.description.header;
-    const std::vector<uint8_t>& format = info.description.format;
-    if (list.headerSeen && h.type == fourcc("vids") && format.size() >= 40) {
-      const bool bitmapSubtitle = avi::sameLetters(format.data() + 16, "PMSB");
-      info.description.kind = bitmapSubtitle ? StreamKind::Subtitle : StreamKind::Video;
-      info.usable = true;
-    } else if (list.headerSeen && h.type == fourcc("auds") && format.size() >= 14) {
-      info.description.kind = StreamKind::Audio;
-      info.usable = true;
-    }
     streams_.push_back(std::move(info));
   }
   structure_.streams.clear();
