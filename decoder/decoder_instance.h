@@ -275,7 +275,7 @@ struct DecoderCore {
   HoldSlot hold[2];
   int32_t firstBSeen;
   int32_t delayedOutput;
-  int32_t referenceHeld;  // the last decoded reference has not been output since it was decoded
+  int32_t referenceHeld;         // the last decoded reference has not been output since it was decoded
   ReferenceState references[2];  // the latest reference VOP in decoding order, and the one before it
   int32_t afterReset;
   int32_t skipUntilIntra;

@@ -75,8 +75,7 @@ bool classifyFormat(const DecOutputFormat& f, bool anyAbgr, FormatChoice* choice
 // streams take their picture size from here).
 bool outputSizeRefused(const DecOutputFormat& format) {
   const int32_t most = recon::kMaxPictureSide;
-  return format.width < 1 || format.width > most || format.height == 0 || format.height < -most ||
-         format.height > most;
+  return format.width < 1 || format.width > most || format.height == 0 || format.height < -most || format.height > most;
 }
 
 int optionOutputFormat(DecoderInstance* instance, const DecOutputFormat* format) {

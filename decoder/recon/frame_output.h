@@ -26,9 +26,9 @@ namespace nubra::recon {
 
 // What the call shows around the VOP whose header the core holds.
 struct VopShowing {
-  bool forwardFirst = false;       // the forward reference, before the VOP
-  int render = 0;                  // the render flag the VOP's own picture is handled with
-  bool forwardAtChunkEnd = false;  // the forward reference at the chunk's end, unless another VOP follows in it
+  bool forwardFirst = false;         // the forward reference, before the VOP
+  int render = 0;                    // the render flag the VOP's own picture is handled with
+  bool forwardAtChunkEnd = false;    // the forward reference at the chunk's end, unless another VOP follows in it
   PicturePlanes* target = nullptr;   // a coded VOP: where it is decoded
   PicturePlanes* display = nullptr;  // a coded VOP: the picture shown after it; not coded: the picture it repeats
   int32_t firstBSeen = 0, delayedOutput = 0;  // the display order once the VOP is decoded

@@ -325,7 +325,9 @@ TEST(NubraFrameDriver, VopsWithoutTheirReferencesAreRefused) {
       {"no reference yet",
        false,
        {{1, 1, DEC_BAD_FORMAT, ""}, {2, 1, DEC_BAD_FORMAT, ""}, {0, 1, DEC_OK, "I2"}, {1, 1, DEC_OK, "P3"}}},
-      {"a B-VOP after a single reference", false, {{0, 1, DEC_OK, "I0"}, {2, 1, DEC_BAD_FORMAT, ""}, {1, 1, DEC_OK, "P2"}}},
+      {"a B-VOP after a single reference",
+       false,
+       {{0, 1, DEC_OK, "I0"}, {2, 1, DEC_BAD_FORMAT, ""}, {1, 1, DEC_OK, "P2"}}},
       {"a reference refused by its header",
        false,
        {{0, 1, DEC_OK, "I0"},
@@ -386,13 +388,17 @@ TEST(NubraFrameDriver, RefusedPackedVopsLeaveNothingBehind) {
     ASSERT_EQ(session.frame(source.chunks[0]), 0);  // the stream headers only: the first I-VOP is not decoded
     for (size_t i = 1; i < source.chunks.size(); ++i) {
       const int result = recorder.call(session, source.chunks[i], 1, output);
-      if (i >= kFirstWholeChunk) EXPECT_EQ(result, 0) << i;
+      if (i >= kFirstWholeChunk) {
+        EXPECT_EQ(result, 0) << i;
+      }
       if (i == kIntraChunk - 1) {
         EXPECT_EQ(result, DEC_BAD_FORMAT);  // the placeholder of P9, which was refused
         EXPECT_TRUE(recorder.delivered.empty()) << join(recorder.delivered, 3);
       }
     }
-    if (recon::holdsPictureBack(session.instance())) EXPECT_EQ(recorder.call(session, {0x7F}, 1, output), 0);
+    if (recon::holdsPictureBack(session.instance())) {
+      EXPECT_EQ(recorder.call(session, {0x7F}, 1, output), 0);
+    }
     const auto intra = std::find(whole.delivered.begin(), whole.delivered.end(), "I12");
     ASSERT_NE(intra, whole.delivered.end());
     std::vector<std::string> expected{"I12"};

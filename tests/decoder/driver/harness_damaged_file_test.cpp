@@ -199,8 +199,10 @@ TEST(NubraHarnessDamagedFile, APictureSizeTheDecoderRefusesEndsTheRunAtOnce) {
   const std::string m4v = folder.file("large.m4v");
   avitest::writeFile(m4v, test::volAndVop(vol, test::VopSpec{}));
   const std::pair<std::string, std::string> refused[] = {
-      {c311File(65535, 65535), "65535x65535"}, {c311File(32768, 32768), "32768x32768"},
-      {c311File(16384, 16384), "16384x16384"}, {c311File(2049, 240), "2049x240"},
+      {c311File(65535, 65535), "65535x65535"},
+      {c311File(32768, 32768), "32768x32768"},
+      {c311File(16384, 16384), "16384x16384"},
+      {c311File(2049, 240), "2049x240"},
       {m4v, "4096x4096"},
   };
   for (const auto& [path, size] : refused) {
