@@ -369,9 +369,44 @@ int decodeCodedVop(DecoderInstance& instance, const FrameCall& call, const VopSh
   return DEC_OK;
 }
 
+// A VOP that is not refused: what the call shows around it, and the VOP decoded when it is coded; it counts as a
+// picture. 0, or kReadChunkAgain. forwardAtChunkEnd: the forward reference is shown at the end of the chunk,
+// unless another VOP follows in it.
+int handleVop(DecoderInstance& instance, const FrameCall& call, bool* forwardAtChunkEnd) {
+  DecoderCore& c = *instance.core;
+  const VopShowing showing = chooseVopShowing(instance, call.render);
+  if (showing.forwardFirst) {
+    showEarlierPicture(instance, call.output, call.stride, call.render, instance.forwardReference);
+  }
+  if (c.vopCoded) {
+    if (decodeCodedVop(instance, call, showing) == kReadChunkAgain) return kReadChunkAgain;
+  } else {
+    showEarlierPicture(instance, call.output, call.stride, showing.render, *showing.display);
+  }
+  *forwardAtChunkEnd = showing.forwardAtChunkEnd;
+  c.lastVopType = c.vopCodingType;
+  if (c.markPictures) markOutputPicture(c, call.output, call.stride);
+  exchangeDeringFlags(c);
+  ++c.pictureCounter;
+  return DEC_OK;
+}
+
+// At the end of a call that began with a VOP held from the call before: the rest of this call's chunk, held in
+// slot 1, is kept for the next call (in slot 0) when it is a B-VOP, and let go otherwise.
+void passHeldVopOn(DecoderInstance& instance) {
+  DecoderCore& c = *instance.core;
+  pointReader(instance, c.hold[1].buffer, c.hold[1].length);
+  if (bitstream::parseVopHeader(*instance.reader, c) != 0 || c.vopCodingType != kCodingB) {
+    c.holdPending = 0;
+    return;
+  }
+  pointReader(instance, c.hold[1].buffer, c.hold[1].length);
+  holdRestOfChunk(instance, 0);
+}
+
 // The VOP loop over a chunk whose stream headers were parsed: every VOP of the chunk (a packed chunk holds two), and
-// the VOPs held from the call before. The call's result: 0, the result of the first VOP refused, or
-// kReadChunkAgain.
+// the VOPs held from the call before. A refused VOP delivers nothing and the loop goes on past it. The call's
+// result: 0, the result of the first VOP refused, or kReadChunkAgain.
 int decodeChunkVops(DecoderInstance& instance, const FrameCall& call) {
   DecoderCore& c = *instance.core;
   BitReader& r = *instance.reader;
@@ -405,12 +440,10 @@ int decodeChunkVops(DecoderInstance& instance, const FrameCall& call) {
         refusal = header;
       }
     }
-    const int type = c.vopCodingType;
-    bool forwardAtChunkEnd = false;
     if (refusal == 0) {
       traceFrameEvent(instance, FrameEvent::VopParsed, PicturePlanes{});
       if (call.request == FrameRequest::VopHeaderOnly) return DEC_OK;
-      if (type == kCodingI) {
+      if (c.vopCodingType == kCodingI) {
         c.packedLatch = c.packedBitstream;
         c.mLatch = c.mFlag;
       }
@@ -422,24 +455,13 @@ int decodeChunkVops(DecoderInstance& instance, const FrameCall& call) {
       }
       refusal = vopRefusal(c);
     }
+    const int type = c.vopCodingType;
+    bool forwardAtChunkEnd = false;
     if (refusal != 0) {
       vopRefused(c, refusal);
       if (result == DEC_OK) result = refusal;
-    } else {
-      const VopShowing showing = chooseVopShowing(instance, call.render);
-      if (showing.forwardFirst) {
-        showEarlierPicture(instance, call.output, call.stride, call.render, instance.forwardReference);
-      }
-      if (c.vopCoded) {
-        if (decodeCodedVop(instance, call, showing) == kReadChunkAgain) return kReadChunkAgain;
-      } else {
-        showEarlierPicture(instance, call.output, call.stride, showing.render, *showing.display);
-      }
-      forwardAtChunkEnd = showing.forwardAtChunkEnd;
-      c.lastVopType = type;
-      if (c.markPictures) markOutputPicture(c, call.output, call.stride);
-      exchangeDeringFlags(c);
-      ++c.pictureCounter;
+    } else if (handleVop(instance, call, &forwardAtChunkEnd) == kReadChunkAgain) {
+      return kReadChunkAgain;
     }
 
     if (c.encoderVersion >= 500 && c.packedLatch) {
@@ -452,15 +474,7 @@ int decodeChunkVops(DecoderInstance& instance, const FrameCall& call) {
         showEarlierPicture(instance, call.output, call.stride, call.render, instance.forwardReference);
       }
     }
-    if (c.holdPending) {
-      pointReader(instance, c.hold[1].buffer, c.hold[1].length);
-      if (bitstream::parseVopHeader(r, c) != 0 || c.vopCodingType != kCodingB) {
-        c.holdPending = 0;
-        return result;
-      }
-      pointReader(instance, c.hold[1].buffer, c.hold[1].length);
-      holdRestOfChunk(instance, 0);
-    }
+    if (c.holdPending) passHeldVopOn(instance);
     return result;
   }
 }
