@@ -116,12 +116,6 @@ TEST_F(Export, BaseNameIsCutAtTheLastFullStop) {
   EXPECT_EQ(folderListing(folder), (std::vector<std::string>{"a.srt.b.sub", "a.srt.b00001.bmp"}));
 }
 
-TEST_F(Export, EmptyTableGivesAHeadOnly) {
-  request.rows.clear();
-  request.settings.palMode = true;
-  EXPECT_EQ(readWholeFile(run().timecodeFile), kHead);
-}
-
 TEST_F(Export, RefusalsLeaveNothingBehind) {
   struct Case {
     const char* what;
@@ -130,6 +124,7 @@ TEST_F(Export, RefusalsLeaveNothingBehind) {
   };
   const std::string missing = folder + "/missing";
   const std::vector<Case> cases = {
+      {"no rows", [](ExportRequest& r) { r.rows.clear(); }, "There is no subtitle to export: the table is empty."},
       {"no folder", [](ExportRequest& r) { r.folder.clear(); }, "Bitmaps destination folder is empty."},
       {"missing folder", [&](ExportRequest& r) { r.folder = missing; }, "does not exist"},
       {"space in the name", [](ExportRequest& r) { r.subtitlePath = "/x/my movie.srt"; },
@@ -197,6 +192,58 @@ TEST_F(Export, AFailedExportLeavesOlderFilesAlone) {
     EXPECT_EQ(listing, olderListing);
     for (size_t i = 0; i < older.bitmaps.size(); ++i) EXPECT_EQ(readWholeFile(older.bitmaps[i]), olderBytes[i]) << i;
     EXPECT_EQ(readWholeFile(older.timecodeFile), olderBytes.back());
+  }
+}
+
+// A move into place that fails half-way (the folder changed after the files were written): the older files that
+// the moves before it had replaced are put back, and nothing new or temporary stays.
+TEST_F(Export, AMoveThatFailsHalfWayPutsTheOlderFilesBack) {
+  request.settings.palMode = true;
+  const ExportResult older = run();
+  std::vector<std::string> olderBytes;
+  for (const std::string& path : older.bitmaps) olderBytes.push_back(readWholeFile(path));
+  olderBytes.push_back(readWholeFile(older.timecodeFile));
+  const std::vector<std::string> olderListing = folderListing(folder);
+
+  // The private folder the export writes into before the moves.
+  const auto stagingFolder = [this] {
+    for (const std::string& name : folderListing(folder))
+      if (name.rfind(".rendsy-", 0) == 0) return folder + "/" + name;
+    return std::string();
+  };
+  struct Case {
+    const char* what;
+    size_t rows;
+    // Done before the last row is written: the moves of the rows before it have been set up to fail at one of them.
+    std::function<void()> change;
+    const char* leftOver;  // what the case itself put into the folder
+  };
+  const std::vector<Case> cases = {
+      {"a new name is taken by a folder meanwhile", 5,
+       [this] {
+         ASSERT_EQ(::mkdir((folder + "/movie00004.bmp").c_str(), 0700), 0);
+         writeFileReplacing(folder + "/movie00004.bmp/inside", "x");
+       },
+       "movie00004.bmp"},
+      {"a written file is gone before its move", 3,
+       [&] { ASSERT_EQ(platform::removeFile(stagingFolder() + "/movie00002.bmp"), 0); }, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExportRequest changed = request;
+    for (SubtitleRow& row : changed.rows) row.text += u"!";
+    for (size_t number = changed.rows.size() + 1; number <= c.rows; ++number)
+      changed.rows.push_back(makeRow(static_cast<int32_t>(number), "00:00:09,000", "00:00:10,000", {u"More"}));
+    const ExportProgress beforeLastRow = [&](size_t row, size_t rows) {
+      if (row + 1 == rows) c.change();
+    };
+    EXPECT_THROW(exportSubtitles(changed, renderer, beforeLastRow), GuiError);
+    std::vector<std::string> listing = folderListing(folder);
+    if (c.leftOver) std::erase(listing, c.leftOver);
+    EXPECT_EQ(listing, olderListing);
+    for (size_t i = 0; i < older.bitmaps.size(); ++i) EXPECT_EQ(readWholeFile(older.bitmaps[i]), olderBytes[i]) << i;
+    EXPECT_EQ(readWholeFile(older.timecodeFile), olderBytes.back());
+    if (c.leftOver) platform::removeTree(folder + "/" + c.leftOver);
   }
 }
 
@@ -270,7 +317,7 @@ TEST_F(Export, EndToEndTheRealToolMakesAQuibFile) {
   }
 
   EXPECT_EQ(bitmapsListedIn(result.timecodeFile), result.bitmaps);
-  const TilvexOutcome outcome = finishTilvexRun(code, quib, result.timecodeFile, result.bitmaps, true);
+  const TilvexOutcome outcome = finishTilvexRun({code, {}, false}, quib, result.timecodeFile, result.bitmaps, true);
   EXPECT_TRUE(outcome.succeeded);
   EXPECT_TRUE(outcome.filesDeleted);
   EXPECT_EQ(folderListing(folder), (std::vector<std::string>{"movie.quib", "tilvez.log"}));
@@ -281,15 +328,20 @@ TEST_F(Export, BitmapsStayWhenTheToolFails) {
   const ExportResult result = run();
   writeFileReplacing(folder + "/movie_poster.bmp", "not ours");
   const std::vector<std::string> before = folderListing(folder);
-  const TilvexOutcome failed = finishTilvexRun(1, folder + "/movie.quib", result.timecodeFile, result.bitmaps, true);
+  const std::string quib = folder + "/movie.quib";
+  const TilvexOutcome failed =
+      finishTilvexRun({1, "PAL Mode: 2\nCannot parse, (POSITION)\n", false}, quib, result.timecodeFile,
+                      result.bitmaps, true);
   EXPECT_FALSE(failed.succeeded);
-  EXPECT_NE(failed.message.find("exit code 1"), std::string::npos);
-  const TilvexOutcome noOutput = finishTilvexRun(0, folder + "/movie.quib", result.timecodeFile, result.bitmaps, true);
+  EXPECT_EQ(failed.message, "tilvex ended with exit code 1 on \"" + result.timecodeFile +
+                                "\" (see tilvez.log); the bitmaps were kept.\n\nPAL Mode: 2\nCannot parse, (POSITION)");
+  const TilvexOutcome noOutput = finishTilvexRun({0, {}, false}, quib, result.timecodeFile, result.bitmaps, true);
   EXPECT_FALSE(noOutput.succeeded);
+  EXPECT_EQ(noOutput.message, "tilvex did not write \"" + quib + "\"; the bitmaps were kept.");
   EXPECT_EQ(folderListing(folder), before);
 
-  writeFileReplacing(folder + "/movie.quib", "made");
-  EXPECT_TRUE(finishTilvexRun(0, folder + "/movie.quib", result.timecodeFile, result.bitmaps, true).filesDeleted);
+  writeFileReplacing(quib, "made");
+  EXPECT_TRUE(finishTilvexRun({0, "ok\n", false}, quib, result.timecodeFile, result.bitmaps, true).filesDeleted);
   EXPECT_EQ(folderListing(folder), (std::vector<std::string>{"movie.quib", "movie_poster.bmp"}));
 }
 
