@@ -640,7 +640,8 @@ void MainWindow::openClicked() {
   if (paths.isEmpty()) return;
   makeQuib_->setDeleteBitmaps(true);
   setQuibDir(deBMPFolder_->text());
-  BatchProgress_->setRange(0, static_cast<int>(paths.size()) - 1);
+  // A range of 0 to 0 would make the bar a busy indicator: the bar counts the files done instead.
+  BatchProgress_->setRange(0, static_cast<int>(paths.size()));
   for (int i = 0; i < paths.size(); ++i) {
     BatchProgress_->setValue(i);
     QCoreApplication::processEvents();
@@ -654,6 +655,7 @@ void MainWindow::openClicked() {
     QCoreApplication::processEvents();
     if (!runTilvex(fromUtf8(core::fileNameOf(exported->timecodeFile)), exported->bitmaps)) return;
   }
+  BatchProgress_->setValue(static_cast<int>(paths.size()));
 }
 
 std::optional<core::ExportResult> MainWindow::exportBitmaps() {
@@ -664,13 +666,15 @@ std::optional<core::ExportResult> MainWindow::exportBitmaps() {
   if (request.folder.size() > 1 && request.folder.back() == '/') request.folder.pop_back();
   request.subtitlePath = toUtf8(lastOpened_);
   request.stamp = core::currentStamp();
-  FileProgress_->setRange(0, std::max(0, static_cast<int>(request.rows.size()) - 1));
+  // The rows done; never a range of 0 to 0, which would make the bar a busy indicator.
+  FileProgress_->setRange(0, std::max(1, static_cast<int>(request.rows.size())));
   FileProgress_->setValue(0);
   try {
     core::ExportResult result = core::exportSubtitles(request, renderer_, [this](size_t row, size_t) {
       FileProgress_->setValue(static_cast<int>(row));
       pumpEvents();
     });
+    FileProgress_->setValue(FileProgress_->maximum());
     if (loaded_) renderSelected();
     return result;
   } catch (const core::GuiError& error) {

@@ -15,11 +15,17 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace rendsy::forms {
 
 namespace {
 
 const QString kPlaceholder = QStringLiteral("Double click to select");
+
+// Failed jobs whose output the closing box shows; the lines of each.
+constexpr qsizetype kFailuresInBox = 4;
+constexpr size_t kFailureLines = 6;
 
 FileEdit* fileEdit(const QString& name, int tag) {
   auto* edit = new FileEdit;
@@ -225,7 +231,7 @@ void MuxerForm::startJobs() {
       }
       // The reason is what the muxer printed last; the row keeps it too.
       QString failure = tr("Job %1: %2").arg(item->text(0), QString::fromStdString(core::endedText(run, result.exitCode)));
-      const std::string printed = core::outputExcerpt(result.output, result.outputCut);
+      const std::string printed = core::outputExcerpt(result.output, result.outputCut, kFailureLines);
       if (!printed.empty()) failure += '\n' + QString::fromUtf8(printed.data(), static_cast<qsizetype>(printed.size()));
       for (int column = 0; column < JobList_->columnCount(); ++column) item->setToolTip(column, failure);
       failures << failure;
@@ -237,7 +243,13 @@ void MuxerForm::startJobs() {
   }
   QString summary = tr("Jobs ended!\r\n%1 of %2 jobs ended with exit code 0.").arg(succeeded).arg(jobs_.size());
   if (failures.isEmpty()) return dialogs_.information(this, summary);
-  dialogs_.warning(this, summary + "\n\n" + failures.join(QStringLiteral("\n\n")));
+  // The box stays within a screen's height; every failed job's row keeps its reason.
+  const qsizetype listed = std::min<qsizetype>(failures.size(), kFailuresInBox);
+  summary += "\n\n" + failures.mid(0, listed).join(QStringLiteral("\n\n"));
+  if (failures.size() > listed)
+    summary += tr("\n\n%1 more jobs failed: the row of each job shows what the muxer printed.")
+                   .arg(failures.size() - listed);
+  dialogs_.warning(this, summary);
 }
 
 }  // namespace rendsy::forms

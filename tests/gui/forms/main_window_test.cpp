@@ -20,6 +20,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyle>
@@ -297,6 +298,9 @@ TEST_F(BatchMode, TwoFilesGiveTwoExportsAndTwoToolRuns) {
   EXPECT_EQ(seen[1], (std::vector<std::string>{"first.quib", "second.sub", "second00001.bmp", "second00002.bmp"}));
   EXPECT_EQ(folderListing(out), (std::vector<std::string>{"first.quib", "second.quib"}));
   EXPECT_TRUE(window->makeQuibForm().deleteBitmaps());
+  auto* progress = child<QProgressBar>("BatchProgress");
+  EXPECT_EQ(progress->value(), progress->maximum());
+  EXPECT_GT(progress->maximum(), 0);
 }
 
 TEST_F(BatchMode, AFailingToolRunStopsTheBatchAndKeepsTheBitmaps) {
@@ -413,6 +417,8 @@ TEST_F(MainWindow, AFileWithoutSubtitlesSaysSoAndClearsTheWindow) {
     ASSERT_EQ(dialogs.errors.size(), 2u);
     EXPECT_EQ(dialogs.errors[1], "There is no subtitle to export: the table is empty.");
     EXPECT_EQ(folderListing(out), std::vector<std::string>{});
+    auto* progress = child<QProgressBar>("FileProgress");
+    EXPECT_LT(progress->minimum(), progress->maximum()) << "a bar of no range is a busy indicator";
     dialogs.errors.clear();
   }
 }
@@ -450,6 +456,8 @@ TEST_F(MainWindow, AHalfReadFileIsShownWholeAsWhatWasRead) {
   click("Button1");
   ASSERT_EQ(dialogs.errors.size(), 1u) << dialogs.errors.back().toStdString();
   EXPECT_EQ(folderListing(out), (std::vector<std::string>{"half.sub", "half00001.bmp", "half00002.bmp"}));
+  auto* progress = child<QProgressBar>("FileProgress");
+  EXPECT_EQ(progress->value(), progress->maximum()) << "the bar is full after an export";
 }
 
 // A file that cannot be read at all leaves the window as it was.

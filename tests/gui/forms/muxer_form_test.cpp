@@ -86,6 +86,31 @@ TEST_F(MuxerForm, FailingJobsAreReportedWithWhatTheMuxerPrinted) {
   EXPECT_EQ(form->findChild<QTreeWidget*>("JobList")->topLevelItem(0)->toolTip(2), failedJob);
 }
 
+// However many jobs fail, the closing box stays short: it lists the first few with the end of their output, and
+// every failed row keeps its own.
+TEST_F(MuxerForm, ManyFailedJobsKeepTheClosingBoxShort) {
+  for (int i = 1; i <= 6; ++i) {
+    dialogs.files = {QStringLiteral("/v/%1.avi").arg(i)};
+    form->chooseVideo();
+    form->addToJobList();
+  }
+  runner.onRun = [](const core::ProgramRun& run) {
+    std::string output;
+    for (int line = 1; line <= 20; ++line) output += "line " + std::to_string(line) + "\n";
+    return formtest::ended(1, output + "Input file does not exist : " + run.arguments[2] + "\naborting\n");
+  };
+  form->startJobs();
+  ASSERT_EQ(dialogs.warnings.size(), 1u);
+  const QString box = dialogs.warnings[0];
+  EXPECT_EQ(box.count("vorn ended with exit code 1."), 4);
+  EXPECT_TRUE(box.contains("Job 4: vorn ended with exit code 1.\n...\nline 17\nline 18\nline 19\nline 20\n"
+                           "Input file does not exist : /v/4.avi\naborting"));
+  EXPECT_FALSE(box.contains("/v/5.avi"));
+  EXPECT_TRUE(box.endsWith("\n\n2 more jobs failed: the row of each job shows what the muxer printed."));
+  auto* jobs = form->findChild<QTreeWidget*>("JobList");
+  EXPECT_TRUE(jobs->topLevelItem(5)->toolTip(1).endsWith("Input file does not exist : /v/6.avi\naborting"));
+}
+
 // "Mux..." shows the run in a window of its own: what the muxer prints as it comes, bounded, and how it ended.
 TEST_F(MuxerForm, MuxShowsWhatTheMuxerPrintsAndHowItEnded) {
   dialogs.files = {"/v/movie.avi"};
