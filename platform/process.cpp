@@ -23,6 +23,8 @@ constexpr int kLowestNiceLevel = 19;
 // How long wait() waits for output before it looks whether the child has ended: a process the child started may
 // hold the pipe open after the child itself is gone.
 constexpr int kOutputWaitMs = 100;
+// Reads of output (of at most 16 KiB each) in one look at a child.
+constexpr size_t kReadsPerLook = 64;
 
 int exitCodeOf(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
@@ -129,7 +131,8 @@ bool ChildProcess::readSome() {
 }
 
 void ChildProcess::readAvailable() {
-  while (readSome()) {
+  // A bound, so that a look at a child that prints without pause still comes back.
+  for (size_t reads = 0; reads < kReadsPerLook && readSome(); ++reads) {
   }
 }
 

@@ -109,9 +109,8 @@ std::vector<std::string> bitmapsListedIn(const std::string& timecodePath) {
   return bitmaps;
 }
 
-TilvexOutcome finishTilvexRun(const ProgramResult& result, const std::string& quibFile,
-                              const std::string& timecodePath, const std::vector<std::string>& bitmaps,
-                              bool deleteFiles) {
+TilvexOutcome finishTilvexRun(const ProgramResult& result, const std::string& quibFile, const std::string& timecodePath,
+                              const std::vector<std::string>& bitmaps, bool deleteFiles) {
   TilvexOutcome outcome;
   if (result.exitCode != 0) {
     outcome.message = "tilvex ended with exit code " + std::to_string(result.exitCode) + " on \"" + timecodePath +

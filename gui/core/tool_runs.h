@@ -51,9 +51,8 @@ struct TilvexOutcome {
   bool filesDeleted = false;
   std::string message;
 };
-TilvexOutcome finishTilvexRun(const ProgramResult& result, const std::string& quibFile,
-                              const std::string& timecodePath, const std::vector<std::string>& bitmaps,
-                              bool deleteFiles);
+TilvexOutcome finishTilvexRun(const ProgramResult& result, const std::string& quibFile, const std::string& timecodePath,
+                              const std::vector<std::string>& bitmaps, bool deleteFiles);
 
 inline constexpr size_t kMuxSlots = 8;
 

@@ -74,8 +74,9 @@ void MakeQuibForm::start() {
   const std::string name = core::fileNameOf(SVCDFileName_->text().toStdString());
   // A failed run has said why; one that succeeded says what it made.
   if (!name.empty() && main_.runTilvex(QString::fromStdString(name)))
-    dialogs_.information(this, tr("tilvex wrote \"%1\".")
-                                   .arg(QString::fromStdString(core::quibFileOf(main_.quibDir().toStdString(), name))));
+    dialogs_.information(
+        this,
+        tr("tilvex wrote \"%1\".").arg(QString::fromStdString(core::quibFileOf(main_.quibDir().toStdString(), name))));
   SVCDFileName_->setText(edQuibDir_->text());
 }
 

@@ -194,8 +194,7 @@ void MuxerForm::mux() {
     return;
   }
   // The run shows in a window of its own, so the form stays free for the next job meanwhile.
-  auto* window =
-      new ProgramOutputWindow(this, tr("Pemu Muxer: %1").arg(MovieName_->text()), commandLine());
+  auto* window = new ProgramOutputWindow(this, tr("Pemu Muxer: %1").arg(MovieName_->text()), commandLine());
   connect(program, &RunningProgram::printed, window, &ProgramOutputWindow::append);
   connect(program, &RunningProgram::ended, window, [window, run](int exitCode) {
     window->finish(QString::fromStdString(core::endedText(run, exitCode)), exitCode != 0);
@@ -230,7 +229,8 @@ void MuxerForm::startJobs() {
         continue;
       }
       // The reason is what the muxer printed last; the row keeps it too.
-      QString failure = tr("Job %1: %2").arg(item->text(0), QString::fromStdString(core::endedText(run, result.exitCode)));
+      QString failure =
+          tr("Job %1: %2").arg(item->text(0), QString::fromStdString(core::endedText(run, result.exitCode)));
       const std::string printed = core::outputExcerpt(result.output, result.outputCut, kFailureLines);
       if (!printed.empty()) failure += '\n' + QString::fromUtf8(printed.data(), static_cast<qsizetype>(printed.size()));
       for (int column = 0; column < JobList_->columnCount(); ++column) item->setToolTip(column, failure);
@@ -247,8 +247,8 @@ void MuxerForm::startJobs() {
   const qsizetype listed = std::min<qsizetype>(failures.size(), kFailuresInBox);
   summary += "\n\n" + failures.mid(0, listed).join(QStringLiteral("\n\n"));
   if (failures.size() > listed)
-    summary += tr("\n\n%1 more jobs failed: the row of each job shows what the muxer printed.")
-                   .arg(failures.size() - listed);
+    summary +=
+        tr("\n\n%1 more jobs failed: the row of each job shows what the muxer printed.").arg(failures.size() - listed);
   dialogs_.warning(this, summary);
 }
 

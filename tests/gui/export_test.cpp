@@ -329,9 +329,8 @@ TEST_F(Export, BitmapsStayWhenTheToolFails) {
   writeFileReplacing(folder + "/movie_poster.bmp", "not ours");
   const std::vector<std::string> before = folderListing(folder);
   const std::string quib = folder + "/movie.quib";
-  const TilvexOutcome failed =
-      finishTilvexRun({1, "PAL Mode: 2\nCannot parse, (POSITION)\n", false}, quib, result.timecodeFile,
-                      result.bitmaps, true);
+  const TilvexOutcome failed = finishTilvexRun({1, "PAL Mode: 2\nCannot parse, (POSITION)\n", false}, quib,
+                                               result.timecodeFile, result.bitmaps, true);
   EXPECT_FALSE(failed.succeeded);
   EXPECT_EQ(failed.message, "tilvex ended with exit code 1 on \"" + result.timecodeFile +
                                 "\" (see tilvez.log); the bitmaps were kept.\n\nPAL Mode: 2\nCannot parse, (POSITION)");

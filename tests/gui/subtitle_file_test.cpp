@@ -178,7 +178,8 @@ TEST_F(SubtitleFile, FaultsAreReportedWithTheLineAndKeepTheRowsBefore) {
   const rendsy::core::SubtitleFile binary =
       readSubtitleFile(write("binary.srt", "7\n\x01\x02" + std::string(100000, 'z') + "\n"), 1);
   ASSERT_TRUE(binary.error);
-  EXPECT_EQ(*binary.error, "Line 2: '\xEF\xBF\xBD\xEF\xBF\xBD" + std::string(58, 'z') + "...' is not a valid time line");
+  EXPECT_EQ(*binary.error,
+            "Line 2: '\xEF\xBF\xBD\xEF\xBF\xBD" + std::string(58, 'z') + "...' is not a valid time line");
 
   EXPECT_THROW(readSubtitleFile(write("movie.txt", "1\n"), 1), GuiError);
   EXPECT_THROW(readSubtitleFile(folder + "/missing.srt", 1), GuiError);

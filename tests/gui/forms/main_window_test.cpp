@@ -346,7 +346,8 @@ TEST_F(MakeQuib, StartRunsTheToolOnTheTimecodeFileOfTheOutputFolder) {
   form.start();
   ASSERT_EQ(runner.runs.size(), 1u);
   EXPECT_TRUE(dialogs.errors.empty());
-  EXPECT_EQ(dialogs.informations, std::vector<QString>{QString::fromStdString("tilvex wrote \"" + out + "/movie.quib\".")});
+  EXPECT_EQ(dialogs.informations,
+            std::vector<QString>{QString::fromStdString("tilvex wrote \"" + out + "/movie.quib\".")});
   EXPECT_EQ(runner.runs[0].arguments,
             (std::vector<std::string>{"/opt/pemu/bin/tilvex", out + "/movie.sub", out + "/movie.quib", out + "/"}));
   EXPECT_EQ(file->text().toStdString(), out);

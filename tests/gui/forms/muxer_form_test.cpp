@@ -68,8 +68,8 @@ TEST_F(MuxerForm, FailingJobsAreReportedWithWhatTheMuxerPrinted) {
   runner.onRun = [&](const core::ProgramRun& run) -> core::ProgramResult {
     if (++call == 3) throw platform::ProcessStartError(2, "Create Process Error #2: No such file or directory");
     if (call == 2) return formtest::ended(0, "done\n");
-    return formtest::ended(1, " option --vidfile[0] = >" + run.arguments[2] + "<\nInput file does not exist : " +
-                                  run.arguments[2] + "\naborting\n\n");
+    return formtest::ended(1, " option --vidfile[0] = >" + run.arguments[2] +
+                                  "<\nInput file does not exist : " + run.arguments[2] + "\naborting\n\n");
   };
   form->startJobs();
   EXPECT_EQ(form->jobText(0, 2), "1");
@@ -79,8 +79,9 @@ TEST_F(MuxerForm, FailingJobsAreReportedWithWhatTheMuxerPrinted) {
   EXPECT_EQ(dialogs.errors[0], "Create Process Error #2: No such file or directory");
   EXPECT_TRUE(dialogs.informations.empty());
   ASSERT_EQ(dialogs.warnings.size(), 1u);
-  const QString failedJob = "Job 1: vorn ended with exit code 1.\n option --vidfile[0] = >/v/one.avi<\n"
-                            "Input file does not exist : /v/one.avi\naborting";
+  const QString failedJob =
+      "Job 1: vorn ended with exit code 1.\n option --vidfile[0] = >/v/one.avi<\n"
+      "Input file does not exist : /v/one.avi\naborting";
   EXPECT_EQ(dialogs.warnings[0], "Jobs ended!\r\n1 of 3 jobs ended with exit code 0.\n\n" + failedJob);
   // The failed job's row keeps its reason.
   EXPECT_EQ(form->findChild<QTreeWidget*>("JobList")->topLevelItem(0)->toolTip(2), failedJob);
@@ -103,8 +104,9 @@ TEST_F(MuxerForm, ManyFailedJobsKeepTheClosingBoxShort) {
   ASSERT_EQ(dialogs.warnings.size(), 1u);
   const QString box = dialogs.warnings[0];
   EXPECT_EQ(box.count("vorn ended with exit code 1."), 4);
-  EXPECT_TRUE(box.contains("Job 4: vorn ended with exit code 1.\n...\nline 17\nline 18\nline 19\nline 20\n"
-                           "Input file does not exist : /v/4.avi\naborting"));
+  EXPECT_TRUE(
+      box.contains("Job 4: vorn ended with exit code 1.\n...\nline 17\nline 18\nline 19\nline 20\n"
+                   "Input file does not exist : /v/4.avi\naborting"));
   EXPECT_FALSE(box.contains("/v/5.avi"));
   EXPECT_TRUE(box.endsWith("\n\n2 more jobs failed: the row of each job shows what the muxer printed."));
   auto* jobs = form->findChild<QTreeWidget*>("JobList");
