@@ -113,7 +113,7 @@ std::string quotedLine(std::u16string_view line) {
   std::u16string shown(line.substr(0, kQuotedLength));
   if (!shown.empty() && shown.back() >= 0xD800 && shown.back() <= 0xDBFF) shown.pop_back();
   for (char16_t& c : shown)
-    if (c < 0x20 || (c >= 0x7F && c < 0xA0)) c = u'\uFFFD';
+    if ((c < 0x20 && c != u'\t') || (c >= 0x7F && c < 0xA0)) c = u'\uFFFD';
   std::string quoted = "'";
   quoted += narrow(shown);
   if (line.size() > kQuotedLength) quoted += "...";

@@ -159,45 +159,10 @@ TEST_F(Export, AFailedWriteRemovesWhatTheExportWrote) {
   EXPECT_EQ(folderListing(folder), (std::vector<std::string>{"movie00002.bmp", "other.bmp"}));
 }
 
+// A failed export leaves older files of the same names as they were: whether it stops before any file is moved into
+// place, or a move fails half-way (the folder changed after the files were written) and the older files that the
+// moves before it had replaced are put back. Nothing new or temporary stays.
 TEST_F(Export, AFailedExportLeavesOlderFilesAlone) {
-  request.settings.palMode = true;
-  const ExportResult older = run();
-  std::vector<std::string> olderBytes;
-  for (const std::string& path : older.bitmaps) olderBytes.push_back(readWholeFile(path));
-  olderBytes.push_back(readWholeFile(older.timecodeFile));
-  const std::vector<std::string> olderListing = folderListing(folder);
-
-  struct Case {
-    const char* what;
-    std::function<void(ExportRequest&)> change;
-  };
-  const std::vector<Case> cases = {
-      {"the last row does not fit the frame",
-       [](ExportRequest& r) { r.rows[2] = makeRow(3, "00:00:05,000", "00:00:06,000", {std::u16string(120, u'W')}); }},
-      {"a fourth bitmap's name is taken by a folder",
-       [this](ExportRequest& r) {
-         r.rows.push_back(makeRow(4, "00:00:07,000", "00:00:08,000", {u"Four"}));
-         ASSERT_EQ(::mkdir((folder + "/movie00004.bmp").c_str(), 0700), 0);
-       }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ExportRequest changed = request;
-    // Other texts, so that a bitmap written over an older one would show.
-    for (SubtitleRow& row : changed.rows) row.text += u"!";
-    c.change(changed);
-    EXPECT_THROW(exportSubtitles(changed, renderer), GuiError);
-    std::vector<std::string> listing = folderListing(folder);
-    std::erase(listing, "movie00004.bmp");
-    EXPECT_EQ(listing, olderListing);
-    for (size_t i = 0; i < older.bitmaps.size(); ++i) EXPECT_EQ(readWholeFile(older.bitmaps[i]), olderBytes[i]) << i;
-    EXPECT_EQ(readWholeFile(older.timecodeFile), olderBytes.back());
-  }
-}
-
-// A move into place that fails half-way (the folder changed after the files were written): the older files that
-// the moves before it had replaced are put back, and nothing new or temporary stays.
-TEST_F(Export, AMoveThatFailsHalfWayPutsTheOlderFilesBack) {
   request.settings.palMode = true;
   const ExportResult older = run();
   std::vector<std::string> olderBytes;
@@ -211,39 +176,51 @@ TEST_F(Export, AMoveThatFailsHalfWayPutsTheOlderFilesBack) {
       if (name.rfind(".rendsy-", 0) == 0) return folder + "/" + name;
     return std::string();
   };
+  const std::string taken = folder + "/movie00004.bmp";
+  const auto addRows = [](ExportRequest& r, size_t rows) {
+    for (size_t number = r.rows.size() + 1; number <= rows; ++number)
+      r.rows.push_back(makeRow(static_cast<int32_t>(number), "00:00:09,000", "00:00:10,000", {u"More"}));
+  };
   struct Case {
     const char* what;
-    size_t rows;
-    // Done before the last row is written: the moves of the rows before it have been set up to fail at one of them.
-    std::function<void()> change;
-    const char* leftOver;  // what the case itself put into the folder
+    std::function<void(ExportRequest&)> change;
+    std::function<void()> beforeLastRow;
   };
   const std::vector<Case> cases = {
-      {"a new name is taken by a folder meanwhile", 5,
-       [this] {
-         ASSERT_EQ(::mkdir((folder + "/movie00004.bmp").c_str(), 0700), 0);
-         writeFileReplacing(folder + "/movie00004.bmp/inside", "x");
+      {"the last row does not fit the frame",
+       [](ExportRequest& r) { r.rows[2] = makeRow(3, "00:00:05,000", "00:00:06,000", {std::u16string(120, u'W')}); },
+       {}},
+      {"a fourth bitmap's name is taken by a folder",
+       [&](ExportRequest& r) {
+         addRows(r, 4);
+         ASSERT_EQ(::mkdir(taken.c_str(), 0700), 0);
        },
-       "movie00004.bmp"},
-      {"a written file is gone before its move", 3,
-       [&] { ASSERT_EQ(platform::removeFile(stagingFolder() + "/movie00002.bmp"), 0); }, nullptr},
+       {}},
+      {"a new name is taken by a folder after its file was written", [&](ExportRequest& r) { addRows(r, 5); },
+       [&] {
+         ASSERT_EQ(::mkdir(taken.c_str(), 0700), 0);
+         writeFileReplacing(taken + "/inside", "x");
+       }},
+      {"a written file is gone before its move",
+       {},
+       [&] { ASSERT_EQ(platform::removeFile(stagingFolder() + "/movie00002.bmp"), 0); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ExportRequest changed = request;
+    // Other texts, so that a bitmap written over an older one would show.
     for (SubtitleRow& row : changed.rows) row.text += u"!";
-    for (size_t number = changed.rows.size() + 1; number <= c.rows; ++number)
-      changed.rows.push_back(makeRow(static_cast<int32_t>(number), "00:00:09,000", "00:00:10,000", {u"More"}));
-    const ExportProgress beforeLastRow = [&](size_t row, size_t rows) {
-      if (row + 1 == rows) c.change();
+    if (c.change) c.change(changed);
+    const ExportProgress progress = [&](size_t row, size_t rows) {
+      if (row + 1 == rows && c.beforeLastRow) c.beforeLastRow();
     };
-    EXPECT_THROW(exportSubtitles(changed, renderer, beforeLastRow), GuiError);
+    EXPECT_THROW(exportSubtitles(changed, renderer, progress), GuiError);
     std::vector<std::string> listing = folderListing(folder);
-    if (c.leftOver) std::erase(listing, c.leftOver);
+    std::erase(listing, "movie00004.bmp");
     EXPECT_EQ(listing, olderListing);
     for (size_t i = 0; i < older.bitmaps.size(); ++i) EXPECT_EQ(readWholeFile(older.bitmaps[i]), olderBytes[i]) << i;
     EXPECT_EQ(readWholeFile(older.timecodeFile), olderBytes.back());
-    if (c.leftOver) platform::removeTree(folder + "/" + c.leftOver);
+    platform::removeTree(taken);
   }
 }
 
