@@ -124,7 +124,9 @@ std::string lastBytes(const std::string& text, size_t count) {
 TEST_F(ProcessRunner, OutputOfBothStreamsIsKeptInOrderAndBounded) {
   platform::ProcessOptions capture;
   capture.captureOutput = true;
-  for (const int lines : {3, 40000}) {
+  capture.idlePriority = false;  // on a busy machine a child at the lowest priority would take its time
+  // 12000 lines are about 230 KB: several times what a pipe holds and what is kept.
+  for (const int lines : {3, 12000}) {
     SCOPED_TRACE(lines);
     ::setenv("PROCESS_PROBE_PRINT", std::to_string(lines).c_str(), 1);
     ::setenv("PROCESS_PROBE_EXIT", "3", 1);

@@ -184,6 +184,15 @@ TEST_F(MuxerForm, AFailingMuxAndAFailingJobShowTheProgramsMessage) {
   EXPECT_TRUE(dialogs.warnings[0].contains("Job 1: vorn ended with exit code 1.\n"));
   EXPECT_TRUE(dialogs.warnings[0].contains(message));
   EXPECT_TRUE(dialogs.errors.empty());
+
+  // A muxer that cannot be started keeps its message box, and no window opens.
+  ASSERT_EQ(platform::removeFile(folder + "/vorn"), 0);
+  dialogs.files = {QString::fromStdString(video)};
+  real.chooseVideo();
+  real.mux();
+  EXPECT_EQ(dialogs.errors, std::vector<QString>{"Create Process Error #2: No such file or directory"});
+  formtest::runEventsUntil([&] { return real.findChildren<forms::ProgramOutputWindow*>().isEmpty(); }, 2000);
+  EXPECT_TRUE(real.findChildren<forms::ProgramOutputWindow*>().isEmpty());
   platform::removeTree(folder);
 }
 
