@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,10 +75,27 @@ struct SpawnSetup {
   SpawnSetup& operator=(const SpawnSetup&) = delete;
 };
 
+// What a failed start is about: the folder to run in where that cannot be entered (the spawn reports its error
+// like a missing program's), else the program.
+std::string startFailureSubject(const std::vector<std::string>& arguments, const ProcessOptions& options) {
+  if (!options.workingFolder.empty()) {
+    struct stat status;
+    if (::stat(options.workingFolder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+        ::access(options.workingFolder.c_str(), X_OK) != 0) {
+      return "the folder to run it in: " + options.workingFolder;
+    }
+  }
+  return "the program: " + arguments.front();
+}
+
 }  // namespace
 
 std::string processStartMessage(int code) {
   return "Create Process Error #" + std::to_string(code) + ": " + std::strerror(code);
+}
+
+std::string processStartMessage(int code, const std::string& subject) {
+  return processStartMessage(code) + " (" + subject + ")";
 }
 
 void OutputTail::append(std::string_view bytes) {
@@ -209,7 +227,7 @@ ChildProcess startProcess(const std::vector<std::string>& arguments, const Proce
   } else {
     spawn();
   }
-  if (error != 0) throw ProcessStartError(error, processStartMessage(error));
+  if (error != 0) throw ProcessStartError(error, processStartMessage(error, startFailureSubject(arguments, options)));
   // The pipe ends when the child (and whatever it starts) has closed the write end; ours is closed here.
   writeEnd.reset();
   return ChildProcess(pid, std::move(readEnd));

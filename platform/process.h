@@ -89,13 +89,15 @@ class ChildProcess {
 };
 
 // Starts `arguments[0]` (a path) with the whole vector as its argument vector. Throws ProcessStartError when the
-// program cannot be started (a missing program gives code 2).
+// program cannot be started (a missing program gives code 2); its message names what stood in the way, the program
+// or the working folder: "Create Process Error #2: No such file or directory (the program: /x/vorn)".
 ChildProcess startProcess(const std::vector<std::string>& arguments, const ProcessOptions& options = {});
 
 // Starts the program and waits for it; its exit code.
 int runProcess(const std::vector<std::string>& arguments, const ProcessOptions& options = {});
 
-// "Create Process Error #<code>: <system text for code>".
+// "Create Process Error #<code>: <system text for code>", and with a subject " (<subject>)" after it.
 std::string processStartMessage(int code);
+std::string processStartMessage(int code, const std::string& subject);
 
 }  // namespace platform

@@ -196,14 +196,19 @@ TEST_F(ProcessRunner, FailedStartsReportTheSystemError) {
     std::vector<std::string> arguments;
     platform::ProcessOptions options;
     int code;
+    std::string subject;  // what the message blames
   };
   platform::ProcessOptions missingFolder;
   missingFolder.workingFolder = folder + "/missing";
+  platform::ProcessOptions fileAsFolder;
+  fileAsFolder.workingFolder = probe;
   const std::vector<Case> cases = {
-      {{folder + "/no-such-program"}, {}, 2},
-      {{"relative-name-not-searched"}, {}, 2},
-      {{probe}, missingFolder, 2},
-      {{folder}, {}, 13},  // a folder cannot be run
+      {{folder + "/no-such-program"}, {}, 2, "the program: " + folder + "/no-such-program"},
+      {{"relative-name-not-searched"}, {}, 2, "the program: relative-name-not-searched"},
+      // The program is there: the folder it was to run in is not.
+      {{probe}, missingFolder, 2, "the folder to run it in: " + folder + "/missing"},
+      {{probe}, fileAsFolder, 20, "the folder to run it in: " + probe},
+      {{folder}, {}, 13, "the program: " + folder},  // a folder cannot be run
   };
   for (const Case& c : cases) {
     try {
@@ -211,8 +216,8 @@ TEST_F(ProcessRunner, FailedStartsReportTheSystemError) {
       ADD_FAILURE() << c.arguments[0] << " started";
     } catch (const platform::ProcessStartError& error) {
       EXPECT_EQ(error.code(), c.code) << c.arguments[0];
-      EXPECT_EQ(std::string(error.what()),
-                "Create Process Error #" + std::to_string(c.code) + ": " + std::string(std::strerror(c.code)));
+      EXPECT_EQ(std::string(error.what()), "Create Process Error #" + std::to_string(c.code) + ": " +
+                                               std::string(std::strerror(c.code)) + " (" + c.subject + ")");
     }
   }
   EXPECT_EQ(platform::processStartMessage(2), "Create Process Error #2: No such file or directory");

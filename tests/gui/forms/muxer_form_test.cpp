@@ -190,9 +190,21 @@ TEST_F(MuxerForm, AFailingMuxAndAFailingJobShowTheProgramsMessage) {
   dialogs.files = {QString::fromStdString(video)};
   real.chooseVideo();
   real.mux();
-  EXPECT_EQ(dialogs.errors, std::vector<QString>{"Create Process Error #2: No such file or directory"});
+  EXPECT_EQ(dialogs.errors,
+            std::vector<QString>{QString::fromStdString(
+                "Create Process Error #2: No such file or directory (the program: " + folder + "/vorn)")});
   formtest::runEventsUntil([&] { return real.findChildren<forms::ProgramOutputWindow*>().isEmpty(); }, 2000);
   EXPECT_TRUE(real.findChildren<forms::ProgramOutputWindow*>().isEmpty());
+
+  // The muxer is there but the video's folder, where it would run, is gone: the box blames the folder.
+  formtest::writeProgram(folder + "/vorn", "exit 0\n");
+  dialogs.errors.clear();
+  dialogs.files = {QString::fromStdString(folder + "/gone/film.avi")};
+  real.chooseVideo();
+  real.mux();
+  EXPECT_EQ(dialogs.errors,
+            std::vector<QString>{QString::fromStdString(
+                "Create Process Error #2: No such file or directory (the folder to run it in: " + folder + "/gone)")});
   platform::removeTree(folder);
 }
 
