@@ -14,9 +14,6 @@ namespace {
 
 constexpr uint32_t kList = fourccFromChars("LIST");
 
-// The reason the calling thread's last open was refused.
-thread_local std::string lastRefusal;
-
 // A FourCC as text in a reason: its four characters, or its bytes where they are not all printable.
 std::string quotedFourcc(uint32_t value) {
   char text[5];
@@ -111,11 +108,11 @@ bool refuseFile(AviReader& reader, std::string reason) {
   return false;
 }
 
-AviReader* aviin_open(const std::string& path, int swapped) {
-  lastRefusal.clear();
+AviReader* aviin_open(const std::string& path, int swapped, std::string* refusal) {
+  if (refusal) refusal->clear();
   auto* reader = new (std::nothrow) AviReader;
   if (!reader) {
-    lastRefusal = "memory ran short";
+    if (refusal) *refusal = "memory ran short";
     return nullptr;
   }
   reader->swapped = swapped;
@@ -131,14 +128,12 @@ AviReader* aviin_open(const std::string& path, int swapped) {
     }
   }
   if (!ok) {
-    lastRefusal = reader->refusal.empty() ? "its headers cannot be read" : std::move(reader->refusal);
+    if (refusal) *refusal = reader->refusal.empty() ? "its headers cannot be read" : std::move(reader->refusal);
     aviin_close(reader);
     return nullptr;
   }
   return reader;
 }
-
-const char* aviin_refusal_reason() { return lastRefusal.c_str(); }
 
 void aviin_close(AviReader* reader) {
   if (!reader) return;

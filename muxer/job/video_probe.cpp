@@ -91,8 +91,9 @@ std::u16string fileNameOf(const std::u16string& path) {
 // use. Nothing when it can; `damage` then says whether it holds fewer frames than announced.
 std::optional<std::string> refuseVideo(const std::u16string& video, std::string& damage) {
   const std::string name = locationForMessage(video);
-  if (!openAviReader(locationToSystem(video), 0)) {
-    return "Unable to open file : " + name + " (" + aviin_refusal_reason() + ")";
+  std::string refusal;
+  if (!openAviReader(locationToSystem(video), 0, &refusal)) {
+    return "Unable to open file : " + name + " (" + refusal + ")";
   }
   if (const std::optional<VideoFrames> frames = readVideoFrames(video); frames && frames->damaged()) {
     if (frames->readable == 0) return videoDamageMessage(video, *frames);

@@ -558,14 +558,16 @@ TEST(AviReader, ARefusalNamesTheCheckThatFailed) {
            ", before its movie data list (\"movi\")"},
   };
   for (const auto& c : cases) {
-    EXPECT_FALSE(openBytes(c.bytes)) << c.what;
-    EXPECT_EQ(aviin_refusal_reason(), c.reason) << c.what;
-    EXPECT_TRUE(openBytes(good)) << c.what;
-    EXPECT_STREQ(aviin_refusal_reason(), "") << c.what;
+    std::string refusal;
+    EXPECT_FALSE(openBytes(c.bytes, 0, &refusal)) << c.what;
+    EXPECT_EQ(refusal, c.reason) << c.what;
+    EXPECT_TRUE(openBytes(good, 0, &refusal)) << c.what;
+    EXPECT_EQ(refusal, "") << c.what;
   }
   ScratchFolder scratch;
+  std::string refusal;
   testing::internal::CaptureStdout();
-  EXPECT_EQ(aviin_open(scratch.file("missing.avi"), 0), nullptr);
+  EXPECT_EQ(aviin_open(scratch.file("missing.avi"), 0, &refusal), nullptr);
   testing::internal::GetCapturedStdout();
-  EXPECT_STREQ(aviin_refusal_reason(), "it cannot be opened: No such file or directory");
+  EXPECT_EQ(refusal, "it cannot be opened: No such file or directory");
 }
