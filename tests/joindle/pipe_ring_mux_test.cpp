@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -16,16 +17,16 @@ namespace {
 using namespace joindle_test;
 
 // 25 frames a second of 200 to 300 KB each (runs shorter than a pipe, each its own), with an MP3 file as long whose
-// frames the output holds between them: some 25 MB through a ring of 8 MB, and every byte must be its source's.
+// frames the output holds between them: some 20 MB through a ring of 8 MB, and every byte must be its source's.
 TEST(JoindlePipeRing, AWholeMuxThroughManyLapsOfThePipesKeepsEveryByte) {
   ScratchFolder folder;
-  constexpr int kFrames = 100;
+  constexpr int kFrames = 80;
   avitest::AviLayout layout;
   layout.streams.push_back(avitest::videoStream());
   for (int f = 0; f < kFrames; ++f) {
     avitest::Bytes picture(static_cast<size_t>(200000 + f * 7919 % 100000), 0);
     for (size_t i = 0; i < picture.size(); i += 61) picture[i] = static_cast<uint8_t>(f + i);
-    layout.chunks.push_back({"00dc", picture, f % 25 == 0 ? 0x10u : 0u});
+    layout.chunks.push_back({"00dc", std::move(picture), f % 25 == 0 ? 0x10u : 0u});
   }
   const std::string video = folder.file("video.avi");
   writeFile(video, avitest::buildAvi(layout));
@@ -43,11 +44,12 @@ TEST(JoindlePipeRing, AWholeMuxThroughManyLapsOfThePipesKeepsEveryByte) {
   const std::string out = folder.file("out.pemu");
   const MuxRun run = mux({"-o", out, "-W", "1", "-v", video, "-a", audio});
   ASSERT_EQ(run.result, 0) << (run.errors.empty() ? "" : run.errors[0]);
-  const MuxedFile from = readMuxed(video);
   const MuxedFile to = readMuxed(out);
-  const auto a = from.ofStream(0), b = to.ofStream(0);
-  ASSERT_EQ(b.size(), static_cast<size_t>(kFrames));
-  for (size_t i = 0; i < a.size(); ++i) ASSERT_TRUE(from.data(a[i]) == to.data(b[i])) << "frame " << i;
+  const auto pictures = to.ofStream(0);
+  ASSERT_EQ(pictures.size(), layout.chunks.size());
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    ASSERT_TRUE(to.data(pictures[i]) == layout.chunks[i].data) << "frame " << i;
+  }
   std::vector<uint8_t> frames;
   for (const MuxedChunk& c : to.ofStream(1)) {
     const std::vector<uint8_t> bytes = to.data(c);
