@@ -23,6 +23,10 @@ struct AviReader;
 // only when an idx1 index follows it (a finished file without chunks).
 // swapped nonzero makes aviin_get_index_entry accept chunk ids whose halves are exchanged (sb00).
 AviReader* aviin_open(const std::string& path, int swapped);
+// Why the calling thread's last aviin_open gave null, as one line naming the check that refused the file (e.g.
+// "stream 0: its format header says 40 bytes, its chunk holds 41"); empty after an open that succeeded. The text
+// stays valid until the thread's next aviin_open.
+const char* aviin_refusal_reason();
 // Closes the file and releases everything; null is accepted.
 void aviin_close(AviReader* reader);
 
