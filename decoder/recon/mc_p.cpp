@@ -132,10 +132,13 @@ int chromaFromHalfSample(int v) { return (v >> 1) | (v & 1); }
 int chromaFromQuarterSample(int v) { return chromaFromHalfSample(v / 2); }
 
 Vector chromaFieldVector(Vector lumaField, int quarterSample) {
-  auto derive = [&](int v) {
-    return static_cast<std::int16_t>(quarterSample ? chromaFromQuarterSample(v) : chromaFromHalfSample(v));
-  };
-  return {derive(lumaField.x), derive(halve(lumaField.y))};
+  const int fieldY = halve(lumaField.y);
+  if (!quarterSample) {
+    return {static_cast<std::int16_t>(chromaFromHalfSample(lumaField.x)),
+            static_cast<std::int16_t>(chromaFromHalfSample(fieldY))};
+  }
+  return {static_cast<std::int16_t>(chromaFromQuarterSample(lumaField.x)),
+          static_cast<std::int16_t>(chromaFromHalfSample(halve(fieldY)))};
 }
 
 int chromaFromSum(int s) {

@@ -266,6 +266,15 @@ TEST_F(VornCli, CommandLinesThatStopBeforeGeneration) {
 }
 
 // The project file is handed to the generator as it is; the output name gets ".pemu" unless it ends so.
+// The GUI shows a run's two streams through one pipe: the echo of the options comes before the error after it.
+TEST_F(VornCli, BothStreamsInOnePipeKeepTheOrderOfPrinting) {
+  install(Checker::None);
+  const ProgramRun result = runProgram("/bin/sh", {"-c", "exec ./vorn -v missing.avi -o out 2>&1"}, folder_.path());
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, echo({"vidfile[0] = >missing.avi<", "outfile = >out<"}) +
+                            "Input file does not exist : missing.avi\naborting\n");
+}
+
 TEST_F(VornCli, OutputNameRuleOnTheProjectRoad) {
   install(Checker::None, Muxer::Recording);
   gentest::writeText(folder_.file("p.xml"),
