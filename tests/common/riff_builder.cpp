@@ -1,10 +1,10 @@
 #include "tests/common/riff_builder.h"
 
+#include "platform/file.h"
+
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <stdexcept>
-#include <system_error>
 
 namespace avitest {
 
@@ -88,9 +88,8 @@ Bytes readFile(const std::string& path) {
   Bytes bytes;
   // In blocks, into room made once: a byte at a time costs seconds for the larger files of the tests, whose code is
   // not optimised.
-  std::error_code noSize;  // not a plain file
-  const uintmax_t size = std::filesystem::file_size(path, noSize);
-  if (!noSize) bytes.reserve(static_cast<size_t>(size));
+  const int64_t size = platform::sizeOfPath(path);
+  if (size > 0) bytes.reserve(static_cast<size_t>(size));
   char block[1 << 16];
   while (in.read(block, sizeof block) || in.gcount() > 0) {
     const auto* data = reinterpret_cast<const uint8_t*>(block);
