@@ -59,9 +59,10 @@ std::string feed(platform::PipeRing& ring, const Source& source, int out, size_t
     // The ring stopped taking bytes: what it holds goes first, then the rest of this piece.
     EXPECT_FALSE(ring.takesBytes());
     EXPECT_TRUE(ring.drain());
-    const std::string rest = sent < static_cast<int64_t>(mark.size())
-                                 ? mark.substr(static_cast<size_t>(sent)) + source.bytes.substr(from, length)
-                                 : source.bytes.substr(from + static_cast<size_t>(taken), length - static_cast<size_t>(taken));
+    const std::string rest =
+        sent < static_cast<int64_t>(mark.size())
+            ? mark.substr(static_cast<size_t>(sent)) + source.bytes.substr(from, length)
+            : source.bytes.substr(from + static_cast<size_t>(taken), length - static_cast<size_t>(taken));
     EXPECT_EQ(::write(out, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
     return expected;
   }
