@@ -691,38 +691,6 @@ class VornOutputSafety : public VornCli {
   const std::string temporary_ = folder_.file("tmp");
 };
 
-// Starts vorn in its folder without waiting for it; its output streams go to files in the folder.
-pid_t startVorn(const std::string& folder, const std::vector<std::string>& arguments,
-                const std::vector<std::string>& environment) {
-  const pid_t child = ::fork();
-  if (child != 0) return child;
-  if (::chdir(folder.c_str()) != 0) ::_exit(126);
-  for (const std::string& entry : environment) ::putenv(const_cast<char*>(entry.c_str()));
-  // A test run started in the background may inherit ignored signals; the program must see them.
-  for (int caught : {SIGINT, SIGTERM, SIGHUP}) std::signal(caught, SIG_DFL);
-  const int out = ::open("run.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int err = ::open("run.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (out < 0 || err < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0) ::_exit(126);
-  std::vector<char*> argv{const_cast<char*>("./vorn")};
-  for (const std::string& word : arguments) argv.push_back(const_cast<char*>(word.c_str()));
-  argv.push_back(nullptr);
-  ::execv("./vorn", argv.data());
-  ::_exit(127);
-}
-
-// The wait status of the child; one still running after `seconds` is killed and reported.
-int waitFor(pid_t child, int seconds) {
-  int status = 0;
-  for (int tenths = 0; tenths < seconds * 10; ++tenths) {
-    if (::waitpid(child, &status, WNOHANG) == child) return status;
-    ::usleep(100000);
-  }
-  ::kill(child, SIGKILL);
-  ::waitpid(child, &status, 0);
-  ADD_FAILURE() << "vorn did not end";
-  return status;
-}
-
 }  // namespace
 
 TEST_F(VornOutputSafety, AFileSizeCapKeepsTheOlderOutputAndLeavesNothingBehind) {
@@ -760,9 +728,9 @@ TEST_F(VornOutputSafety, ASignalInTheMiddleOfAMuxKeepsTheOlderOutputAndLeavesNot
   for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(signalNumber);
     gentest::writeText(folder_.file("out.pemu"), "OLD");
-    const pid_t child =
-        startVorn(folder_.path(), {"-v", "clip.avi", "-s", "subs.srt", "-o", "out"},
-                  {"JOINDLE_STALL=1", "JOINDLE_RECORD=" + folder_.file("record.txt"), "TMPDIR=" + temporary_});
+    const pid_t child = startProgramInBackground(
+        "./vorn", {"-v", "clip.avi", "-s", "subs.srt", "-o", "out"}, folder_.path(),
+        {"JOINDLE_STALL=1", "JOINDLE_RECORD=" + folder_.file("record.txt"), "TMPDIR=" + temporary_});
     ASSERT_GT(child, 0);
     // The library has begun the output once a folder beside it holds bytes of it.
     bool midway = false;
@@ -776,9 +744,10 @@ TEST_F(VornOutputSafety, ASignalInTheMiddleOfAMuxKeepsTheOlderOutputAndLeavesNot
     EXPECT_TRUE(midway);
     EXPECT_FALSE(fs::is_empty(temporary_));  // the job's converted subtitles and the run's own folder
     ASSERT_EQ(::kill(child, signalNumber), 0);
-    const int status = waitFor(child, 20);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), signalNumber);
+    const std::optional<int> status = waitForProgram(child, 20);
+    ASSERT_TRUE(status) << "vorn did not end";
+    ASSERT_TRUE(WIFSIGNALED(*status));
+    EXPECT_EQ(WTERMSIG(*status), signalNumber);
     EXPECT_EQ(gentest::readText(folder_.file("out.pemu")), "OLD");
     EXPECT_EQ(leftovers(folder_.path()), std::vector<std::string>{});
     EXPECT_TRUE(fs::is_empty(temporary_));

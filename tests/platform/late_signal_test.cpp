@@ -4,12 +4,12 @@
 
 #include "subtool/bmp4.h"
 #include "subtool/timecode_file.h"
+#include "tests/common/program_run.h"
 #include "tests/platform/test_folder.h"
 #include "tests/subtool/subtool_files.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,38 +25,6 @@ namespace fs = std::filesystem;
 
 using subtooltest::readBytes;
 using subtooltest::writeBytes;
-
-// Starts the program in `folder` without waiting for it, its output streams going to "run.out" and "run.err" there.
-pid_t startProgram(const std::string& program, const std::vector<std::string>& arguments, const std::string& folder,
-                   const std::vector<std::string>& environment) {
-  const pid_t child = ::fork();
-  if (child != 0) return child;
-  if (::chdir(folder.c_str()) != 0) ::_exit(126);
-  for (const std::string& entry : environment) ::putenv(const_cast<char*>(entry.c_str()));
-  // A test run started in the background may inherit ignored signals; the program must see them.
-  for (int caught : {SIGINT, SIGTERM, SIGHUP}) std::signal(caught, SIG_DFL);
-  const int out = ::open("run.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int err = ::open("run.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (out < 0 || err < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0) ::_exit(126);
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const std::string& word : arguments) argv.push_back(const_cast<char*>(word.c_str()));
-  argv.push_back(nullptr);
-  ::execv(program.c_str(), argv.data());
-  ::_exit(127);
-}
-
-// The wait status of the child; one still running after 30 seconds is killed and reported.
-int waitFor(pid_t child) {
-  int status = 0;
-  for (int tenths = 0; tenths < 300; ++tenths) {
-    if (::waitpid(child, &status, WNOHANG) == child) return status;
-    ::usleep(100000);
-  }
-  ::kill(child, SIGKILL);
-  ::waitpid(child, &status, 0);
-  ADD_FAILURE() << "the program did not end";
-  return status;
-}
 
 struct ProgramCase {
   const char* name;  // as the message names it
@@ -121,7 +89,7 @@ int signalAfterRename(const ScratchFolder& folder, const ProgramCase& c, const s
   environment.push_back("LD_PRELOAD=" PEMU_RENAME_STALL_LIBRARY);
   environment.push_back("PEMU_RENAME_STALL=" + renamedTo);
   environment.push_back("PEMU_RENAME_MARKER=" + folder.file("renamed"));
-  const pid_t child = startProgram(c.program, c.arguments, folder.path(), environment);
+  const pid_t child = startProgramInBackground(c.program, c.arguments, folder.path(), environment);
   EXPECT_GT(child, 0);
   bool renamed = false;
   for (int tenths = 0; tenths < 300 && !renamed; ++tenths) {
@@ -130,7 +98,9 @@ int signalAfterRename(const ScratchFolder& folder, const ProgramCase& c, const s
   }
   EXPECT_TRUE(renamed);
   ::kill(child, signal);
-  return waitFor(child);
+  const std::optional<int> status = waitForProgram(child, 30);
+  EXPECT_TRUE(status) << "the program did not end";
+  return status.value_or(0);
 }
 
 // The names in the folder that only unfinished work has: the temporary files and folders beside a result.
