@@ -30,10 +30,11 @@ test-asan: deps
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
-# ThreadSanitizer over the suites that start threads; only the programs that hold them are built, and each
-# test runs several times, since a race shows only when the threads happen to meet.
-TSAN_SUITES ?= ^(CallThread|Mutex|Logger|LogManager|PipeWriter)
-TSAN_TARGETS ?= support_thread_tests log_exit_probe platform_thread_tests
+# ThreadSanitizer over the suites that start threads (the muxing library's ring of pipes alone and in a whole mux
+# among them); only the programs that hold them are built, and each test runs several times, since a race shows
+# only when the threads happen to meet.
+TSAN_SUITES ?= ^(CallThread|Mutex|Logger|LogManager|PipeWriter|PipeRing|OutputFile|JoindlePipeRing)
+TSAN_TARGETS ?= support_thread_tests log_exit_probe platform_thread_tests joindle_thread_tests
 TSAN_REPEAT ?= 5
 test-tsan: deps
 	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPEMU_SANITIZE=thread $(SANITIZER_COMPILERS) \

@@ -77,7 +77,10 @@ int openDescriptor(const std::string& path, int mode) {
 AviFile* aviFileOpen(const std::string& path, int mode) {
   const int fd = openDescriptor(path, mode);
   if (fd < 0) {
+    // The caller may still want to say why.
+    const int error = errno;
     std::printf("Failed to open file: %s\n", path.c_str());
+    errno = error;
     return nullptr;
   }
   auto* file = new (std::nothrow) AviFile;

@@ -13,8 +13,8 @@ struct AviReaderCloser {
 // An open AVI reader that closes itself.
 using AviReaderHandle = std::unique_ptr<AviReader, AviReaderCloser>;
 
-inline AviReaderHandle openAviReader(const std::string& path, int option) {
-  return AviReaderHandle(aviin_open(path, option));
+inline AviReaderHandle openAviReader(const std::string& path, int option, std::string* refusal = nullptr) {
+  return AviReaderHandle(aviin_open(path, option, refusal));
 }
 
 // A writer that is closed (its result ignored) when the handle goes without an explicit close; a caller that

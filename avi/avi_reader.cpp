@@ -5,48 +5,91 @@
 #include "avi/header_list_reader.h"
 #include "avi/idx1.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <new>
 
 namespace {
 
 constexpr uint32_t kList = fourccFromChars("LIST");
 
+// A FourCC as text in a reason: its four characters, or its bytes where they are not all printable.
+std::string quotedFourcc(uint32_t value) {
+  char text[5];
+  fourccToString(value, text);
+  for (int i = 0; i < 4; ++i) {
+    if (text[i] < 0x20 || text[i] > 0x7E) {
+      // The bytes in file order.
+      char hex[12];
+      std::snprintf(hex, sizeof hex, "%02X %02X %02X %02X", static_cast<uint8_t>(text[0]),
+                    static_cast<uint8_t>(text[1]), static_cast<uint8_t>(text[2]), static_cast<uint8_t>(text[3]));
+      return std::string("the bytes ") + hex;
+    }
+  }
+  return std::string("\"") + text + "\"";
+}
+
+std::string endsInside(int64_t fileSize, const char* where) {
+  return "the file ends at byte " + std::to_string(fileSize) + ", " + where;
+}
+
 // Reads the outermost list's children up to the movi list, which becomes the reader's current context.
 bool readHeaders(AviReader& reader) {
   AviFile* file = reader.file;
   const int64_t fileSize = aviFileSize(file);
-  if (fileSize < 0) return false;
+  if (fileSize < 0) return refuseFile(reader, std::string("its size cannot be read: ") + std::strerror(errno));
+  if (fileSize < 12) {
+    return refuseFile(reader, fileSize == 0
+                                  ? std::string("it is empty")
+                                  : "it holds " + std::to_string(fileSize) + " bytes, too few for a RIFF header");
+  }
   ChunkContext* outer = enterList(nullptr, file);
-  if (!outer) return false;
+  if (!outer) return refuseFile(reader, "its RIFF header cannot be read");
   reader.context = outer;
-  const bool isAvi = (outer->id == fourccFromChars("RIFF") || outer->id == fourccFromChars("MRIF")) &&
-                     fourccEqual(outer->listType, fourccFromChars("AVI "));
-  if (!isAvi) return false;
+  if (outer->id != fourccFromChars("RIFF") && outer->id != fourccFromChars("MRIF")) {
+    return refuseFile(reader, "it begins with " + quotedFourcc(outer->id) + ", not \"RIFF\"");
+  }
+  if (!fourccEqual(outer->listType, fourccFromChars("AVI "))) {
+    return refuseFile(reader, "its RIFF form is " + quotedFourcc(outer->listType) + ", not \"AVI \"");
+  }
   reader.outerListEnd = outer->end;
   reader.idx1Position = locateIdx1(file);
   // The index search moved the file; the walk starts again at the first child.
-  if (aviFileSeek(file, outer->cursor, 0) != 0) return false;
+  if (aviFileSeek(file, outer->cursor, 0) != 0) return refuseFile(reader, "its first list cannot be reached");
 
   while (!outer->errorFlags && !atListEnd(outer)) {
     if (nextChunkHeader(outer) != kList) continue;
     ChunkContext* list = enterList(outer, file);
-    if (!list) return false;
+    if (!list) {
+      outer->errorFlags |= kChunkReadError;
+      break;
+    }
     if (list->listType == fourccFromChars("movi")) {
       reader.context = list;
       break;
     }
+    const uint32_t type = list->listType;
     bool ok = true;
-    if (list->listType == fourccFromChars("hdrl")) {
+    if (type == fourccFromChars("hdrl")) {
       ok = readHeaderList(reader, list, fileSize);
-    } else if (list->listType == fourccFromChars("PMDT")) {
+    } else if (type == fourccFromChars("PMDT")) {
       ok = readMetadataList(reader, list, fileSize);
     }
     leaveList(list);
-    if (!ok) return false;
+    if (!ok) return refuseFile(reader, "its " + quotedFourcc(type) + " list cannot be read");
   }
-  if (reader.context == outer || outer->errorFlags) return false;
+  if (outer->errorFlags) {
+    // The walk could not read on: a file cut short before its movie data, as a rule.
+    return refuseFile(reader, outer->end > fileSize ? endsInside(fileSize, "before its movie data list (\"movi\")")
+                                                    : std::string("its RIFF list cannot be read"));
+  }
+  if (reader.context == outer) return refuseFile(reader, "it has no movie data list (\"movi\")");
   // A movi list without chunks belongs to a finished file only when an index follows it.
-  return !atListEnd(reader.context) || reader.idx1Position != 0;
+  if (atListEnd(reader.context) && reader.idx1Position == 0) {
+    return refuseFile(reader, "its movie data list (\"movi\") holds no chunk and no index follows it");
+  }
+  return true;
 }
 
 // The record of stream n in the table of `kind`, or null when stream n is of another kind.
@@ -60,20 +103,32 @@ bool isStream(const AviReader* reader, int32_t n) { return reader && n >= 0 && n
 
 }  // namespace
 
-AviReader* aviin_open(const std::string& path, int swapped) {
+bool refuseFile(AviReader& reader, std::string reason) {
+  if (reader.refusal.empty()) reader.refusal = std::move(reason);
+  return false;
+}
+
+AviReader* aviin_open(const std::string& path, int swapped, std::string* refusal) {
+  if (refusal) refusal->clear();
   auto* reader = new (std::nothrow) AviReader;
-  if (!reader) return nullptr;
+  if (!reader) {
+    if (refusal) *refusal = "memory ran short";
+    return nullptr;
+  }
   reader->swapped = swapped;
   reader->file = aviFileOpen(path, kAviReadBinary);
   bool ok = false;
-  if (reader->file) {
+  if (!reader->file) {
+    refuseFile(*reader, std::string("it cannot be opened: ") + std::strerror(errno));
+  } else {
     try {
       ok = readHeaders(*reader);
     } catch (const std::bad_alloc&) {
-      ok = false;
+      ok = refuseFile(*reader, "memory ran short");
     }
   }
   if (!ok) {
+    if (refusal) *refusal = reader->refusal.empty() ? "its headers cannot be read" : std::move(reader->refusal);
     aviin_close(reader);
     return nullptr;
   }

@@ -22,7 +22,9 @@ struct AviReader;
 // whose header-size field differs from the chunk's size, or no movi list. A movi list with no chunk is accepted
 // only when an idx1 index follows it (a finished file without chunks).
 // swapped nonzero makes aviin_get_index_entry accept chunk ids whose halves are exchanged (sb00).
-AviReader* aviin_open(const std::string& path, int swapped);
+// A non-null `refusal` receives why the file was refused, as one line naming the check that refused it (e.g.
+// "stream 0: its format header says 40 bytes, its chunk holds 41"), and is emptied by an open that succeeds.
+AviReader* aviin_open(const std::string& path, int swapped, std::string* refusal = nullptr);
 // Closes the file and releases everything; null is accepted.
 void aviin_close(AviReader* reader);
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 // One stream of the file, in the order of the "strl" lists.
@@ -49,6 +50,8 @@ struct AviReader {
   int64_t idx1Position = 0;  // of the idx1 chunk's header; 0 when the file has none
   int64_t outerListEnd = 0;  // where the outermost list ends (idx1 entries past it do not count)
 
+  // Why aviin_open refuses the file: the first failed check says it, later ones keep it.
+  std::string refusal;
   // The reader's own copies that the records point to.
   std::vector<std::unique_ptr<uint8_t[]>> ownedBlocks;
   std::vector<uint8_t> metadataBytes;
@@ -57,3 +60,6 @@ struct AviReader {
   bool indexUsable = false;
   std::vector<uint8_t> indexBytes;
 };
+
+// Notes why the file is refused unless an earlier check said so already; gives false, for the failing path.
+bool refuseFile(AviReader& reader, std::string reason);

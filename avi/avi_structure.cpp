@@ -16,21 +16,24 @@ namespace {
 constexpr uint32_t kLargestHeaderList = 64u << 20;
 // Chunk ids give streams two decimal digits.
 constexpr size_t kMostStreams = 100;
+// The formats of the streams a copier takes: a bitmap info header, a wave format up to its bits per sample.
+constexpr size_t kBitmapInfoSize = 40;
+constexpr size_t kShortestWaveFormat = 14;
 
 class StructureReader {
  public:
-  StructureReader(int fd, int64_t fileSize, AviStructure& structure, std::string& detail)
-      : fd_(fd), fileSize_(static_cast<uint64_t>(fileSize)), s_(structure), detail_(detail) {}
+  StructureReader(int fd, int64_t fileSize, uint64_t start, AviStructure& structure, std::string& detail)
+      : fd_(fd), fileSize_(static_cast<uint64_t>(fileSize)), start_(start), s_(structure), detail_(detail) {}
 
   StructureProblem read() {
     uint8_t header[12];
-    if (platform::readFullyAt(fd_, header, 12, 0) != 12 || !(hasFourcc(header, "RIFF") || hasFourcc(header, "MRIF")) ||
-        !sameLetters(header + 8, "AVI ")) {
+    if (platform::readFullyAt(fd_, header, 12, static_cast<int64_t>(start_)) != 12 ||
+        !(hasFourcc(header, "RIFF") || hasFourcc(header, "MRIF")) || !sameLetters(header + 8, "AVI ")) {
       return StructureProblem::NotAvi;
     }
-    const uint64_t riffEnd = std::min<uint64_t>(8 + uint64_t{getLe32(header + 4)}, fileSize_);
+    const uint64_t riffEnd = std::min<uint64_t>(start_ + 8 + uint64_t{getLe32(header + 4)}, fileSize_);
     bool headersSeen = false;
-    for (uint64_t pos = 12; pos + 8 <= riffEnd;) {
+    for (uint64_t pos = start_ + 12; pos + 8 <= riffEnd;) {
       uint8_t chunk[12];
       const int64_t got = readChunkHeaderAt(fd_, pos, chunk);
       if (got < 8) break;
@@ -81,8 +84,9 @@ class StructureReader {
     }
   }
 
-  // The idx1 offsets count from the "movi" FourCC of the first part in most files, from the start of the file in
-  // some: the first entry that names a stream chunk tells which. An index that fits neither is not used.
+  // The idx1 offsets count from the "movi" FourCC of the first part in most files, from the start of the file (of
+  // the RIFF form) in some: the first entry that names a stream chunk tells which. An index that fits neither is
+  // not used.
   void detectIdx1OffsetBase() {
     const uint32_t entries = s_.idx1Entries;
     s_.idx1Entries = 0;
@@ -99,7 +103,7 @@ class StructureReader {
         continue;
       }
       const uint32_t offset = decodeIdx1Entry(entry).offset;
-      for (uint64_t base : {s_.movies[0].listTypePosition, uint64_t{0}}) {
+      for (uint64_t base : {s_.movies[0].listTypePosition, start_}) {
         uint8_t id[4];
         if (platform::readFullyAt(fd_, id, 4, static_cast<int64_t>(base + offset)) == 4 &&
             std::equal(id, id + 4, entry)) {
@@ -157,14 +161,25 @@ class StructureReader {
 
   int fd_;
   uint64_t fileSize_;
+  uint64_t start_;
   AviStructure& s_;
   std::string& detail_;
 };
 
 }  // namespace
 
-StructureProblem readAviStructure(int fd, int64_t fileSize, AviStructure& structure, std::string& detail) {
-  return StructureReader(fd, fileSize, structure, detail).read();
+StructureProblem readAviStructure(int fd, int64_t fileSize, AviStructure& structure, std::string& detail,
+                                  uint64_t start) {
+  return StructureReader(fd, fileSize, start, structure, detail).read();
+}
+
+StreamListKind kindOfStreamList(const StreamListChunks& list) {
+  if (!list.headerSeen) return StreamListKind::Other;
+  if (list.header.type == fourcc("vids") && list.format.size() >= kBitmapInfoSize) {
+    return sameLetters(list.format.data() + 16, "PMSB") ? StreamListKind::Subtitle : StreamListKind::Video;
+  }
+  if (list.header.type == fourcc("auds") && list.format.size() >= kShortestWaveFormat) return StreamListKind::Audio;
+  return StreamListKind::Other;
 }
 
 MoviChunkWalker::MoviChunkWalker(int fd, int64_t fileSize, std::vector<MoviRange> movies)
@@ -202,6 +217,31 @@ bool MoviChunkWalker::next(Chunk& chunk) {
     chunk.size = size;
     return true;
   }
+}
+
+std::optional<VideoFrameCount> countVideoFrames(int fd, int64_t fileSize, uint64_t start, uint64_t enough) {
+  AviStructure structure;
+  std::string detail;
+  if (readAviStructure(fd, fileSize, structure, detail, start) != StructureProblem::None) return std::nullopt;
+  VideoFrameCount count;
+  for (size_t i = 0; i < structure.streams.size(); ++i) {
+    if (kindOfStreamList(structure.streams[i]) == StreamListKind::Video) {
+      count.stream = static_cast<int>(i);
+      count.announced = structure.streams[i].header.length;
+      break;
+    }
+  }
+  if (count.stream < 0) return count;
+  MoviChunkWalker walker(fd, fileSize, structure.movies);
+  for (MoviChunkWalker::Chunk chunk; count.present < enough && walker.next(chunk);) {
+    int number = 0;
+    std::array<char, 2> letters{};
+    if (splitStreamChunkId(chunk.id, number, letters) && number == count.stream &&
+        dataChunkKind(letters[0], letters[1]) == DataChunkKind::Video) {
+      ++count.present;
+    }
+  }
+  return count;
 }
 
 }  // namespace avi

@@ -26,6 +26,11 @@ struct StreamListChunks {
   std::optional<SuperIndex> superIndex;
 };
 
+// What a stream list holds as a copier of its stream takes it: a stream header and a format of its kind's size (a
+// bitmap info header for video and bitmap subtitles, a wave format for audio); anything else is no stream to copy.
+enum class StreamListKind { Other, Video, Audio, Subtitle };
+StreamListKind kindOfStreamList(const StreamListChunks& list);
+
 // A movie data list: where its "movi" FourCC lies and where its data end.
 struct MoviRange {
   uint64_t listTypePosition = 0;
@@ -51,9 +56,23 @@ enum class StructureProblem {
   NoMovieData,
 };
 
-// Reads the structure of the file open on `fd` (of `fileSize` bytes). On a problem the structure is incomplete;
-// `detail` then describes a damaged super index.
-StructureProblem readAviStructure(int fd, int64_t fileSize, AviStructure& structure, std::string& detail);
+// Reads the structure of the file open on `fd` (of `fileSize` bytes), of the RIFF form that begins at `start`
+// (a later title of a media file) and its "AVIX" parts. On a problem the structure is incomplete; `detail` then
+// describes a damaged super index.
+StructureProblem readAviStructure(int fd, int64_t fileSize, AviStructure& structure, std::string& detail,
+                                  uint64_t start = 0);
+
+// The first video stream of an AVI form (at `start`) and its frames: what its stream header announces, and how
+// many of its chunks the movie data hold wholly inside their lists and the file. A file cut short holds fewer.
+struct VideoFrameCount {
+  int stream = -1;         // its number among the stream lists; -1 when the form has no video stream
+  uint32_t announced = 0;  // the length its "strh" gives
+  uint64_t present = 0;
+};
+// Nothing when the form's structure cannot be read. The count stops once it reaches `enough`, for a caller that
+// asks only whether the file holds a frame at all.
+std::optional<VideoFrameCount> countVideoFrames(int fd, int64_t fileSize, uint64_t start = 0,
+                                                uint64_t enough = UINT64_MAX);
 
 // Walks the chunk headers of the movie data lists in order, descending into "rec " lists; a chunk cut off by the
 // end of its list or of the file is left out.

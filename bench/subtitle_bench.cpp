@@ -10,15 +10,23 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
 const char* const kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
-// An SRT file of `count` two-line subtitles of everyday words.
-std::string filmSubtitles(int count) {
-  const char* words[] = {"the",   "night", "was",  "quiet", "until", "somebody", "opened", "door",    "and",   "said",
-                         "hello", "we",    "have", "to",    "leave", "now",      "before", "morning", "comes", "back"};
+const std::vector<const char*> kEnglishWords = {"the",    "night", "was",     "quiet", "until", "somebody", "opened",
+                                                "door",   "and",   "said",    "hello", "we",    "have",     "to",
+                                                "leave",  "now",   "before",  "morning", "comes", "back"};
+// Half the words need faces other than the subtitle face: Chinese, Japanese and Korean, and characters
+// (Vietnamese, Greek, Hebrew) that it may or may not have.
+const std::vector<const char*> kMixedWords = {"中文",  "字幕",   "今晚",   "ひらがな", "カタカナ", "한국어", "안녕하세요",
+                                              "Tiếng", "Việt",   "Ελληνικά", "שלום",     "the",    "night",  "was",
+                                              "quiet", "opened", "door",   "hello",    "leave",  "now"};
+
+// An SRT file of `count` two-line subtitles of the words.
+std::string filmSubtitles(int count, const std::vector<const char*>& words) {
   std::mt19937 random(3);
   std::string text;
   for (int i = 0; i < count; ++i) {
@@ -29,21 +37,23 @@ std::string filmSubtitles(int count) {
     text += std::to_string(i + 1) + "\n" + times;
     for (int line = 0; line < 2; ++line) {
       const int length = 3 + static_cast<int>(random() % 6);
-      for (int w = 0; w < length; ++w) text += std::string(words[random() % 20]) + (w + 1 < length ? " " : "\n");
+      for (int w = 0; w < length; ++w)
+        text += std::string(words[random() % words.size()]) + (w + 1 < length ? " " : "\n");
     }
     text += "\n";
   }
   return text;
 }
 
-void BM_RenderAndCodeFilm(benchmark::State& state) {
+// Each iteration makes its converter, which opens its faces and draws every glyph anew: the stand-in faces too.
+void renderAndCodeFilm(benchmark::State& state, const std::vector<const char*>& words) {
   if (!platform::isRegularOrDeviceFile(kFontPath)) {
     state.SkipWithError("the DejaVu Sans Bold font is not installed");
     return;
   }
   const std::string folder = platform::createTempDirectory("subtitle-bench-");
   const std::string path = folder + "/film.srt";
-  const std::string text = filmSubtitles(static_cast<int>(state.range(0)));
+  const std::string text = filmSubtitles(static_cast<int>(state.range(0)), words);
   {
     platform::UniqueFd file(platform::openFile(path, platform::OpenMode::WriteTruncate));
     platform::writeFully(file.get(), text.data(), text.size());
@@ -62,7 +72,12 @@ void BM_RenderAndCodeFilm(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
   platform::removeTree(folder);
 }
+
+void BM_RenderAndCodeFilm(benchmark::State& state) { renderAndCodeFilm(state, kEnglishWords); }
 BENCHMARK(BM_RenderAndCodeFilm)->Arg(1500)->Unit(benchmark::kMillisecond);
+
+void BM_RenderAndCodeMixedScriptFilm(benchmark::State& state) { renderAndCodeFilm(state, kMixedWords); }
+BENCHMARK(BM_RenderAndCodeMixedScriptFilm)->Arg(1500)->Unit(benchmark::kMillisecond);
 
 // The largest text subtitle picture with one code word a pixel: the coder's worst case.
 void BM_CodeWorstCasePicture(benchmark::State& state) {

@@ -197,6 +197,12 @@ struct PartitionArrays {
   int16_t dc[kMacroblocks][6];
 };
 
+// One reference VOP of the stream (I, P or S), as the frame driver follows them.
+struct ReferenceState {
+  int32_t decoded;      // 1 when its picture was decoded
+  int32_t refusedWith;  // when not: the result that refused it, or 0 when the stream has none yet
+};
+
 struct DecoderCore {
   // --- Set-up (entry) ---
   int32_t mode;                    // DecInitParams::mode
@@ -279,7 +285,8 @@ struct DecoderCore {
   HoldSlot hold[2];
   int32_t firstBSeen;
   int32_t delayedOutput;
-  int32_t referenceHeld;  // the last decoded reference has not been output since it was decoded
+  int32_t referenceHeld;         // the last decoded reference has not been output since it was decoded
+  ReferenceState references[2];  // the latest reference VOP in decoding order, and the one before it
   int32_t afterReset;
   int32_t skipUntilIntra;
   int32_t lastVopType;  // coding type of the last VOP the loop handled

@@ -70,14 +70,22 @@ bool classifyFormat(const DecOutputFormat& f, bool anyAbgr, FormatChoice* choice
   return true;
 }
 
+// A size no picture of the decoder can have: none at all, or a side past the largest the picture buffers take. It
+// is refused when the format is selected, before the caller or the decoder sizes anything by it (codec-311
+// streams take their picture size from here).
+bool outputSizeRefused(const DecOutputFormat& format) {
+  const int32_t most = recon::kMaxPictureSide;
+  return format.width < 1 || format.width > most || format.height == 0 || format.height < -most || format.height > most;
+}
+
 int optionOutputFormat(DecoderInstance* instance, const DecOutputFormat* format) {
   if (!format) return DEC_BAD_ARGUMENT;
   FormatChoice choice;
   if (!instance) {
-    if (format->width < 1 || format->height == 0) return DEC_BAD_FORMAT;
+    if (outputSizeRefused(*format)) return DEC_BAD_FORMAT;
     return classifyFormat(*format, true, &choice) ? DEC_OK : DEC_BAD_ARGUMENT;
   }
-  if (format->width < 1 || format->height == 0) return DEC_BAD_FORMAT;
+  if (outputSizeRefused(*format)) return DEC_BAD_FORMAT;
   DecoderCore& c = *instance->core;
   if (!classifyFormat(*format, false, &choice)) return DEC_BAD_ARGUMENT;
   c.outputWidth = format->width;

@@ -75,7 +75,8 @@ struct DecFrameParams {
   int32_t skipFlag;          // 1: decode nothing now and pass over short-header pictures until an intra one
 };
 
-// p1 of DEC_OPT_OUTPUT_FORMAT: the head of a bitmap information header.
+// p1 of DEC_OPT_OUTPUT_FORMAT: the head of a bitmap information header. A width or height (either sign) above 2048
+// is refused (DEC_BAD_FORMAT): no picture of the decoder is larger.
 struct DecOutputFormat {
   uint32_t size;
   int32_t width;

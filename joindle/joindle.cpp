@@ -47,9 +47,11 @@ class ProgressReporter {
 };
 
 void requireFile(const std::string& path) {
-  if (!platform::isRegularOrDeviceFile(path)) throw JoindleError("Input file does not exist : " + path);
-  // A FIFO, device or socket is never read: opening one could wait for ever.
-  if (!platform::isRegularFile(path)) throw JoindleError("Input file is not a regular file : " + path);
+  // A folder exists, but is no file; a FIFO, device or socket is never read: opening one could wait for ever.
+  if (!platform::isRegularOrDeviceFile(path) && !platform::isDirectory(path)) {
+    throw JoindleError("Input file does not exist : " + path);
+  }
+  if (!platform::isRegularFile(path)) throw JoindleError("Input file is not a plain file : " + path);
 }
 
 // Room in the super index for every part the output can need: a part is closed only when the next chunk would

@@ -3,6 +3,7 @@
 #include "muxer/menu_patch.h"
 #include "muxer/node_walk.h"
 #include "muxer/project_xml_file.h"
+#include "muxer/source_checks.h"
 #include "muxer/source_location.h"
 #include "muxer/staged_output.h"
 #include "muxer/title_merge.h"
@@ -86,6 +87,8 @@ void PemuMediaGenerator::generate(const std::u16string& xmlPath, const std::u16s
   std::unique_ptr<MenuNode> root = std::move(project.root);
   checkMenuMedia(*root);
   refuseOutputOverInputs(*root, xmlPath, outputPath);
+  // A source no film can be made of ends the run before anything is muxed.
+  refuseUnusableSources(*root);
   validateAndWriteProjectXml(workFolder + u"tmp.xml", *root);
 
   const std::vector<Title*> titles = descendantsOf<Title>(*root);

@@ -36,11 +36,12 @@ class PemuMediaGenerator {
   // callback and context travel on to the muxing library.
   //
   // Every failure throws PemuException: a project that cannot be read, is not XML or has no PemuMediaManager
-  // element, an invalid tree, a title that could not be muxed, a MENU tree that could not be rewritten. Its
-  // message is printed on standard output and logged first. The media file is built beside the output (see
-  // StagedOutput) and takes its name only when complete: a failed run leaves an older file of that name as it was
-  // and no unfinished file anywhere. An output that is one of the run's inputs (the project file or a media source,
-  // by any spelling or link) is refused. A project without titles writes the validated copy and nothing else.
+  // element, a source that no film can be made of (see refuseUnusableSources), an invalid tree, a title that could
+  // not be muxed, a MENU tree that could not be rewritten. Its message is printed on standard output and logged
+  // first. The media file is built beside the output (see StagedOutput) and takes its name only when complete: a
+  // failed run leaves an older file of that name as it was and no unfinished file anywhere. An output that is one
+  // of the run's inputs (the project file or a media source, by any spelling or link) is refused. A project without
+  // titles writes the validated copy and nothing else.
   void createPemuMediaFile(const std::u16string& xmlPath, const std::u16string& workFolder,
                            const std::u16string& outputPath, const std::u16string& headerMenuFolder,
                            ProgressCallback callback, void* context);

@@ -27,17 +27,16 @@ std::vector<uint8_t> listStreamSelectors(const MenuNode& title, const MediaSourc
   if (!isSupportedSourceFile(source.getLocation())) return selectors;
   const std::set<std::u16string> wanted = collectSourceTrackIds(title, source.getObjectID());
   if (wanted.empty()) return selectors;
-  std::vector<TrackSet> sets;
+  // The streams are numbered as the header menu's track builder numbers them; their chunks play no part.
+  std::vector<std::u16string> ids;
   try {
-    sets = addMenuMediaTracks(source, {0.0});
+    ids = streamTrackIds(source, audio ? kChunkKindAudio : kChunkKindBitmapSubtitle);
   } catch (const PemuException& e) {
     logTo(log, e.getMessage());
     return selectors;
   }
-  if (sets.empty()) return selectors;
-  const std::vector<std::unique_ptr<MediaTrack>>& tracks = audio ? sets[0].audioTracks : sets[0].subtitleTracks;
-  for (size_t k = 0; k < tracks.size(); ++k) {
-    if (wanted.count(tracks[k]->getTrackID())) selectors.push_back(static_cast<uint8_t>(k));
+  for (size_t k = 0; k < ids.size(); ++k) {
+    if (wanted.count(ids[k])) selectors.push_back(static_cast<uint8_t>(k));
   }
   return selectors;
 }

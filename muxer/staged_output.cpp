@@ -48,8 +48,9 @@ StagedOutput::~StagedOutput() {
 }
 
 void StagedOutput::commit() {
-  // From here on a signal says that the new file is complete: it is in place whatever the rest of the run does.
-  if (platform::publishResult(locationToSystem(stagedPath_), locationToSystem(outputPath_)) != 0) {
+  // From here on a signal says that the new file is complete (the program declares the output as its result): it
+  // is in place whatever the rest of the run does.
+  if (platform::renameFile(locationToSystem(stagedPath_), locationToSystem(outputPath_)) != 0) {
     throw PemuException("Unable to create file : " + locationForMessage(outputPath_) + " (" + std::strerror(errno) +
                         ")");
   }

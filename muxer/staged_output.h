@@ -24,8 +24,9 @@ class StagedOutput {
 
   // Where the output is built meanwhile.
   const std::u16string& path() const { return stagedPath_; }
-  // Gives the finished file the output's name (see platform::publishResult: a signal after it says that the new
-  // file is complete). Throws PemuException when the rename fails; the older file stays.
+  // Gives the finished file the output's name (a signal after it says that the new file is complete, when the
+  // program has declared the output its result: platform::declareResult). Throws PemuException when the rename
+  // fails; the older file stays.
   void commit();
 
  private:

@@ -34,23 +34,40 @@ std::unique_ptr<MediaTrack> newTrack(const MediaSource& source, const std::u16st
   return track;
 }
 
+AviReaderHandle openSource(const MediaSource& source) {
+  AviReaderHandle reader = openAviReader(locationToSystem(source.getLocation()), 0);
+  if (!reader) throw PemuException("Unable to open file : " + locationForMessage(source.getLocation()));
+  return reader;
+}
+
+// Calls visit(stream, type, id) for the video, audio and bitmap-subtitle streams of the file, in stream order,
+// with their track ids; other streams take no number.
+template <typename Visit>
+void forEachNumberedStream(AviReader* reader, Visit visit) {
+  int32_t streamCount = 0, streamDataCount = 0;
+  aviin_get_summary(reader, &streamCount, &streamDataCount);
+  int32_t number = 0;
+  for (int32_t k = 0; k < streamCount; ++k) {
+    int32_t type = kChunkKindUnknown;
+    aviin_get_track_type(reader, k, &type);
+    const char16_t* suffix = type == kChunkKindVideo            ? u"dc"
+                             : type == kChunkKindAudio          ? u"wb"
+                             : type == kChunkKindBitmapSubtitle ? u"sb"
+                                                                : nullptr;
+    if (suffix) visit(k, type, makeStreamTrackId(number++, suffix));
+  }
+}
+
 void addSourceTracks(const MediaSource& source, const std::vector<double>& times, std::vector<TrackSet>& sets) {
   const std::string path = locationForMessage(source.getLocation());
-  AviReaderHandle reader = openAviReader(locationToSystem(source.getLocation()), 0);
-  if (!reader) throw PemuException("Unable to open file : " + path);
-
-  int32_t streamCount = 0, streamDataCount = 0;
-  aviin_get_summary(reader.get(), &streamCount, &streamDataCount);
+  AviReaderHandle reader = openSource(source);
   AviMainHeader main{};
   aviin_get_main_header(reader.get(), &main);
   const double secondsPerFrame = main.microSecondsPerFrame * 0.000001;
   const double duration = main.totalFrames * secondsPerFrame;
   const bool startsAtKeyFrame = source.getMediaType() != kMenuAvi;
 
-  int32_t number = 0;
-  for (int32_t k = 0; k < streamCount; ++k) {
-    int32_t type = kChunkKindUnknown;
-    aviin_get_track_type(reader.get(), k, &type);
+  forEachNumberedStream(reader.get(), [&](int32_t k, int32_t type, const std::u16string& id) {
     if (type == kChunkKindVideo) {
       AviVideoFormat format;
       uint32_t length = 0;
@@ -60,7 +77,6 @@ void addSourceTracks(const MediaSource& source, const std::vector<double>& times
         throw PemuException("Damaged stream header of stream " + std::to_string(k) + " (a length of " +
                             std::to_string(length) + " frames) in file : " + path);
       }
-      const std::u16string id = makeStreamTrackId(number++, u"dc");
       for (size_t j = 0; j < times.size(); ++j) {
         int32_t startFrame = frameAtTime(times[j], secondsPerFrame);
         if (startsAtKeyFrame) startFrame = findStartKeyFrame(reader.get(), path, k, startFrame, length);
@@ -70,15 +86,13 @@ void addSourceTracks(const MediaSource& source, const std::vector<double>& times
         sets[j].videoTrack = std::move(track);
       }
     } else if (type == kChunkKindAudio) {
-      const std::u16string id = makeStreamTrackId(number++, u"wb");
       for (size_t j = 0; j < times.size(); ++j) {
         std::unique_ptr<MediaTrack> track = newTrack(source, id, u"audio");
         track->setStartTime(times[j]);
         track->setEndTime(duration);
         sets[j].audioTracks.push_back(std::move(track));
       }
-    } else if (type == kChunkKindBitmapSubtitle) {
-      const std::u16string id = makeStreamTrackId(number++, u"sb");
+    } else {
       for (size_t j = 0; j < times.size(); ++j) {
         std::unique_ptr<MediaTrack> track = newTrack(source, id, u"subtitle");
         track->setStartFrame(static_cast<int32_t>(j));
@@ -86,7 +100,7 @@ void addSourceTracks(const MediaSource& source, const std::vector<double>& times
         sets[j].subtitleTracks.push_back(std::move(track));
       }
     }
-  }
+  });
 }
 
 }  // namespace
@@ -106,4 +120,13 @@ std::vector<TrackSet> addAviStreamTracks(const std::vector<const MediaSource*>& 
 
 std::vector<TrackSet> addMenuMediaTracks(const MediaSource& source, const std::vector<double>& times) {
   return addAviStreamTracks({&source}, times);
+}
+
+std::vector<std::u16string> streamTrackIds(const MediaSource& source, int32_t kind) {
+  AviReaderHandle reader = openSource(source);
+  std::vector<std::u16string> ids;
+  forEachNumberedStream(reader.get(), [&](int32_t, int32_t type, const std::u16string& id) {
+    if (type == kind) ids.push_back(id);
+  });
+  return ids;
 }

@@ -38,5 +38,10 @@ std::vector<TrackSet> addMenuMediaTracks(const MediaSource& source, const std::v
 std::vector<TrackSet> addAviStreamTracks(const std::vector<const MediaSource*>& sources,
                                          const std::vector<double>& times);
 
+// The track ids of the file's streams of one kind (kChunkKindAudio, ...), in stream order, numbered as above;
+// only the headers are read. Throws PemuException "Unable to open file : <path>" when the file cannot be read as
+// AVI.
+std::vector<std::u16string> streamTrackIds(const MediaSource& source, int32_t kind);
+
 // "%02d" of the number followed by the suffix ("dc", "wb" or "sb").
 std::u16string makeStreamTrackId(int32_t number, std::u16string_view suffix);

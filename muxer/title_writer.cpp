@@ -6,6 +6,7 @@
 #include "muxer/muxing_library.h"
 #include "muxer/node_walk.h"
 #include "muxer/project_xml_file.h"
+#include "muxer/source_checks.h"
 #include "muxer/source_location.h"
 #include "project/menu_chunk.h"
 #include "project/menu_nodes.h"
@@ -141,6 +142,9 @@ std::string TitleWriter::checkLogMessage(const std::string& cause) const {
 
 int64_t TitleWriter::muxTitle(MenuNode& root, MenuNode& title, int32_t titleIndex,
                               std::vector<uint64_t>& menuPositions) {
+  // Looked at before the joined sources leave the tree.
+  const std::vector<DamagedVideo> damaged = damagedVideoSources(title);
+  const uint64_t titleStart = titleIndex == 0 ? 0 : fileSize(target_.outputPath);
   std::vector<std::string> arguments = {"joindle.dll", "-o", locationToSystem(target_.outputPath), "-W", "1"};
   const std::vector<std::string> sources = sourceArguments(title);
   arguments.insert(arguments.end(), sources.begin(), sources.end());
@@ -154,6 +158,7 @@ int64_t TitleWriter::muxTitle(MenuNode& root, MenuNode& title, int32_t titleInde
   }
 
   runMuxingLibrary(arguments);
+  reportDamagedVideos(damaged, titleStart);
 
   if (titleIndex == 0) {
     // The library put the header menu's chunk file into the output as it is.
@@ -221,6 +226,27 @@ TitleWriter::FirstTitleFiles TitleWriter::writeFirstTitleFiles(MenuNode& root) {
     if (files.chunkToAppend.empty()) files.chunkToAppend = headerChunk;
   }
   return files;
+}
+
+std::vector<TitleWriter::DamagedVideo> TitleWriter::damagedVideoSources(const MenuNode& title) {
+  std::vector<DamagedVideo> damaged;
+  for (const MediaSource* source : descendantsOf<MediaSource>(title)) {
+    if (!isVideoSource(*source)) continue;
+    const std::optional<VideoFrames> frames = readVideoFrames(source->getLocation());
+    if (frames && frames->damaged()) damaged.push_back({source->getLocation(), *frames});
+  }
+  return damaged;
+}
+
+void TitleWriter::reportDamagedVideos(const std::vector<DamagedVideo>& damaged, uint64_t titleStart) {
+  if (damaged.empty()) return;
+  // What the film holds is counted in the film itself.
+  const std::optional<VideoFrames> film = readVideoFrames(target_.outputPath, titleStart);
+  for (const DamagedVideo& video : damaged) {
+    const std::string message =
+        videoDamageMessage(video.location, video.frames, film ? std::optional<uint64_t>(film->readable) : std::nullopt);
+    std::fprintf(stderr, "%s\n", message.c_str());
+  }
 }
 
 void TitleWriter::runMuxingLibrary(const std::vector<std::string>& arguments) {

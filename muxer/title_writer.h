@@ -6,9 +6,14 @@
 // The first title (index 0) also gets the metadata chunk files ("-M"), the menu chunk of the project appended
 // after the mux inside a RIFF "menu" chunk, and the header menu ("-h"); later titles are appended to the output
 // ("-j 1").
+//
+// A video source that holds fewer frames than its header announces (a file cut short) is muxed as far as it
+// goes, and the run says so on standard error, one line per source: "<name> is damaged: its header announces 30
+// frames, 1 could be read; the film holds 1".
 
 #include "muxer/generator_log.h"
 #include "muxer/run_folder.h"
+#include "muxer/source_checks.h"
 #include "muxer/source_format.h"
 #include "pemu/progress_callback.h"
 #include "project/menu_node.h"
@@ -73,7 +78,17 @@ class TitleWriter {
     std::u16string chunkToAppend;
   };
 
+  // A video source that holds fewer frames than its header announces.
+  struct DamagedVideo {
+    std::u16string location;
+    VideoFrames frames;
+  };
+
   int64_t muxTitle(MenuNode& root, MenuNode& title, int32_t titleIndex, std::vector<uint64_t>& menuPositions);
+  static std::vector<DamagedVideo> damagedVideoSources(const MenuNode& title);
+  // One line per damaged source on standard error, with the frames the title's film (at `titleStart` of the
+  // output) holds.
+  void reportDamagedVideos(const std::vector<DamagedVideo>& damaged, uint64_t titleStart);
   std::vector<std::string> sourceArguments(MenuNode& title);
   FirstTitleFiles writeFirstTitleFiles(MenuNode& root);
   std::vector<std::string> metadataArguments(MenuNode& root);

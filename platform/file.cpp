@@ -1,4 +1,6 @@
-#include "file.h"
+#include "platform/file.h"
+
+#include "platform/interrupt_cleanup.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -166,7 +168,10 @@ int64_t sizeOfPath(const std::string& path) {
 int removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : -1; }
 
 int renameFile(const std::string& from, const std::string& to) {
-  return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : -1;
+  ResultRename rename(to);
+  const int result = std::rename(from.c_str(), to.c_str()) == 0 ? 0 : -1;
+  rename.finished(result == 0);
+  return result;
 }
 
 }  // namespace platform

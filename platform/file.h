@@ -53,7 +53,8 @@ bool isRegularFile(const std::string& path);
 int64_t sizeOfPath(const std::string& path);
 // 0 on success, -1 otherwise.
 int removeFile(const std::string& path);
-// Atomic replace within one file system; 0 or -1.
+// Atomic replace within one file system; 0 or -1 (errno set). A rename onto the program's declared result marks
+// it as in place for the signal handlers (interrupt_cleanup.h).
 int renameFile(const std::string& from, const std::string& to);
 
 // Owns a descriptor and closes it when it goes.

@@ -1,7 +1,5 @@
 #include "platform/interrupt_cleanup.h"
 
-#include "platform/file.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -13,6 +11,7 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <mutex>
 
 namespace platform {
 
@@ -24,6 +23,7 @@ enum SlotState : int { kFree = 0, kFilling = 1, kInUse = 2 };
 struct Slot {
   std::atomic<int> state{kFree};
   bool folder = false;
+  int64_t cutBackTo = -1;  // for a file being appended to: its size before
   char path[PATH_MAX];
 };
 
@@ -33,9 +33,26 @@ Slot slots[kSlotCount];
 const char* programName = "";
 std::atomic<bool> installed{false};
 
-// Whether the program's result is in place: nothing yet, being renamed into place, or in place.
+// Whether the program's result is in place: nothing yet, being put in place, or in place.
 enum PublishState : int { kNotPublished = 0, kPublishing = 1, kPublished = 2 };
 std::atomic<int> publishState{kNotPublished};
+
+// The declared result. Only the threads that rename read it; the handler reads publishState alone.
+std::mutex resultMutex;
+std::string declaredResult;
+
+bool isDeclaredResult(const std::string& path) {
+  const std::lock_guard<std::mutex> lock(resultMutex);
+  return !declaredResult.empty() && path == declaredResult;
+}
+
+// SIGINT, SIGTERM and SIGHUP.
+sigset_t interruptSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, signalNumber);
+  return signals;
+}
 
 void writeText(const char* text) {
   const ssize_t ignored = ::write(STDERR_FILENO, text, std::strlen(text));
@@ -101,7 +118,14 @@ void onInterrupt(int signalNumber) {
   const bool published = publishState.load() == kPublished;
   for (Slot& slot : slots) {
     if (slot.state.load() != kInUse) continue;
-    if (slot.folder) {
+    if (slot.cutBackTo >= 0) {
+      const int fd = ::open(slot.path, O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd >= 0) {
+        const int ignored = ::ftruncate(fd, slot.cutBackTo);
+        (void)ignored;
+        ::close(fd);
+      }
+    } else if (slot.folder) {
       removeFolder(slot.path);
     } else {
       ::unlink(slot.path);
@@ -138,19 +162,40 @@ void removeRegisteredPathsOnInterrupt(const char* program) {
   }
 }
 
-int publishResult(const std::string& from, const std::string& to) {
-  sigset_t held;
-  sigset_t previous;
-  sigemptyset(&held);
-  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, signalNumber);
-  ::pthread_sigmask(SIG_BLOCK, &held, &previous);
-  const int before = publishState.exchange(kPublishing);
-  const int result = renameFile(from, to);
+void declareResult(const std::string& path) {
+  const std::lock_guard<std::mutex> lock(resultMutex);
+  declaredResult = path;
+}
+
+ResultRename::ResultRename(const std::string& to) : isResult_(isDeclaredResult(to)) {
+  if (!isResult_) return;
+  const sigset_t held = interruptSignals();
+  ::pthread_sigmask(SIG_BLOCK, &held, &previousMask_);
+  stateBefore_ = publishState.exchange(kPublishing);
+}
+
+void ResultRename::finished(bool renamed) {
+  if (!isResult_) return;
+  if (renamed) stateBefore_ = kPublished;
+}
+
+ResultRename::~ResultRename() {
+  if (!isResult_) return;
+  publishState.store(stateBefore_);
   const int error = errno;
-  publishState.store(result == 0 ? kPublished : before);
-  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  ::pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
   errno = error;
-  return result;
+}
+
+void keepAppendedResult(InterruptCleanup& appended) {
+  if (appended.slot_ < 0) return;
+  const bool isResult = isDeclaredResult(slots[appended.slot_].path);
+  const sigset_t held = interruptSignals();
+  sigset_t previous;
+  ::pthread_sigmask(SIG_BLOCK, &held, &previous);
+  appended.remove();
+  if (isResult) publishState.store(kPublished);
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 InterruptCleanup& InterruptCleanup::operator=(InterruptCleanup&& other) noexcept {
@@ -162,7 +207,11 @@ InterruptCleanup& InterruptCleanup::operator=(InterruptCleanup&& other) noexcept
   return *this;
 }
 
-void InterruptCleanup::add(const std::string& path, bool folder) {
+void InterruptCleanup::add(const std::string& path, bool folder) { fill(path, folder, -1); }
+
+void InterruptCleanup::addAppended(const std::string& path, int64_t size) { fill(path, false, size); }
+
+void InterruptCleanup::fill(const std::string& path, bool folder, int64_t cutBackTo) {
   remove();
   if (path.empty() || path.size() >= PATH_MAX) return;
   for (int i = 0; i < kSlotCount; ++i) {
@@ -170,6 +219,7 @@ void InterruptCleanup::add(const std::string& path, bool folder) {
     if (!slots[i].state.compare_exchange_strong(expected, kFilling)) continue;
     std::memcpy(slots[i].path, path.c_str(), path.size() + 1);
     slots[i].folder = folder;
+    slots[i].cutBackTo = cutBackTo;
     slots[i].state.store(kInUse);
     slot_ = i;
     return;

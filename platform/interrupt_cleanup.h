@@ -4,10 +4,15 @@
 // says so on standard error and then ends by that same signal. Libraries register paths but never install the
 // handlers: that is the program's choice.
 //
-// The message tells the user what the signal left: before the program's result was put in place (publishResult),
-// that unfinished files were removed and older results left as they were; after it, that the new file is
-// complete.
+// The message tells the user what the signal left: before the program's result was put in place, that
+// unfinished files were removed and older results left as they were; after it, that the new file is complete.
+// Every program learns which it is the same way: it declares its result (declareResult), and the rename that puts
+// a new file there (renameFile, through which every result file of the project passes) marks it in place. A
+// result that grows in place (a title appended to a media file) is cut back to its old size by a signal instead,
+// until the program keeps it (keepAppendedResult).
 
+#include <csignal>
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -16,13 +21,30 @@ namespace platform {
 // ignores SIGXFSZ, so that a write past the file-size limit fails as on a full disk and the run cleans up itself.
 void removeRegisteredPathsOnInterrupt(const char* program);
 
-// Renames the finished result `from` over `to` (as renameFile: 0, or -1 with errno set) with SIGINT, SIGTERM and
-// SIGHUP held back in the calling thread; a handler running meanwhile in another thread waits for the rename. From
-// a successful rename on, a signal's message says that the new file is complete.
-int publishResult(const std::string& from, const std::string& to);
+// Names the file this program makes, as its renames will name it. A program that declares none always says that
+// older results were left as they were.
+void declareResult(const std::string& path);
 
-// A registration that lasts as long as the object. A folder is removed with everything in it. When every slot is
-// taken the path is not registered (the run itself still removes it as usual).
+// One rename as renameFile makes it: when its target is the declared result, SIGINT, SIGTERM and SIGHUP are held
+// back in the calling thread while the object lives (a handler running meanwhile in another thread waits for the
+// rename), and a rename that finished(true) marks the result as in place when the object goes.
+class ResultRename {
+ public:
+  explicit ResultRename(const std::string& to);
+  ~ResultRename();
+  ResultRename(const ResultRename&) = delete;
+  ResultRename& operator=(const ResultRename&) = delete;
+  void finished(bool renamed);
+
+ private:
+  bool isResult_ = false;
+  int stateBefore_ = 0;
+  sigset_t previousMask_{};
+};
+
+// A registration that lasts as long as the object. A folder is removed with everything in it; a file being
+// appended to is cut back to the size it had. When every slot is taken the path is not registered (the run
+// itself still removes it as usual).
 class InterruptCleanup {
  public:
   InterruptCleanup() = default;
@@ -35,11 +57,19 @@ class InterruptCleanup {
 
   // Registers `path` in place of what this object held before.
   void add(const std::string& path, bool folder);
+  // Registers a file that a run appends to: a signal cuts it back to `size` bytes.
+  void addAppended(const std::string& path, int64_t size);
   // The path is no longer removed by a signal (it was renamed into place, or the run removed it).
   void remove();
 
  private:
+  friend void keepAppendedResult(InterruptCleanup& appended);
+  void fill(const std::string& path, bool folder, int64_t cutBackTo);
   int slot_ = -1;
 };
+
+// The declared result, appended to and registered with addAppended, is complete: it is no longer cut back, and
+// from now on a signal's message says that the new file is complete. Both happen with the signals held back.
+void keepAppendedResult(InterruptCleanup& appended);
 
 }  // namespace platform

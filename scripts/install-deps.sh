@@ -9,6 +9,10 @@ packages=(
   clang libclang-rt-14-dev clang-format lld
   # The extra set holds the italic faces: without them italic subtitle text is drawn upright.
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-dejavu-extra
+  # Faces with the metrics of the Windows families the GUI offers (Arial, Times New Roman, Courier New), and a
+  # compact face for Chinese, Japanese and Korean (all Hangul syllables too), so that every script a subtitle may
+  # hold has some face to be drawn from.
+  fonts-liberation2 fonts-wqy-microhei
   libxml2-utils raptor2-utils xz-utils liblzma-dev
   qt6-base-dev qt6-qpa-plugins xvfb x11-utils
 )

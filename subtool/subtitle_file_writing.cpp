@@ -8,6 +8,7 @@
 #include "avi/avi_writer.h"
 #include "muxer/subtitles/quib_packet.h"
 #include "platform/file.h"
+#include "platform/interrupt_cleanup.h"
 #include "platform/replacement_file.h"
 
 #include <algorithm>
@@ -104,7 +105,10 @@ std::vector<uint8_t> buildPacket(const SubtitleEntry& entry, const UnpackedBitma
 void writeSubtitleFile(const TilvexSettings& settings, const TimecodeTable& table) {
   refuseOverwritingInputs(settings, table);
 
-  PendingSubtitleFile file(systemPath(settings.subtitleFile));
+  // The subtitle file is tilvex's result: a signal after it took its name says that it is complete.
+  const std::string target = systemPath(settings.subtitleFile);
+  platform::declareResult(target);
+  PendingSubtitleFile file(target);
   if (!file.created()) {
     // The file layer's line, naming the file as the user gave it, not the name it is built under.
     std::printf("Failed to open file: %s\n", settings.subtitleFile.c_str());

@@ -3,6 +3,7 @@
 #include "decoder/bitstream/stream_headers.h"
 #include "decoder/bitstream/vop_header.h"
 #include "decoder/instance.h"
+#include "decoder/recon/frame_output.h"
 #include "decoder/recon/layer_seams.h"
 #include "decoder/recon/picture_buffers.h"
 
@@ -23,13 +24,6 @@ void pointReader(DecoderInstance& instance, const uint8_t* buffer, uint32_t leng
   bitstream::initBitReader(*instance.reader, buffer, length);
   instance.core->chunk = buffer;
   instance.core->chunkLength = length;
-}
-
-void traceEvent(DecoderInstance& instance, FrameEvent::Kind kind, const PicturePlanes& picture) {
-  if (!instance.trace) return;
-  const DecoderCore& c = *instance.core;
-  instance.trace(instance.traceContext, FrameEvent{kind, c.vopCodingType, c.vopCoded, c.vopSeconds, c.vopTimeIncrement,
-                                                   picture.y, picture.u, picture.v});
 }
 
 void exchangeDeringFlags(DecoderCore& c) { std::swap(c.deringMaps.flagsCurrent, c.deringMaps.flagsPrevious); }
@@ -63,93 +57,6 @@ int holdRestOfChunk(DecoderInstance& instance, int slot) {
   c.holdPending = 1;
   c.vopIndex = -1;
   return 0;
-}
-
-void chooseVopPictures(DecoderInstance& instance) {
-  DecoderCore& c = *instance.core;
-  const int type = c.vopCodingType;
-  const bool isB = type == kCodingB;
-  PicturePlanes* target = isB ? &instance.bPicture : &instance.backwardReference;
-  PicturePlanes* display = target;
-  if (c.mLatch) {
-    display = isB ? &instance.bPicture : &instance.forwardReference;
-    if (type == kCodingI && !c.firstBSeen) display = &instance.backwardReference;
-    if (isB) c.firstBSeen = 1;
-  } else if (c.packedLatch) {
-    display = type == kCodingI ? &instance.backwardReference : isB ? &instance.bPicture : &instance.forwardReference;
-  } else if (isB && !c.firstBSeen) {
-    // The first B-VOP is shown like every later one, and the references are shown late from now on (the
-    // reference before it was shown once already, early, when nothing told of B-VOPs yet).
-    c.firstBSeen = 1;
-    c.delayedOutput = 1;
-  } else if (c.delayedOutput) {
-    display = isB ? &instance.bPicture : &instance.forwardReference;
-  } else if ((type == kCodingP || type == kCodingS) && c.firstBSeen) {
-    c.delayedOutput = 1;
-  }
-  c.targetPicture = target;
-  c.displayPicture = display;
-  c.decodePicture = *target;
-  c.outputPlanes = *display;
-  if (!c.yuvOutputFormat && display != target) {
-    // The picture shown is not the one being decoded: post-process it as a whole after the VOP.
-    c.mbPostProcessHook = nullptr;
-    if (c.savedPicturePostProcessHook || c.savedMbPostProcessHook) c.picturePostProcessHook = postPictureDeferred;
-  }
-  c.afterReset = 0;
-}
-
-// A picture written into the caller's buffer needs the buffer to have the stream's size: the output format's
-// size is all the decoder knows of that buffer, so a stream of another size would write past it (or leave it half
-// written). Such a call is refused before anything is written.
-bool outputPictureRefused(const DecoderInstance& instance, const uint8_t* output, int render) {
-  const DecoderCore& c = *instance.core;
-  if (!render || !output || !instance.buffersExist) return false;
-  if (c.outputFormat == OutputFormatKind::None || c.outputKind < 0) return false;
-  return c.outputWidth != c.width || c.outputHeight != c.height;
-}
-
-// A picture went to the caller's buffer in this call: reported to the trace, and the last decoded reference is no
-// longer held back once it was the one shown.
-void pictureShown(DecoderInstance& instance, const PicturePlanes& picture) {
-  if (picture.y == instance.forwardReference.y) instance.core->referenceHeld = 0;
-  traceEvent(instance, FrameEvent::PictureShown, picture);
-}
-
-// Calls a macroblock hook for every macroblock of a finished picture, in raster order.
-void callHookOverPicture(DecoderInstance& instance, MacroblockHook hook) {
-  DecoderCore& c = *instance.core;
-  c.macroblockHooksInOrder = 1;
-  c.brokenOutputRow = 0;
-  for (int y = 0; y < c.mbHeight; ++y)
-    for (int x = 0; x < c.mbWidth; ++x) hook(instance, x, y);
-  finishMacroblockRows(instance);
-}
-
-// Outputs a picture that is not decoded in this call (drop chunks, not-coded VOPs, held and reordered references)
-// with this call's render flag, which the output hooks follow. 1 when the picture was written, 0 when the call
-// does not render.
-int outputDisplayPicture(DecoderInstance& instance, uint8_t* output, int stride, int render,
-                         const PicturePlanes& display) {
-  DecoderCore& c = *instance.core;
-  c.render = render;
-  if (!render || !instance.buffersExist) return 0;
-  definePicture(instance, display);
-  c.outputPlanes = display;
-  if (!c.yuvOutputFormat && c.mbPostProcessHook) callHookOverPicture(instance, c.mbPostProcessHook);
-  if (c.picturePostProcessHook) c.picturePostProcessHook(instance, output, stride);
-  pictureShown(instance, display);
-  return 1;
-}
-
-// What a VOP that is not coded shows: the last decoded reference; for a not-coded B-VOP the older reference, the
-// one before it in display order.
-const PicturePlanes& notCodedPicture(const DecoderInstance& instance) {
-  const DecoderCore& c = *instance.core;
-  if (c.vopCodingType == kCodingB && c.previousReferenceType != c.previousCodingType) {
-    return instance.backwardReference;
-  }
-  return instance.forwardReference;
 }
 
 // The macroblock loop of one packet of an I-, P-, S- or B-VOP, from the core's position to the VOP's end.
@@ -246,8 +153,15 @@ void defineVopPictures(DecoderInstance& instance, bool macroblockLoops) {
   }
 }
 
-// Decodes the VOP the core's header describes: 0 done; -1 retry the chunk with another time resolution.
-int decodeVop(DecoderInstance& instance, uint8_t* output, int stride, int render) {
+// How the macroblocks of a coded VOP went.
+enum class VopDecoding {
+  Decoded,     // into the target picture, padded when it is a reference
+  PassedOver,  // a B-VOP that is not rendered, or a data-partitioned VOP whose packet header contradicts the VOP
+  ReadAgain,   // too much or too little of the chunk was read: the chunk is read again with another time resolution
+};
+
+// Decodes the macroblocks of the VOP the core's header describes into the target picture.
+VopDecoding decodeVop(DecoderInstance& instance, int render) {
   DecoderCore& c = *instance.core;
   BitReader& r = *instance.reader;
   setPosition(c, 0);
@@ -256,9 +170,8 @@ int decodeVop(DecoderInstance& instance, uint8_t* output, int stride, int render
   c.packetError = 0;
   c.packetBoundary = 0;
   c.render = render;
-  chooseVopPictures(instance);
   const int type = c.vopCodingType;
-  if (type == kCodingB && !render) return 0;
+  if (type == kCodingB && !render) return VopDecoding::PassedOver;
   const bool partitioned = c.vol.dataPartitioned && type != kCodingB;
   defineVopPictures(instance, !c.shortVideoHeader && !partitioned);
   if (type == kCodingB) prepareBVop(instance);
@@ -279,7 +192,7 @@ int decodeVop(DecoderInstance& instance, uint8_t* output, int stride, int render
     if (partitioned) {
       if (decodePartitioned(instance)) {
         c.macroblockHooksInOrder = 0;
-        return 0;
+        return VopDecoding::PassedOver;
       }
     } else {
       int (*decodeMacroblock)(DecoderInstance&) = type == kCodingI   ? decodeMacroblocksI
@@ -312,21 +225,50 @@ int decodeVop(DecoderInstance& instance, uint8_t* output, int stride, int render
   const int64_t left = bitstream::bitsLeft(r);
   if (left > 32 || left < 0) {
     if (c.timeResolutionGuess >= 0 || c.timeResolutionGuess == -1) {
-      if (bitstream::nextTimeResolutionGuess(c)) return -1;
+      if (bitstream::nextTimeResolutionGuess(c)) return VopDecoding::ReadAgain;
     }
   }
-  traceEvent(instance, FrameEvent::VopDecoded, *c.targetPicture);
-  if (render) {
-    if (c.picturePostProcessHook) c.picturePostProcessHook(instance, output, stride);
-    pictureShown(instance, c.outputPlanes);
+  return VopDecoding::Decoded;
+}
+
+// The references a VOP predicts from, in decoding order: the latest reference VOP of the stream for P-, S- and
+// B-VOPs, and the one before it for B-VOPs too. A VOP whose reference was never decoded (refused, or none yet) is
+// refused as that reference was: its picture could only be made of pictures that do not belong to it.
+int missingReference(const DecoderCore& c) {
+  const int type = c.vopCodingType;
+  const int needed = type == kCodingI ? 0 : type == kCodingB ? 2 : 1;
+  for (int k = 0; k < needed; ++k) {
+    const ReferenceState& reference = c.references[k];
+    if (!reference.decoded) return reference.refusedWith != 0 ? reference.refusedWith : DEC_BAD_FORMAT;
   }
-  if (type != kCodingB) {
-    // A reference shown at once is not held back; one shown later (reordered output, or not rendered now) is.
-    c.referenceHeld = render && c.displayPicture == c.targetPicture ? 0 : 1;
-    std::swap(instance.forwardReference, instance.backwardReference);
-  }
-  c.timeResolutionGuess = -2;
   return 0;
+}
+
+// The result that refuses the VOP whose header the core holds, or 0 when it can be decoded.
+int vopRefusal(const DecoderCore& c) {
+  // Data partitioning of interlaced VOPs leaves the field syntax undefined: such VOPs are refused, not guessed.
+  if (c.vopCoded && c.vol.dataPartitioned && c.vol.interlaced && c.vopCodingType != kCodingB) return DEC_BAD_FORMAT;
+  return missingReference(c);
+}
+
+// A coded I-, P- or S-VOP became the latest reference: decoded, or refused with `refusal`.
+void referenceVop(DecoderCore& c, int refusal) {
+  c.references[1] = c.references[0];
+  c.references[0] = {refusal == 0 ? 1 : 0, refusal};
+}
+
+// A VOP that is refused delivers nothing; when it is a coded reference, the VOPs that predict from it are refused
+// with the same result.
+void vopRefused(DecoderCore& c, int refusal) {
+  if (c.vopCoded && c.vopCodingType != kCodingB) referenceVop(c, refusal);
+}
+
+// New picture buffers hold no decoded picture: the stream's references are gone with the old ones.
+int providePictureBuffers(DecoderInstance& instance, int width, int height) {
+  const bool fresh = !instance.buffersExist || instance.bufferWidth != width || instance.bufferHeight != height;
+  const int result = ensurePictureBuffers(instance, width, height);
+  if (result == DEC_OK && fresh) instance.core->references[0] = instance.core->references[1] = {};
+  return result;
 }
 
 // Paints the coding type into the top-left 32 x 8 pixels of a three-bytes-per-pixel output.
@@ -371,43 +313,22 @@ bool findNextVop(DecoderInstance& instance, bool firstStepOnly) {
   return false;
 }
 
-}  // namespace
+// What a decode call asks, as its arguments give it.
+struct FrameCall {
+  uint8_t* output;
+  int stride;
+  int render;
+  FrameRequest request;
+};
 
-void postPictureDeferred(DecoderInstance& instance, uint8_t* dest, int destStride) {
-  DecoderCore& c = *instance.core;
-  if (c.savedMbPostProcessHook) callHookOverPicture(instance, c.savedMbPostProcessHook);
-  if (c.savedPicturePostProcessHook) c.savedPicturePostProcessHook(instance, dest, destStride);
-}
+// A result of the chunk's decoding that is no call's: the chunk is read again from its start.
+constexpr int kReadChunkAgain = -1;
 
-int decodeFrameMpeg4(DecoderInstance& instance, const uint8_t* bitstream, uint32_t length, uint8_t* output, int stride,
-                     int render, FrameRequest request, int skipFlag) {
+// The stream headers at the start of a chunk (visual object sequence, visual object, user data, VOL, short video
+// header, GOV), with the picture buffers made for the size they give. 0 to go on, else the call's result.
+int parseChunkHeaders(DecoderInstance& instance, bool headersOnly) {
   DecoderCore& c = *instance.core;
   BitReader& r = *instance.reader;
-  const bool headersOnly = request == FrameRequest::HeadersOnly;
-  if (stride == 0) stride = c.width;
-  c.chunkLength = length;
-  if (skipFlag == 1) {
-    c.skipUntilIntra = 1;
-    return DEC_OK;
-  }
-  c.outputPicture = output;
-  c.outputStride = stride;
-  c.unsupportedTools = 0;
-  c.sameOutput = c.renderTarget == output ? 1 : 0;
-  c.renderTarget = render ? output : nullptr;
-  if (c.yuvOutputFormat && c.mode == 0 && c.sameOutput && !c.delayedOutput) c.yuvOutputFormat = 0;
-
-restart:
-  pointReader(instance, bitstream, length);
-  if (length <= 2 && bitstream[0] == 0x7F) {
-    // A drop chunk: the last decoded reference again, which is the picture held back when one is.
-    if (outputPictureRefused(instance, output, render)) return DEC_BAD_FORMAT;
-    outputDisplayPicture(instance, output, stride, render, instance.forwardReference);
-    return DEC_OK;
-  }
-  advanceLogoFade(instance);
-  c.packedChunk = 0;
-
   bitstream::parseVisualObjectSequence(r, c, headersOnly);
   if (bitstream::parseVisualObject(r, c)) bitstream::byteAlign(r);
   bitstream::parseUserDataBlocks(r, c, headersOnly);
@@ -431,7 +352,7 @@ restart:
   pictureSizeForChunk(c, &width, &height);
   if (!instance.buffersExist ||
       (c.headerStatus == 0 && (instance.bufferWidth != width || instance.bufferHeight != height))) {
-    const int result = ensurePictureBuffers(instance, width, height);
+    const int result = providePictureBuffers(instance, width, height);
     if (result != DEC_OK) return result;
   }
 
@@ -439,7 +360,7 @@ restart:
   if (shortHeader > 0) return shortHeader;
   if (c.shortVideoHeader) {
     // A short header carries its own picture size: the buffers follow it.
-    const int result = ensurePictureBuffers(instance, c.vol.width, c.vol.height);
+    const int result = providePictureBuffers(instance, c.vol.width, c.vol.height);
     if (result != DEC_OK) return result;
   }
   if ((c.lastVopType == kCodingB || c.lastVopType == kCodingS || c.vol.shape != 0) &&
@@ -448,9 +369,72 @@ restart:
     while (bitstream::bitsLeft(r) >= 24 && !bitstream::startCodePrefixAfter(r, 0)) bitstream::skipBits(r, 8);
   }
   bitstream::parseGovHeader(r, c);
-  if (headersOnly) return DEC_OK;
-  if (request == FrameRequest::Full && outputPictureRefused(instance, output, render)) return DEC_BAD_FORMAT;
+  return DEC_OK;
+}
 
+// Decodes a coded VOP that is not refused and shows what the call shows for it. 0, or kReadChunkAgain.
+int decodeCodedVop(DecoderInstance& instance, const FrameCall& call, const VopShowing& showing) {
+  DecoderCore& c = *instance.core;
+  enterVopPictures(instance, showing);
+  const VopDecoding decoding = decodeVop(instance, showing.render);
+  if (decoding == VopDecoding::ReadAgain) {
+    exchangeDeringFlags(c);
+    traceFrameEvent(instance, FrameEvent::ChunkRestart, PicturePlanes{});
+    return kReadChunkAgain;
+  }
+  if (decoding == VopDecoding::PassedOver) return DEC_OK;
+  traceFrameEvent(instance, FrameEvent::VopDecoded, *c.targetPicture);
+  showDecodedVop(instance, call.output, call.stride, showing.render);
+  if (c.vopCodingType != kCodingB) {
+    std::swap(instance.forwardReference, instance.backwardReference);
+    referenceVop(c, 0);
+  }
+  c.timeResolutionGuess = -2;
+  return DEC_OK;
+}
+
+// A VOP that is not refused: what the call shows around it, and the VOP decoded when it is coded; it counts as a
+// picture. 0, or kReadChunkAgain. forwardAtChunkEnd: the forward reference is shown at the end of the chunk,
+// unless another VOP follows in it.
+int handleVop(DecoderInstance& instance, const FrameCall& call, bool* forwardAtChunkEnd) {
+  DecoderCore& c = *instance.core;
+  const VopShowing showing = chooseVopShowing(instance, call.render);
+  if (showing.forwardFirst) {
+    showEarlierPicture(instance, call.output, call.stride, call.render, instance.forwardReference);
+  }
+  if (c.vopCoded) {
+    if (decodeCodedVop(instance, call, showing) == kReadChunkAgain) return kReadChunkAgain;
+  } else {
+    showEarlierPicture(instance, call.output, call.stride, showing.render, *showing.display);
+  }
+  *forwardAtChunkEnd = showing.forwardAtChunkEnd;
+  c.lastVopType = c.vopCodingType;
+  if (c.markPictures) markOutputPicture(c, call.output, call.stride);
+  exchangeDeringFlags(c);
+  ++c.pictureCounter;
+  return DEC_OK;
+}
+
+// At the end of a call that began with a VOP held from the call before: the rest of this call's chunk, held in
+// slot 1, is kept for the next call (in slot 0) when it is a B-VOP, and let go otherwise.
+void passHeldVopOn(DecoderInstance& instance) {
+  DecoderCore& c = *instance.core;
+  pointReader(instance, c.hold[1].buffer, c.hold[1].length);
+  if (bitstream::parseVopHeader(*instance.reader, c) != 0 || c.vopCodingType != kCodingB) {
+    c.holdPending = 0;
+    return;
+  }
+  pointReader(instance, c.hold[1].buffer, c.hold[1].length);
+  holdRestOfChunk(instance, 0);
+}
+
+// The VOP loop over a chunk whose stream headers were parsed: every VOP of the chunk (a packed chunk holds two), and
+// the VOPs held from the call before. A refused VOP delivers nothing and the loop goes on past it. The call's
+// result: 0, the result of the first VOP refused, or kReadChunkAgain.
+int decodeChunkVops(DecoderInstance& instance, const FrameCall& call) {
+  DecoderCore& c = *instance.core;
+  BitReader& r = *instance.reader;
+  int result = DEC_OK;
   c.vopIndex = -1;
   for (;;) {
     ++c.vopIndex;
@@ -463,81 +447,103 @@ restart:
         pointReader(instance, c.hold[0].buffer, c.hold[0].length);
       }
     }
+    int refusal = 0;
     if (!c.shortVideoHeader) {
       if (c.vopIndex == 1 && c.mode != 0) {
         holdRestOfChunk(instance, 0);
-        return DEC_OK;
+        return result;
       }
       const int header = bitstream::parseVopHeader(r, c);
       if (header != 0) {
         if (bitstream::retryTimeResolution(bitstream::bitsLeft(r), c)) {
-          traceEvent(instance, FrameEvent::ChunkRestart, PicturePlanes{});
-          goto restart;
+          traceFrameEvent(instance, FrameEvent::ChunkRestart, PicturePlanes{});
+          return kReadChunkAgain;
         }
-        return header < 0 ? DEC_BAD_FORMAT : header;
+        // A header cut short or not found ends the call; one whose VOP the decoder cannot take refuses that VOP.
+        if (header < 0 || call.request != FrameRequest::Full) return header < 0 ? DEC_BAD_FORMAT : header;
+        refusal = header;
       }
     }
-    traceEvent(instance, FrameEvent::VopParsed, PicturePlanes{});
-    if (request == FrameRequest::VopHeaderOnly) return DEC_OK;
+    if (refusal == 0) {
+      traceFrameEvent(instance, FrameEvent::VopParsed, PicturePlanes{});
+      if (call.request == FrameRequest::VopHeaderOnly) return DEC_OK;
+      if (c.vopCodingType == kCodingI) {
+        c.packedLatch = c.packedBitstream;
+        c.mLatch = c.mFlag;
+      }
+      selectVopFunctions(instance);
+      selectPostProcessing(instance);
+      if (c.skipUntilIntra) {
+        if (c.shortVideoHeader && !c.lastShortHeaderIntra) return result;
+        c.skipUntilIntra = 0;
+      }
+      refusal = vopRefusal(c);
+    }
     const int type = c.vopCodingType;
-    if (type == kCodingI) {
-      c.packedLatch = c.packedBitstream;
-      c.mLatch = c.mFlag;
+    bool forwardAtChunkEnd = false;
+    if (refusal != 0) {
+      vopRefused(c, refusal);
+      if (result == DEC_OK) result = refusal;
+    } else if (handleVop(instance, call, &forwardAtChunkEnd) == kReadChunkAgain) {
+      return kReadChunkAgain;
     }
-    selectVopFunctions(instance);
-    selectPostProcessing(instance);
 
-    int renderThis = render;
-    const bool packed = c.encoderVersion >= 500 && c.packedLatch;
-    const bool predicted = type == kCodingP || type == kCodingS;
-    // Packed chunks in mode 0: a coded P- or S-VOP is shown after the B-VOP that follows it in the chunk (by the
-    // placeholder chunk behind that), or at the end of the chunk when none does. An I-VOP is shown at once.
-    if (packed && c.vopCoded && predicted && c.mode == 0) renderThis = 0;
-    if (packed && c.mode != 0 && !c.afterReset && type != kCodingB && c.pictureCounter > 0) {
-      outputDisplayPicture(instance, output, stride, render, instance.forwardReference);
-      renderThis = 0;
-    }
-    if (c.skipUntilIntra) {
-      if (c.shortVideoHeader && !c.lastShortHeaderIntra) return DEC_OK;
-      c.skipUntilIntra = 0;
-    }
-    // Data partitioning of interlaced VOPs leaves the field syntax undefined: such VOPs are refused, not guessed.
-    if (c.vopCoded && c.vol.dataPartitioned && c.vol.interlaced && type != kCodingB) return DEC_BAD_FORMAT;
-    if (c.vopCoded) {
-      if (decodeVop(instance, output, stride, renderThis) < 0) {
-        exchangeDeringFlags(c);
-        traceEvent(instance, FrameEvent::ChunkRestart, PicturePlanes{});
-        goto restart;
-      }
-    } else {
-      outputDisplayPicture(instance, output, stride, renderThis, notCodedPicture(instance));
-    }
-    c.lastVopType = type;
-    if (c.markPictures) markOutputPicture(c, output, stride);
-    exchangeDeringFlags(c);
-    ++c.pictureCounter;
-
-    if (packed) {
+    if (c.encoderVersion >= 500 && c.packedLatch) {
       const bool firstStepOnly = type == kCodingI || int64_t(c.chunkLength) > int64_t(c.width) * c.height;
       if (findNextVop(instance, firstStepOnly)) {
         c.packedChunk = 1;
         continue;
       }
-      if (c.vopCoded && predicted && c.mode == 0) {
-        outputDisplayPicture(instance, output, stride, render, instance.forwardReference);
+      if (forwardAtChunkEnd) {
+        showEarlierPicture(instance, call.output, call.stride, call.render, instance.forwardReference);
       }
     }
-    if (c.holdPending) {
-      pointReader(instance, c.hold[1].buffer, c.hold[1].length);
-      if (bitstream::parseVopHeader(r, c) != 0 || c.vopCodingType != kCodingB) {
-        c.holdPending = 0;
-        return DEC_OK;
-      }
-      pointReader(instance, c.hold[1].buffer, c.hold[1].length);
-      holdRestOfChunk(instance, 0);
-      return DEC_OK;
-    }
+    if (c.holdPending) passHeldVopOn(instance);
+    return result;
+  }
+}
+
+// One reading of the chunk: 0, a refusal, or kReadChunkAgain.
+int decodeChunk(DecoderInstance& instance, const uint8_t* bitstream, uint32_t length, const FrameCall& call) {
+  DecoderCore& c = *instance.core;
+  pointReader(instance, bitstream, length);
+  if (length <= 2 && bitstream[0] == 0x7F) {
+    if (outputPictureRefused(instance, call.output, call.render)) return DEC_BAD_FORMAT;
+    showDropChunk(instance, call.output, call.stride, call.render);
     return DEC_OK;
+  }
+  advanceLogoFade(instance);
+  c.packedChunk = 0;
+  const int headers = parseChunkHeaders(instance, call.request == FrameRequest::HeadersOnly);
+  if (headers != DEC_OK) return headers;
+  if (call.request == FrameRequest::HeadersOnly) return DEC_OK;
+  if (call.request == FrameRequest::Full && outputPictureRefused(instance, call.output, call.render)) {
+    return DEC_BAD_FORMAT;
+  }
+  return decodeChunkVops(instance, call);
+}
+
+}  // namespace
+
+int decodeFrameMpeg4(DecoderInstance& instance, const uint8_t* bitstream, uint32_t length, uint8_t* output, int stride,
+                     int render, FrameRequest request, int skipFlag) {
+  DecoderCore& c = *instance.core;
+  if (stride == 0) stride = c.width;
+  c.chunkLength = length;
+  if (skipFlag == 1) {
+    c.skipUntilIntra = 1;
+    return DEC_OK;
+  }
+  c.outputPicture = output;
+  c.outputStride = stride;
+  c.unsupportedTools = 0;
+  c.sameOutput = c.renderTarget == output ? 1 : 0;
+  c.renderTarget = render ? output : nullptr;
+  if (c.yuvOutputFormat && c.mode == 0 && c.sameOutput && !c.delayedOutput) c.yuvOutputFormat = 0;
+  const FrameCall call{output, stride, render, request};
+  for (;;) {
+    const int result = decodeChunk(instance, bitstream, length, call);
+    if (result != kReadChunkAgain) return result;
   }
 }
 
@@ -549,7 +555,7 @@ int decodeFrame311(DecoderInstance& instance, const uint8_t* bitstream, uint32_t
   c.outputStride = stride;
   pointReader(instance, bitstream, length);
   if (!instance.buffersExist) {
-    const int result = ensurePictureBuffers(instance, c.width, c.height);
+    const int result = providePictureBuffers(instance, c.width, c.height);
     if (result != DEC_OK) return result;
   }
   if (outputPictureRefused(instance, output, render)) return DEC_BAD_FORMAT;
@@ -563,18 +569,11 @@ int decodeFrame311(DecoderInstance& instance, const uint8_t* bitstream, uint32_t
   selectPostProcessing(instance);
   advanceLogoFade(instance);
   decodePicture311(instance);
-  // Every picture is output as it is decoded (after the exchange it is the forward reference); one decoded without
-  // rendering is held back until a call shows it.
-  traceEvent(instance, FrameEvent::VopDecoded, instance.forwardReference);
-  c.referenceHeld = 1;
-  if (render) pictureShown(instance, instance.forwardReference);
+  traceFrameEvent(instance, FrameEvent::VopDecoded, instance.forwardReference);
+  showDecoded311(instance, render);
   exchangeDeringFlags(c);
   ++c.pictureCounter;
   return DEC_OK;
-}
-
-bool holdsPictureBack(const DecoderInstance& instance) {
-  return instance.buffersExist && instance.core->referenceHeld != 0;
 }
 
 void resetFrameState(DecoderInstance& instance) {

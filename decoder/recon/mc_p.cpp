@@ -145,10 +145,13 @@ McOperations selectMcOperations(const McSettings& s) {
 }
 
 Vector chromaFieldVector(Vector lumaField, int quarterSample) {
-  auto derive = [&](int v) {
-    return static_cast<std::int16_t>(quarterSample ? chromaFromQuarterSample(v) : chromaFromHalfSample(v));
-  };
-  return {derive(lumaField.x), derive(halve(lumaField.y))};
+  const int fieldY = halve(lumaField.y);
+  if (!quarterSample) {
+    return {static_cast<std::int16_t>(chromaFromHalfSample(lumaField.x)),
+            static_cast<std::int16_t>(chromaFromHalfSample(fieldY))};
+  }
+  return {static_cast<std::int16_t>(chromaFromQuarterSample(lumaField.x)),
+          static_cast<std::int16_t>(chromaFromHalfSample(halve(fieldY)))};
 }
 
 void predictFieldLuma(const McSettings& s, const McOperations& ops, const std::uint8_t* ref, int refStride,

@@ -212,7 +212,10 @@ inline int chromaFromQuarterSample(int v) { return chromaFromHalfSample(v / 2); 
 // Field prediction: the chroma vector of one field comes from that field's own luma vector, with the one-vector
 // rule applied to the vertical component in field rows. Luma field vectors keep their vertical component in frame
 // rows (twice the field value), so it is halved first: rounding the doubled value instead would always be exact
-// and a following halving would drop the half-sample position that the odd field values must keep.
+// and a following halving would drop the half-sample position that the odd field values must keep. A
+// quarter-sample vertical field component is then halved once more to half samples by an arithmetic shift (-1
+// gives -1), not toward zero as the horizontal component and frame vectors are: the chroma of field-predicted
+// macroblocks of interlaced quarter-sample streams is made so, in P- and B-VOPs alike.
 Vector chromaFieldVector(Vector lumaField, int quarterSample);
 // Four vectors: from the sum s of the four (quarter-sample components first halved toward
 // zero), rounded with the table of sixteenths.

@@ -243,7 +243,8 @@ int ensurePictureBuffers(DecoderInstance& instance, int width, int height) {
   }
   c.width = width;
   c.height = height;
-  return setupPictureBuffers(instance);
+  // A size for which the allocator refuses the buffers is a size the decoder cannot take.
+  return setupPictureBuffers(instance) == DEC_OK ? DEC_OK : DEC_BAD_FORMAT;
 }
 
 namespace {

@@ -28,7 +28,8 @@ int setupPictureBuffers(DecoderInstance& instance);
 int releasePictureBuffers(DecoderInstance& instance);
 
 // Makes sure buffers exist for a picture of width x height: creates them when absent, re-creates them when they
-// were made for another size. 0 ready; 1 out of memory; 2 a side outside 0..2048.
+// were made for another size. 0 ready; 2 a side outside 0..2048 (checked before anything is allocated), or a size
+// for which the allocator refuses the buffers (nothing is left allocated then, and no buffers exist).
 int ensurePictureBuffers(DecoderInstance& instance, int width, int height);
 
 // Deringing maps for a picture of W x H, from the C heap (zeroed). false when memory is short (nothing kept).

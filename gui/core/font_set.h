@@ -1,8 +1,9 @@
 #pragma once
 // The faces of one font family at one size, in the four combinations of bold and italic, found through the
 // system's font configuration (a substitute family when the named one is not installed). Sizes are in points at
-// 96 pixels an inch, the way the preview has always measured them. Underline and strike-out are lines drawn with
-// the text, not faces of their own.
+// 96 pixels an inch, the way the preview has always measured them. Characters a face lacks come from the faces the
+// rasteriser stands in for it, measured as they are drawn. Underline and strike-out are lines drawn with the
+// text, not faces of their own.
 
 #include "gui/core/subtitle_layout.h"
 #include "platform/text_raster/indexed_picture.h"

@@ -113,6 +113,7 @@ std::optional<std::string> listLineFault(const std::string& line, std::string_vi
 }
 
 ExportResult exportSubtitles(const ExportRequest& request, SubtitleRenderer& renderer, const ExportProgress& progress) {
+  if (request.rows.empty()) throw GuiError("There is no subtitle to export: the table is empty.");
   if (request.folder.empty()) throw GuiError("Bitmaps destination folder is empty.");
   if (!platform::isDirectory(request.folder))
     throw GuiError("Bitmaps destination folder \"" + request.folder + "\" does not exist.");

@@ -35,8 +35,8 @@ struct ExportResult {
 // Called before each row with its index and the number of rows.
 using ExportProgress = std::function<void(size_t row, size_t rows)>;
 
-// Throws GuiError (with the folder left as it was) when the folder is unset or missing, a row cannot be rendered or
-// placed, or a file cannot be written.
+// Throws GuiError (with the folder left as it was) when there are no rows, the folder is unset or missing, a row
+// cannot be rendered or placed, or a file cannot be written.
 ExportResult exportSubtitles(const ExportRequest& request, SubtitleRenderer& renderer,
                              const ExportProgress& progress = {});
 

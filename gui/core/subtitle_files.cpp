@@ -106,6 +106,21 @@ void noteLongest(SubtitleFile& file, int32_t number, size_t length, size_t& long
   }
 }
 
+// A line of the file as a message quotes it: its start, with control characters made visible, so that a binary
+// file's "line" of a megabyte never floods a message box.
+std::string quotedLine(std::u16string_view line) {
+  constexpr size_t kQuotedLength = 60;
+  std::u16string shown(line.substr(0, kQuotedLength));
+  if (!shown.empty() && shown.back() >= 0xD800 && shown.back() <= 0xDBFF) shown.pop_back();
+  for (char16_t& c : shown)
+    if ((c < 0x20 && c != u'\t') || (c >= 0x7F && c < 0xA0)) c = u'\uFFFD';
+  std::string quoted = "'";
+  quoted += narrow(shown);
+  if (line.size() > kQuotedLength) quoted += "...";
+  quoted += "'";
+  return quoted;
+}
+
 std::string lineError(size_t index, const std::string& what) {
   return "Line " + std::to_string(index + 1) + ": " + what;
 }
@@ -155,10 +170,8 @@ SubtitleFile parseSrt(std::u16string_view text) {
     const size_t timeLine = i++;
     const std::optional<std::pair<std::string, std::string>> times = srtTimes(lines[timeLine]);
     if (!times) {
-      // Built by appending: GCC 12 warns falsely (-Wrestrict) on a short literal added to a temporary string.
-      std::string message = "'";
-      message += narrow(lines[timeLine]);
-      message += "' is not a valid time line";
+      std::string message = quotedLine(lines[timeLine]);
+      message += " is not a valid time line";
       file.error = lineError(timeLine, message);
       break;
     }
@@ -218,7 +231,9 @@ SubtitleFile readSubtitleFile(const std::string& path, int32_t charsetIndex) {
   if (extension != ".srt" && extension != ".ssa")
     throw GuiError("\"" + fileNameOf(path) + "\" is neither an SRT (.srt) nor an SSA (.ssa) subtitle file");
   const std::u16string text = decodeSubtitleText(readWholeFile(path), charsetIndex);
-  return extension == ".srt" ? parseSrt(text) : parseSsa(text);
+  SubtitleFile file = extension == ".srt" ? parseSrt(text) : parseSsa(text);
+  if (file.rows.empty() && !file.error) file.error = "no subtitle found in " + path;
+  return file;
 }
 
 std::string formatSrt(const std::vector<SubtitleRow>& rows) {

@@ -23,7 +23,8 @@ struct SubtitleRow {
 struct SubtitleFile {
   std::vector<SubtitleRow> rows;
   int32_t longestRow = 0;  // number of the row with the longest text line (0 when there are no rows)
-  // Set when the file could not be read to its end: the rows read before the fault are kept.
+  // Set when the file could not be read to its end ("Line N: ..." naming the line that stopped the reading; the
+  // rows read before it are kept), or, from readSubtitleFile, when it gave no subtitle at all.
   std::optional<std::string> error;
 };
 
@@ -35,7 +36,8 @@ SubtitleFile parseSrt(std::u16string_view text);
 SubtitleFile parseSsa(std::u16string_view text);
 
 // Reads a ".srt" or ".ssa" file (extension ignoring case). Files without a Unicode marking that are not UTF-8 are
-// decoded with the code page of the charset list's entry `charsetIndex`. Throws GuiError when the file cannot be
+// decoded with the code page of the charset list's entry `charsetIndex`. A file that gives no subtitle (empty,
+// binary, of another kind) has the error "no subtitle found in <path>". Throws GuiError when the file cannot be
 // read or its extension is neither.
 SubtitleFile readSubtitleFile(const std::string& path, int32_t charsetIndex);
 

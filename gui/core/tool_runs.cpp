@@ -24,7 +24,46 @@ std::string quoted(const std::string& text) {
   return out + "\"";
 }
 
+// Of each line of a program's output, a message shows at most so many bytes.
+constexpr size_t kExcerptLineLength = 200;
+
 }  // namespace
+
+std::string endedText(const ProgramRun& run, int exitCode) {
+  const std::string program = run.arguments.empty() ? std::string("The program") : fileNameOf(run.arguments[0]);
+  return program + " ended with exit code " + std::to_string(exitCode) + ".";
+}
+
+std::string outputExcerpt(std::string_view output, bool cut, size_t lines) {
+  std::vector<std::string_view> all;
+  for (size_t start = 0; start < output.size();) {
+    size_t end = output.find('\n', start);
+    if (end == std::string_view::npos) end = output.size();
+    std::string_view line = output.substr(start, end - start);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
+    all.push_back(line);
+    start = end + 1;
+  }
+  while (!all.empty() && all.back().empty()) all.pop_back();
+  if (all.empty()) return {};
+  const size_t first = all.size() > lines ? all.size() - lines : 0;
+  // A cut output's first line may have lost its start as well.
+  std::string text = first > 0 || cut ? "...\n" : "";
+  for (size_t i = first; i < all.size(); ++i) {
+    std::string_view line = all[i];
+    if (line.size() > kExcerptLineLength) {
+      size_t length = kExcerptLineLength;
+      // Never half a UTF-8 sequence.
+      while (length > 0 && (static_cast<uint8_t>(line[length]) & 0xC0) == 0x80) --length;
+      text += line.substr(0, length);
+      text += "...";
+    } else {
+      text += line;
+    }
+    if (i + 1 < all.size()) text += '\n';
+  }
+  return text;
+}
 
 std::string quibFileOf(const std::string& quibDir, const std::string& timecodeName) {
   return joinPath(quibDir, withExtension(fileNameOf(timecodeName), ".quib"));
@@ -70,16 +109,18 @@ std::vector<std::string> bitmapsListedIn(const std::string& timecodePath) {
   return bitmaps;
 }
 
-TilvexOutcome finishTilvexRun(int exitCode, const std::string& quibFile, const std::string& timecodePath,
+TilvexOutcome finishTilvexRun(const ProgramResult& result, const std::string& quibFile, const std::string& timecodePath,
                               const std::vector<std::string>& bitmaps, bool deleteFiles) {
   TilvexOutcome outcome;
-  if (exitCode != 0) {
-    outcome.message = "tilvex ended with exit code " + std::to_string(exitCode) + " on \"" + timecodePath +
+  if (result.exitCode != 0) {
+    outcome.message = "tilvex ended with exit code " + std::to_string(result.exitCode) + " on \"" + timecodePath +
                       "\" (see tilvez.log); the bitmaps were kept.";
-    return outcome;
-  }
-  if (!platform::isRegularOrDeviceFile(quibFile)) {
+  } else if (!platform::isRegularOrDeviceFile(quibFile)) {
     outcome.message = "tilvex did not write \"" + quibFile + "\"; the bitmaps were kept.";
+  }
+  if (!outcome.message.empty()) {
+    const std::string printed = outputExcerpt(result.output, result.outputCut);
+    if (!printed.empty()) outcome.message += "\n\n" + printed;
     return outcome;
   }
   outcome.succeeded = true;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rendsy::core {
@@ -14,6 +15,23 @@ struct ProgramRun {
   std::vector<std::string> arguments;  // arguments[0] is the program's full path
   std::string workingFolder;
 };
+
+// How a program run ended: its exit code (128 + the signal number when a signal ended it) and what it printed on
+// its standard output and error, as one stream in the order it wrote them (the last 64 KiB of it).
+struct ProgramResult {
+  int exitCode = -1;
+  std::string output;
+  bool outputCut = false;  // earlier output was dropped
+};
+
+// "<program> ended with exit code <code>." with the program's file name.
+std::string endedText(const ProgramRun& run, int exitCode);
+
+// The end of a program's output for a message box, where a program gives its reason: its last `lines` lines
+// (each cut to a length a box can show), an ellipsis line first when there was more; empty when it printed
+// nothing but blanks.
+inline constexpr size_t kExcerptLines = 10;
+std::string outputExcerpt(std::string_view output, bool cut, size_t lines = kExcerptLines);
 
 // tilvex "<quibDir>/<name>" "<quibDir>/<name with .quib>" "<quibDir>/", run in quibDir, where it writes its log
 // and finds the bitmaps.
@@ -26,13 +44,14 @@ std::string quibFileOf(const std::string& quibDir, const std::string& timecodeNa
 std::vector<std::string> bitmapsListedIn(const std::string& timecodePath);
 
 // After a run: when deletion was asked for, the bitmaps and the timecode file are removed, but only when the tool
-// ended with 0 and its subtitle file exists. The message says what went wrong, empty on success.
+// ended with 0 and its subtitle file exists. The message says what went wrong, with the end of what the tool
+// printed (where it gives its reason); empty on success.
 struct TilvexOutcome {
   bool succeeded = false;
   bool filesDeleted = false;
   std::string message;
 };
-TilvexOutcome finishTilvexRun(int exitCode, const std::string& quibFile, const std::string& timecodePath,
+TilvexOutcome finishTilvexRun(const ProgramResult& result, const std::string& quibFile, const std::string& timecodePath,
                               const std::vector<std::string>& bitmaps, bool deleteFiles);
 
 inline constexpr size_t kMuxSlots = 8;

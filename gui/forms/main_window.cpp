@@ -588,37 +588,46 @@ void MainWindow::pumpEvents() {
   QCoreApplication::processEvents();
 }
 
-bool MainWindow::openSubtitle(const QString& path) {
-  loaded_ = false;
-  model_.setRows({});
+MainWindow::Opened MainWindow::openSubtitle(const QString& path) {
+  core::SubtitleFile file;
   try {
-    core::SubtitleFile file = core::readSubtitleFile(toUtf8(path), cbCharset_->currentIndex());
-    const int32_t longest = file.longestRow;
-    model_.setRows(std::move(file.rows));
-    lastOpened_ = path;
-    if (file.error) {
-      context_.dialogs->error(this, tr("%1\n%2").arg(path, fromUtf8(*file.error)));
-      return false;
-    }
-    loaded_ = true;
-    SubTitleTable_->setFocus();
-    if (longest > 0) selectRow(model_.rowOfNumber(longest));
-    return true;
+    file = core::readSubtitleFile(toUtf8(path), cbCharset_->currentIndex());
   } catch (const core::GuiError& error) {
     context_.dialogs->error(this, fromUtf8(error.what()));
-    return false;
+    return Opened::None;
   }
+  // From here on the window is the new file's, whatever it gave: no text of the previous file stays in view.
+  const int32_t longest = file.longestRow;
+  const size_t read = file.rows.size();
+  model_.setRows(std::move(file.rows));
+  lastOpened_ = path;
+  loaded_ = true;
+  syncing_ = true;
+  EditSub_->clear();
+  syncing_ = false;
+  clearPreview();
+  SubTitleTable_->setFocus();
+  if (longest > 0) selectRow(model_.rowOfNumber(longest));
+  if (!file.error) return Opened::Whole;
+  QString message = fromUtf8(*file.error);
+  if (!message.contains(path)) message = path + '\n' + message;
+  if (read == 1) message += tr("\nThe subtitle before it is shown.");
+  if (read > 1) message += tr("\nThe %1 subtitles before it are shown.").arg(read);
+  context_.dialogs->error(this, message);
+  return Opened::Partly;
 }
 
 void MainWindow::openClicked() {
   const QString filter = tr("Supported Files (*.srt *.ssa);;SubRip Files (*.srt);;Sub Station Alfa (*.ssa)");
+  const auto editingCaption = [](const QString& path) {
+    return tr("%1 (Editing File: %2)").arg(QString::fromLatin1(kCaption), fromUtf8(core::fileNameOf(toUtf8(path))));
+  };
   if (!chkBatchMode_->isChecked()) {
     const QString path = context_.dialogs->openFile(this, tr("Select subtitle file..."), filter);
     if (path.isEmpty()) return;
-    if (!openSubtitle(path)) return;
+    if (openSubtitle(path) == Opened::None) return;
     deBMPFolder_->setText(fromUtf8(core::folderOf(toUtf8(path))) + '/');
-    setWindowTitle(
-        tr("%1 (Editing File: %2)").arg(QString::fromLatin1(kCaption), fromUtf8(core::fileNameOf(toUtf8(path)))));
+    setWindowTitle(editingCaption(path));
     return;
   }
   if (deBMPFolder_->text().trimmed().isEmpty()) {
@@ -631,19 +640,22 @@ void MainWindow::openClicked() {
   if (paths.isEmpty()) return;
   makeQuib_->setDeleteBitmaps(true);
   setQuibDir(deBMPFolder_->text());
-  BatchProgress_->setRange(0, static_cast<int>(paths.size()) - 1);
+  // A range of 0 to 0 would make the bar a busy indicator: the bar counts the files done instead.
+  BatchProgress_->setRange(0, static_cast<int>(paths.size()));
   for (int i = 0; i < paths.size(); ++i) {
     BatchProgress_->setValue(i);
     QCoreApplication::processEvents();
-    if (!openSubtitle(paths[i])) return;
-    setWindowTitle(
-        tr("%1 (Editing File: %2)").arg(QString::fromLatin1(kCaption), fromUtf8(core::fileNameOf(toUtf8(paths[i])))));
+    const Opened opened = openSubtitle(paths[i]);
+    if (opened != Opened::None) setWindowTitle(editingCaption(paths[i]));
+    // A file not read whole stops the batch (after its message), before anything of it is exported.
+    if (opened != Opened::Whole) return;
     QCoreApplication::processEvents();
     const std::optional<core::ExportResult> exported = exportBitmaps();
     if (!exported) return;
     QCoreApplication::processEvents();
     if (!runTilvex(fromUtf8(core::fileNameOf(exported->timecodeFile)), exported->bitmaps)) return;
   }
+  BatchProgress_->setValue(static_cast<int>(paths.size()));
 }
 
 std::optional<core::ExportResult> MainWindow::exportBitmaps() {
@@ -654,13 +666,15 @@ std::optional<core::ExportResult> MainWindow::exportBitmaps() {
   if (request.folder.size() > 1 && request.folder.back() == '/') request.folder.pop_back();
   request.subtitlePath = toUtf8(lastOpened_);
   request.stamp = core::currentStamp();
-  FileProgress_->setRange(0, std::max(0, static_cast<int>(request.rows.size()) - 1));
+  // The rows done; never a range of 0 to 0, which would make the bar a busy indicator.
+  FileProgress_->setRange(0, std::max(1, static_cast<int>(request.rows.size())));
   FileProgress_->setValue(0);
   try {
     core::ExportResult result = core::exportSubtitles(request, renderer_, [this](size_t row, size_t) {
       FileProgress_->setValue(static_cast<int>(row));
       pumpEvents();
     });
+    FileProgress_->setValue(FileProgress_->maximum());
     if (loaded_) renderSelected();
     return result;
   } catch (const core::GuiError& error) {
@@ -680,16 +694,16 @@ bool MainWindow::runTilvex(const QString& timecodeName, const std::vector<std::s
   const std::string timecodePath = run.arguments[1];
   // The files to remove are settled before the run, from what the export wrote or the list the tool reads.
   const std::vector<std::string> files = bitmaps.empty() ? core::bitmapsListedIn(timecodePath) : bitmaps;
-  int exitCode = -1;
+  core::ProgramResult result;
   try {
-    exitCode = context_.runner->run(this, run);
+    result = context_.runner->run(this, run);
   } catch (const platform::ProcessStartError& error) {
     context_.dialogs->error(this, QString::fromLocal8Bit(error.what()));
     return false;
   }
   QCoreApplication::processEvents();
   const core::TilvexOutcome outcome =
-      core::finishTilvexRun(exitCode, core::quibFileOf(quibDir, name), timecodePath, files, makeQuib_->deleteBitmaps());
+      core::finishTilvexRun(result, core::quibFileOf(quibDir, name), timecodePath, files, makeQuib_->deleteBitmaps());
   if (!outcome.message.empty()) context_.dialogs->error(this, fromUtf8(outcome.message));
   return outcome.succeeded;
 }
@@ -721,7 +735,7 @@ void MainWindow::longestLineClicked() {
                     .arg(name)
                     .arg(longest->length)))
     return;
-  if (!openSubtitle(fromUtf8(longest->path))) return;
+  if (openSubtitle(fromUtf8(longest->path)) == Opened::None) return;
   setWindowTitle(tr("Editing File: %1").arg(name));
   selectRow(model_.rowOfNumber(longest->subtitle));
 }

@@ -50,8 +50,15 @@ class MainWindow : public QWidget {
   explicit MainWindow(MainWindowContext context);
   ~MainWindow() override;
 
-  // Reads a subtitle file into the table; false (after a message) when it could not be read whole.
-  bool openSubtitle(const QString& path);
+  // How far a subtitle file was taken into the window.
+  enum class Opened {
+    None,    // it could not be read at all: the window still shows the file it showed
+    Partly,  // it stopped at a fault or gave no subtitle: the window shows what was read of it, after a message
+    Whole,
+  };
+  // Reads a subtitle file into the table. Whatever was read of it replaces the previous file everywhere at once:
+  // table, editor, preview, and the name that the caption and the export use.
+  Opened openSubtitle(const QString& path);
   // "Render BMPs": the export of the table; none (after a message) when it failed.
   std::optional<core::ExportResult> exportBitmaps();
   // Runs tilvex on a timecode file of the output folder and, when the tool form asks for it, deletes the

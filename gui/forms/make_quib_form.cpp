@@ -1,7 +1,9 @@
 #include "gui/forms/make_quib_form.h"
 
 #include "gui/core/file_io.h"
+#include "gui/core/tool_runs.h"
 #include "gui/forms/main_window.h"
+#include "gui/forms/services.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -69,8 +71,12 @@ void MakeQuibForm::showEvent(QShowEvent* event) {
 
 void MakeQuibForm::start() {
   // The timecode file is always taken from the output folder, whatever folder the file box showed.
-  const QString name = QString::fromStdString(core::fileNameOf(SVCDFileName_->text().toStdString()));
-  if (!name.isEmpty()) main_.runTilvex(name);
+  const std::string name = core::fileNameOf(SVCDFileName_->text().toStdString());
+  // A failed run has said why; one that succeeded says what it made.
+  if (!name.empty() && main_.runTilvex(QString::fromStdString(name)))
+    dialogs_.information(
+        this,
+        tr("tilvex wrote \"%1\".").arg(QString::fromStdString(core::quibFileOf(main_.quibDir().toStdString(), name))));
   SVCDFileName_->setText(edQuibDir_->text());
 }
 

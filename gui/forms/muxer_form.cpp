@@ -1,5 +1,6 @@
 #include "gui/forms/muxer_form.h"
 
+#include "gui/forms/program_output_window.h"
 #include "gui/forms/services.h"
 #include "platform/process.h"
 
@@ -14,11 +15,17 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace rendsy::forms {
 
 namespace {
 
 const QString kPlaceholder = QStringLiteral("Double click to select");
+
+// Failed jobs whose output the closing box shows; the lines of each.
+constexpr qsizetype kFailuresInBox = 4;
+constexpr size_t kFailureLines = 6;
 
 FileEdit* fileEdit(const QString& name, int tag) {
   auto* edit = new FileEdit;
@@ -178,11 +185,21 @@ void MuxerForm::chooseAudio(size_t slot) {
 
 void MuxerForm::mux() {
   if (job_.empty()) return;
+  const core::ProgramRun run = core::muxRun(programFolder_, job_);
+  RunningProgram* program = nullptr;
   try {
-    runner_.start(this, core::muxRun(programFolder_, job_));
+    program = runner_.start(this, run);
   } catch (const platform::ProcessStartError& error) {
     dialogs_.error(this, QString::fromLocal8Bit(error.what()));
+    return;
   }
+  // The run shows in a window of its own, so the form stays free for the next job meanwhile.
+  auto* window = new ProgramOutputWindow(this, tr("Pemu Muxer: %1").arg(MovieName_->text()), commandLine());
+  connect(program, &RunningProgram::printed, window, &ProgramOutputWindow::append);
+  connect(program, &RunningProgram::ended, window, [window, run](int exitCode) {
+    window->finish(QString::fromStdString(core::endedText(run, exitCode)), exitCode != 0);
+  });
+  window->show();
 }
 
 void MuxerForm::addToJobList() {
@@ -197,23 +214,42 @@ void MuxerForm::addToJobList() {
 
 void MuxerForm::startJobs() {
   int succeeded = 0;
+  QStringList failures;
   for (int row = 0; row < static_cast<int>(jobs_.size()); ++row) {
     QCoreApplication::processEvents();
     QTreeWidgetItem* item = JobList_->topLevelItem(row);
     JobList_->setCurrentItem(item);
     JobList_->scrollToItem(item);
+    const core::ProgramRun run = core::muxRun(programFolder_, jobs_[static_cast<size_t>(row)]);
     try {
-      const int code = runner_.run(this, core::muxRun(programFolder_, jobs_[static_cast<size_t>(row)]));
-      item->setText(2, QString::number(code));
-      if (code == 0) ++succeeded;
+      const core::ProgramResult result = runner_.run(this, run);
+      item->setText(2, QString::number(result.exitCode));
+      if (result.exitCode == 0) {
+        ++succeeded;
+        continue;
+      }
+      // The reason is what the muxer printed last; the row keeps it too.
+      QString failure =
+          tr("Job %1: %2").arg(item->text(0), QString::fromStdString(core::endedText(run, result.exitCode)));
+      const std::string printed = core::outputExcerpt(result.output, result.outputCut, kFailureLines);
+      if (!printed.empty()) failure += '\n' + QString::fromUtf8(printed.data(), static_cast<qsizetype>(printed.size()));
+      for (int column = 0; column < JobList_->columnCount(); ++column) item->setToolTip(column, failure);
+      failures << failure;
     } catch (const platform::ProcessStartError& error) {
       item->setText(2, tr("not started"));
       dialogs_.error(this, QString::fromLocal8Bit(error.what()));
       break;
     }
   }
-  dialogs_.information(this,
-                       tr("Jobs ended!\r\n%1 of %2 jobs ended with exit code 0.").arg(succeeded).arg(jobs_.size()));
+  QString summary = tr("Jobs ended!\r\n%1 of %2 jobs ended with exit code 0.").arg(succeeded).arg(jobs_.size());
+  if (failures.isEmpty()) return dialogs_.information(this, summary);
+  // The box stays within a screen's height; every failed job's row keeps its reason.
+  const qsizetype listed = std::min<qsizetype>(failures.size(), kFailuresInBox);
+  summary += "\n\n" + failures.mid(0, listed).join(QStringLiteral("\n\n"));
+  if (failures.size() > listed)
+    summary +=
+        tr("\n\n%1 more jobs failed: the row of each job shows what the muxer printed.").arg(failures.size() - listed);
+  dialogs_.warning(this, summary);
 }
 
 }  // namespace rendsy::forms

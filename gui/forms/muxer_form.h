@@ -1,7 +1,7 @@
 #pragma once
 // "Pemu Muxer": builds muxer jobs (one video, up to eight subtitle and eight audio files, the output beside the
-// video), runs one at once or keeps them in a job list that runs one job after the other and shows each job's
-// exit code.
+// video), runs one at once in a window that shows what the muxer prints, or keeps them in a job list that runs one
+// job after the other and shows each job's exit code, and for a failed job the end of what the muxer printed.
 
 #include "gui/core/tool_runs.h"
 

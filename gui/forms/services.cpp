@@ -10,8 +10,7 @@
 #include <QProgressDialog>
 #include <QTimer>
 
-#include <memory>
-#include <vector>
+#include <string_view>
 
 namespace rendsy::forms {
 
@@ -60,9 +59,13 @@ bool QtDialogs::question(QWidget* parent, const QString& text) {
 
 namespace {
 
+// How often a running program is looked at: its output read, its end noticed.
+constexpr int kWatchIntervalMs = 50;
+
 platform::ProcessOptions optionsOf(const core::ProgramRun& run) {
   platform::ProcessOptions options;
   options.workingFolder = run.workingFolder;
+  options.captureOutput = true;
   return options;
 }
 
@@ -72,9 +75,35 @@ QString commandOf(const core::ProgramRun& run) {
   return words.join(' ');
 }
 
+// A started child watched from the event loop: what it printed since the last look is reported, and at its end
+// its exit code; then the object deletes itself.
+class WatchedProcess : public RunningProgram {
+ public:
+  WatchedProcess(QObject* parent, platform::ChildProcess child) : RunningProgram(parent), child_(std::move(child)) {
+    connect(&timer_, &QTimer::timeout, this, [this] { look(); });
+    timer_.start(kWatchIntervalMs);
+  }
+
+ private:
+  void look() {
+    const int exitCode = child_.poll();
+    const std::string_view fresh = child_.output().since(seen_);
+    seen_ = child_.output().total();
+    if (!fresh.empty()) emit printed(QByteArray(fresh.data(), static_cast<qsizetype>(fresh.size())));
+    if (child_.running()) return;
+    timer_.stop();
+    emit ended(exitCode);
+    deleteLater();
+  }
+
+  platform::ChildProcess child_;
+  QTimer timer_;
+  uint64_t seen_ = 0;
+};
+
 }  // namespace
 
-int ProcessToolRunner::run(QWidget* parent, const core::ProgramRun& run) {
+core::ProgramResult ProcessToolRunner::run(QWidget* parent, const core::ProgramRun& run) {
   platform::ChildProcess child = platform::startProcess(run.arguments, optionsOf(run));
   // The wait runs in a local event loop under a progress dialog: the window keeps repainting, and the dialog's
   // modality keeps the user from starting anything else meanwhile, so the order of the runs is kept.
@@ -84,26 +113,22 @@ int ProcessToolRunner::run(QWidget* parent, const core::ProgramRun& run) {
   progress.setCancelButton(nullptr);
   progress.setValue(0);
   QEventLoop loop;
-  int exitCode = -1;
+  core::ProgramResult result;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    exitCode = child.poll();
+    result.exitCode = child.poll();
     if (!child.running()) loop.quit();
   });
-  poll.start(50);
+  poll.start(kWatchIntervalMs);
   loop.exec();
-  return exitCode;
+  result.output = child.output().text();
+  result.outputCut = child.output().cut();
+  return result;
 }
 
-void ProcessToolRunner::start(QWidget* parent, const core::ProgramRun& run) {
+RunningProgram* ProcessToolRunner::start(QWidget* parent, const core::ProgramRun& run) {
   // The child is kept until it ends, then reaped, so no finished program lingers as a zombie.
-  auto child = std::make_shared<platform::ChildProcess>(platform::startProcess(run.arguments, optionsOf(run)));
-  auto* reaper = new QTimer(parent);
-  QObject::connect(reaper, &QTimer::timeout, reaper, [child, reaper] {
-    child->poll();
-    if (!child->running()) reaper->deleteLater();
-  });
-  reaper->start(500);
+  return new WatchedProcess(parent, platform::startProcess(run.arguments, optionsOf(run)));
 }
 
 }  // namespace rendsy::forms

@@ -6,6 +6,8 @@
 #include "gui/core/colours.h"
 #include "gui/core/tool_runs.h"
 
+#include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -32,18 +34,30 @@ class Dialogs {
   virtual bool question(QWidget* parent, const QString& text) = 0;
 };
 
+// A program started without waiting for it: it reports what the program prints, as it comes, and its end.
+class RunningProgram : public QObject {
+  Q_OBJECT
+ public:
+  using QObject::QObject;
+ signals:
+  // Bytes of its standard output and error, in the order it wrote them.
+  void printed(const QByteArray& bytes);
+  // Once, after everything it printed has been reported: its exit code.
+  void ended(int exitCode);
+};
+
 // Runs console programs. Errors of the start throw platform::ProcessStartError.
 class ToolRunner {
  public:
   virtual ~ToolRunner() = default;
-  // Runs the program to its end while the window stays responsive; its exit code.
-  virtual int run(QWidget* parent, const core::ProgramRun& run) = 0;
-  // Starts the program and does not wait for it.
-  virtual void start(QWidget* parent, const core::ProgramRun& run) = 0;
+  // Runs the program to its end while the window stays responsive; its exit code and what it printed.
+  virtual core::ProgramResult run(QWidget* parent, const core::ProgramRun& run) = 0;
+  // Starts the program and does not wait for it. The object (a child of `parent`) reports on the run.
+  virtual RunningProgram* start(QWidget* parent, const core::ProgramRun& run) = 0;
 };
 
-// The real ones: Qt's standard dialogs and processes started by the platform's runner, waited for under a
-// progress dialog with its own event loop.
+// The real ones: Qt's standard dialogs, and processes started by the platform's runner with their output
+// captured, waited for under a progress dialog with its own event loop or watched from the window's event loop.
 class QtDialogs : public Dialogs {
  public:
   QString openFile(QWidget* parent, const QString& title, const QString& filter) override;
@@ -59,8 +73,8 @@ class QtDialogs : public Dialogs {
 
 class ProcessToolRunner : public ToolRunner {
  public:
-  int run(QWidget* parent, const core::ProgramRun& run) override;
-  void start(QWidget* parent, const core::ProgramRun& run) override;
+  core::ProgramResult run(QWidget* parent, const core::ProgramRun& run) override;
+  RunningProgram* start(QWidget* parent, const core::ProgramRun& run) override;
 };
 
 }  // namespace rendsy::forms

@@ -2,7 +2,6 @@
 
 #include "joindle/error.h"
 #include "platform/file_copy.h"
-#include "platform/splice_pipe.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,8 +16,6 @@ namespace joindle {
 namespace {
 
 constexpr size_t kBufferBytes = 8u << 20;
-// Room asked for in the pipe that gathers runs and the bytes between them; the usual limit for a program.
-constexpr size_t kPipeBytes = 1u << 20;
 
 std::string folderOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -60,7 +57,7 @@ OutputFile::OutputFile(const std::string& path, bool append) : path_(path), appe
     if (size < 0 || platform::seekFile(fd_.get(), size, platform::SeekFrom::Start) != size) {
       throw JoindleError("Unable to open the output to append to : " + path);
     }
-    start_ = flushed_ = static_cast<uint64_t>(size);
+    start_ = position_ = static_cast<uint64_t>(size);
     writePath_ = path;
   } else {
     fd_ = createTemporarySibling(path, writePath_);
@@ -68,6 +65,7 @@ OutputFile::OutputFile(const std::string& path, bool append) : path_(path), appe
     cleanup_.add(writePath_, false);
   }
   buffer_.reset(new uint8_t[kBufferBytes]);
+  ring_.emplace(fd_.get());
 }
 
 OutputFile::~OutputFile() {
@@ -75,7 +73,7 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::discard() {
-  writer_.reset();
+  ring_.reset();
   if (append_) {
     if (!fd_.valid()) fd_.reset(platform::openFile(writePath_, platform::OpenMode::ReadWrite));
     if (fd_.valid()) platform::truncateFile(fd_.get(), static_cast<int64_t>(start_));
@@ -91,114 +89,33 @@ void OutputFile::writeFailed() const {
 }
 
 void OutputFile::writeBuffer() {
-  drainPipe();
+  drainPipes();
   if (used_ == 0) return;
   if (!platform::writeFully(fd_.get(), buffer_.get(), used_)) writeFailed();
-  flushed_ += used_;
   used_ = 0;
 }
 
-void OutputFile::drainPipe() {
-  handOverPipe();
-  finishWriter();
-}
-
-void OutputFile::handOverPipe() {
-  if (piped_ == 0) return;
-  const size_t bytes = std::exchange(piped_, 0);
-  if (!writer_) writer_ = std::make_unique<platform::PipeWriter>(fd_.get());
-  writer_->start(pipes_[filling_], bytes);
-  handedBytes_[filling_] = bytes;
-  handed_ += bytes;
-  ++handedPipes_;
-  filling_ = (filling_ + 1) % kPipes;
-  // The pipe to fill next is free once the writer is done with it.
-  if (handedPipes_ == kPipes) finishOldest();
-}
-
-void OutputFile::finishWriter() {
-  while (handedPipes_ > 0) finishOldest();
-}
-
-void OutputFile::finishOldest() {
-  // The pipes handed over are the ones before the filling one.
-  const size_t oldest = (filling_ + kPipes - handedPipes_) % kPipes;
-  const platform::PipeWriter::Result result = writer_->finish();
-  flushed_ += result.moved;
-  const size_t bytes = std::exchange(handedBytes_[oldest], 0);
-  handed_ -= bytes;
-  --handedPipes_;
-  const size_t left = bytes - result.moved;
-  if (left == 0) return;
-  errno = result.error;
-  if (errno != EINVAL) writeFailed();
-  // The writer leaves the pipes after the refused one as they are: each goes through memory in its turn, now, so
-  // that whatever is written next follows them.
-  pipeCopy_ = false;
-  writeThroughMemory(pipes_[oldest], left);
-  finishWriter();
-}
-
-void OutputFile::writeThroughMemory(platform::SplicePipe& pipe, size_t bytes) {
-  uint8_t chunk[64 << 10];
-  while (bytes > 0) {
-    const int64_t n = pipe.readOut(chunk, std::min(bytes, sizeof chunk));
-    if (n <= 0 || !platform::writeFully(fd_.get(), chunk, static_cast<size_t>(n))) writeFailed();
-    flushed_ += static_cast<uint64_t>(n);
-    bytes -= static_cast<size_t>(n);
-  }
-}
-
-bool OutputFile::openPipes() {
-  for (platform::SplicePipe& pipe : pipes_) {
-    if (!pipe.open(kPipeBytes)) return false;
-  }
-  return true;
+void OutputFile::drainPipes() {
+  if (!ring_->drain()) writeFailed();
 }
 
 uint64_t OutputFile::pipeRun(const Run& run) {
-  if (!pipeCopy_) return 0;
-  if (!pipes_[0].isOpen() && !openPipes()) {
-    pipeCopy_ = false;
+  if (!ring_->takesBytes()) return 0;
+  // The buffer's bytes go first.
+  const int64_t sent = ring_->takeFromMemory(buffer_.get(), used_);
+  if (sent < 0) writeFailed();
+  if (static_cast<size_t>(sent) < used_) {
+    // The pipes take no more: the rest of the buffer follows what they held straight to the file.
+    drainPipes();
+    if (!platform::writeFully(fd_.get(), buffer_.get() + sent, used_ - static_cast<size_t>(sent))) writeFailed();
+    used_ = 0;
     return 0;
   }
-  // The buffer's bytes go first.
-  size_t sent = 0;
-  while (sent < used_) {
-    const int64_t n = pipes_[filling_].takeFromMemory(buffer_.get() + sent, used_ - sent);
-    if (n == -2 && piped_ > 0) {
-      handOverPipe();
-      if (pipeCopy_) continue;
-      // The pipes went through memory: the rest of the buffer follows them straight to the file.
-      if (!platform::writeFully(fd_.get(), buffer_.get() + sent, used_ - sent)) writeFailed();
-      flushed_ += used_ - sent;
-      used_ = 0;
-      return 0;
-    }
-    if (n <= 0) writeFailed();
-    sent += static_cast<size_t>(n);
-    piped_ += static_cast<size_t>(n);
-  }
   used_ = 0;
-  uint64_t done = 0;
-  while (done < run.bytes) {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(run.bytes - done, kPipeBytes));
-    const int64_t n = pipes_[filling_].takeFromFile(run.fd, static_cast<int64_t>(run.from + done), want);
-    if (n == -2 && piped_ > 0) {
-      handOverPipe();
-      if (pipeCopy_) continue;
-      break;
-    }
-    if (n == -2 || n == -3) {
-      // The kernel cannot take this file's pages: the rest of the run is copied another way.
-      pipeCopy_ = false;
-      break;
-    }
-    if (n <= 0) throw JoindleError("Unable to read file : " + run.sourcePath);
-    done += static_cast<uint64_t>(n);
-    piped_ += static_cast<size_t>(n);
-  }
-  return done;
+  const int64_t piped = ring_->takeFromFile(run.fd, static_cast<int64_t>(run.from), run.bytes);
+  if (piped == -1) writeFailed();
+  if (piped < 0) throw JoindleError("Unable to read file : " + run.sourcePath);
+  return static_cast<uint64_t>(piped);
 }
 
 void OutputFile::copyRun() {
@@ -206,7 +123,7 @@ void OutputFile::copyRun() {
     Run run = std::move(run_);
     run_ = {};
     // A run as long as a pipe gains nothing by gathering: the kernel copies it straight to the file.
-    const uint64_t piped = run.bytes < kPipeBytes ? pipeRun(run) : 0;
+    const uint64_t piped = run.bytes < platform::PipeRing::kPipeBytes ? pipeRun(run) : 0;
     run.from += piped;
     run.bytes -= piped;
     if (run.bytes > 0) {
@@ -214,19 +131,17 @@ void OutputFile::copyRun() {
       writeBuffer();
       if (kernelCopy_) {
         const int64_t copied = platform::copyFileRange(run.fd, static_cast<int64_t>(run.from), fd_.get(), run.bytes);
-        if (copied == static_cast<int64_t>(run.bytes)) {
-          flushed_ += run.bytes;
-        } else if (copied >= 0) {
-          throw JoindleError("Unable to read file : " + run.sourcePath);
+        if (copied == -2) {
+          kernelCopy_ = false;
         } else if (copied == -1) {
           writeFailed();
-        } else {
-          kernelCopy_ = false;
+        } else if (copied != static_cast<int64_t>(run.bytes)) {
+          throw JoindleError("Unable to read file : " + run.sourcePath);
         }
       }
-      if (!kernelCopy_) copyFrom(run.fd, run.from, run.bytes, run.sourcePath);
+      if (!kernelCopy_) appendFrom(run.fd, run.from, run.bytes, run.sourcePath);
     }
-    if (run.zeroAfter) zeros(1);
+    if (run.zeroAfter) appendZeros(1);
   }
 }
 
@@ -235,8 +150,7 @@ void OutputFile::flush() {
   writeBuffer();
 }
 
-void OutputFile::write(const void* data, size_t size) {
-  copyRun();
+void OutputFile::append(const void* data, size_t size) {
   const auto* bytes = static_cast<const uint8_t*>(data);
   while (size > 0) {
     if (used_ == kBufferBytes) writeBuffer();
@@ -248,8 +162,7 @@ void OutputFile::write(const void* data, size_t size) {
   }
 }
 
-void OutputFile::zeros(size_t count) {
-  copyRun();
+void OutputFile::appendZeros(size_t count) {
   while (count > 0) {
     if (used_ == kBufferBytes) writeBuffer();
     const size_t n = std::min(count, kBufferBytes - used_);
@@ -259,17 +172,7 @@ void OutputFile::zeros(size_t count) {
   }
 }
 
-uint8_t* OutputFile::claim(size_t size) {
-  if (size > kBufferBytes) return nullptr;
-  copyRun();
-  if (kBufferBytes - used_ < size) writeBuffer();
-  uint8_t* room = buffer_.get() + used_;
-  used_ += size;
-  return room;
-}
-
-void OutputFile::copyFrom(int fd, uint64_t position, uint64_t size, const std::string& sourcePath) {
-  copyRun();
+void OutputFile::appendFrom(int fd, uint64_t position, uint64_t size, const std::string& sourcePath) {
   while (size > 0) {
     if (used_ == kBufferBytes) writeBuffer();
     const size_t n = static_cast<size_t>(std::min<uint64_t>(size, kBufferBytes - used_));
@@ -281,6 +184,34 @@ void OutputFile::copyFrom(int fd, uint64_t position, uint64_t size, const std::s
     position += n;
     size -= n;
   }
+}
+
+void OutputFile::write(const void* data, size_t size) {
+  copyRun();
+  append(data, size);
+  position_ += size;
+}
+
+void OutputFile::zeros(size_t count) {
+  copyRun();
+  appendZeros(count);
+  position_ += count;
+}
+
+uint8_t* OutputFile::claim(size_t size) {
+  if (size > kBufferBytes) return nullptr;
+  copyRun();
+  if (kBufferBytes - used_ < size) writeBuffer();
+  uint8_t* room = buffer_.get() + used_;
+  used_ += size;
+  position_ += size;
+  return room;
+}
+
+void OutputFile::copyFrom(int fd, uint64_t position, uint64_t size, const std::string& sourcePath) {
+  copyRun();
+  appendFrom(fd, position, size, sourcePath);
+  position_ += size;
 }
 
 OutputFile::FileIdentity OutputFile::identityOf(int fd) {
@@ -308,6 +239,7 @@ void OutputFile::copyRange(int fd, uint64_t position, uint64_t size, const std::
     copyFrom(fd, position, size, sourcePath);
     return;
   }
+  position_ += size;
   if (runContinuesAt(fd, position)) {
     run_.bytes += size;
     return;
@@ -320,6 +252,7 @@ void OutputFile::copyRange(int fd, uint64_t position, uint64_t size, const std::
 void OutputFile::padByte() {
   if (run_.bytes > 0 && !run_.zeroAfter) {
     run_.zeroAfter = true;
+    ++position_;
   } else {
     zeros(1);
   }
@@ -339,12 +272,14 @@ void OutputFile::patch(uint64_t position, const void* data, size_t size) {
   // Patched fields lie in bytes written by write, never in a run: the run is copied and the pipe emptied first so
   // that the file and the buffer are again one sequence.
   copyRun();
-  drainPipe();
+  drainPipes();
+  // The file now holds every byte taken on but the buffer's.
+  const uint64_t inFile = position_ - used_;
   const auto* bytes = static_cast<const uint8_t*>(data);
   // The part still in the buffer is changed there, the rest in the file.
-  if (position + size > flushed_) {
-    const uint64_t from = std::max(position, flushed_);
-    std::memcpy(buffer_.get() + (from - flushed_), bytes + (from - position), position + size - from);
+  if (position + size > inFile) {
+    const uint64_t from = std::max(position, inFile);
+    std::memcpy(buffer_.get() + (from - inFile), bytes + (from - position), position + size - from);
     size = from > position ? static_cast<size_t>(from - position) : 0;
   }
   if (size > 0 && !platform::writeFullyAt(fd_.get(), bytes, size, static_cast<int64_t>(position))) writeFailed();
@@ -352,7 +287,7 @@ void OutputFile::patch(uint64_t position, const void* data, size_t size) {
 
 void OutputFile::commit() {
   flush();
-  writer_.reset();
+  ring_.reset();
   if (fd_.reset() != 0) writeFailed();
   if (!append_ && platform::renameFile(writePath_, path_) != 0) {
     throw JoindleError("Unable to create file : " + path_ + " (" + std::strerror(errno) + ")");

@@ -3,18 +3,16 @@
 // in the output's own folder and renamed over the output only when it is complete; an appended title is written
 // after the existing bytes, which the file is cut back to when the run fails. Writes go through one large buffer,
 // and runs of chunks that stay as they are in the source are copied by the kernel: they and the bytes written
-// between them gather in a pipe (the runs as references to the source's cached pages) that goes to the file in
-// large moves, so that the kernel copies each byte once and the file takes many short pieces in few writes. A
-// thread of its own moves full pipes to the file while the next one fills. A run as long as a pipe is copied
-// straight to the file in one call.
+// between them gather in a ring of pipes (platform::PipeRing) that a thread of its own moves to the file in large
+// moves. A run as long as a pipe is copied straight to the file in one call.
 
 #include "platform/file.h"
 #include "platform/interrupt_cleanup.h"
-#include "platform/pipe_writer.h"
-#include "platform/splice_pipe.h"
+#include "platform/pipe_ring.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,7 +31,7 @@ class OutputFile {
   // Where this run's bytes begin: 0 for a new file, the old size when appending.
   uint64_t startPosition() const { return start_; }
   // The position of the next byte written (bytes the file has taken on but not yet written count).
-  uint64_t position() const { return flushed_ + handed_ + piped_ + used_ + run_.bytes + (run_.zeroAfter ? 1 : 0); }
+  uint64_t position() const { return position_; }
 
   void write(const void* data, size_t size);
   void zeros(size_t count);
@@ -91,22 +89,14 @@ class OutputFile {
   // Empties the pipes into the file, then writes the buffer.
   void writeBuffer();
   // Has every byte of the pipes reach the file.
-  void drainPipe();
-  // Hands the filling pipe to the writer thread and goes on with the next one, waiting first for the writer to be
-  // done with it.
-  void handOverPipe();
-  // Waits until every pipe handed over is in the file.
-  void finishWriter();
-  // Waits until the oldest pipe handed over is in the file; where the kernel refused to move it, its bytes and then
-  // those of every pipe handed over after it go through memory, and the pipes take no more runs.
-  void finishOldest();
-  bool openPipes();
-  // Reads `bytes` bytes out of a pipe and writes them to the file.
-  void writeThroughMemory(platform::SplicePipe& pipe, size_t bytes);
-  // Puts the buffer's bytes and then the run into the filling pipe, handing it to the writer thread whenever it is
-  // full. Gives how much of the run went in: all of it, or less where the kernel cannot take the source's pages or
-  // the output refused a pipe (none without pipes).
+  void drainPipes();
+  // Puts the buffer's bytes and then the run into the pipes. Gives how much of the run went in: all of it, or less
+  // (none without pipes) once the pipes take no more bytes.
   uint64_t pipeRun(const Run& run);
+  // The buffer's own additions, behind the entries that take bytes on (which count them in the position).
+  void append(const void* data, size_t size);
+  void appendZeros(size_t count);
+  void appendFrom(int fd, uint64_t position, uint64_t size, const std::string& sourcePath);
   void copyRun();
   void discard();
   [[noreturn]] void writeFailed() const;
@@ -117,7 +107,9 @@ class OutputFile {
   bool committed_ = false;
   platform::UniqueFd fd_;
   uint64_t start_ = 0;
-  uint64_t flushed_ = 0;
+  // The position of the next byte taken on, counted once where each byte is taken on, wherever it is held until it
+  // reaches the file: the buffer, the pending run, the pipes.
+  uint64_t position_ = 0;
   // Not zeroed: its pages are touched only as far as the writes fill it.
   std::unique_ptr<uint8_t[]> buffer_;
   size_t used_ = 0;
@@ -126,21 +118,8 @@ class OutputFile {
   platform::InterruptCleanup cleanup_;
   // Cleared once the kernel has refused to copy into this file.
   bool kernelCopy_ = true;
-  // Runs go to the file through a ring of pipes, with the bytes written between them, in large moves: one pipe
-  // fills while the writer thread moves the ones handed over before it to the file, oldest first. `handed_` bytes
-  // of the handed pipes follow the file's, then `piped_` bytes of the filling one, then the buffer's. Cleared once
-  // the kernel refuses pages to or from a pipe.
-  static constexpr size_t kPipes = 8;
-  static_assert(kPipes <= platform::PipeWriter::kMaxQueued);
-  platform::SplicePipe pipes_[kPipes];
-  size_t filling_ = 0;
-  size_t handedBytes_[kPipes] = {};
-  size_t handedPipes_ = 0;
-  size_t handed_ = 0;
-  size_t piped_ = 0;
-  bool pipeCopy_ = true;
-  // Made with the first pipe handed over; ended before the file is closed.
-  std::unique_ptr<platform::PipeWriter> writer_;
+  // Ended before the file is closed.
+  std::optional<platform::PipeRing> ring_;
 };
 
 }  // namespace joindle

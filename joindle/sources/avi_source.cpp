@@ -1,5 +1,6 @@
 #include "joindle/sources/avi_source.h"
 
+#include "avi/stream_limits.h"
 #include "joindle/byte_order.h"
 #include "joindle/error.h"
 #include "joindle/sources/chunk_cursors.h"
@@ -81,7 +82,12 @@ std::shared_ptr<const AviSourceFile> AviSourceFile::open(const std::string& path
 }
 
 std::unique_ptr<SourceStream> AviSourceFile::openStream(size_t index) const {
-  return std::make_unique<AviSourceStream>(shared_from_this(), streams_.at(index));
+  const AviSourceStreamInfo& info = streams_.at(index);
+  // A header value that no player can use never reaches an output.
+  if (auto value = avi::unplayableStreamValue(info.description.header, info.description.format)) {
+    throw JoindleError(avi::unplayableStreamMessage(info.number, *value, path_));
+  }
+  return std::make_unique<AviSourceStream>(shared_from_this(), info);
 }
 
 void AviSourceFile::readStructure(int fd) {
@@ -132,21 +138,16 @@ void AviSourceFile::describeStreams() {
     AviSourceStreamInfo info;
     info.number = static_cast<int>(streams_.size());
     refuseDamagedFormat(list, info.number);
+    const avi::StreamListKind kind = avi::kindOfStreamList(list);
+    info.usable = kind != avi::StreamListKind::Other;
+    info.description.kind = kind == avi::StreamListKind::Audio      ? StreamKind::Audio
+                            : kind == avi::StreamListKind::Subtitle ? StreamKind::Subtitle
+                                                                    : StreamKind::Video;
     info.description.header = list.header;
     info.description.format = std::move(list.format);
     info.description.extraData = std::move(list.extraData);
     info.description.name = std::move(list.name);
     info.superIndex = std::move(list.superIndex);
-    const AviStreamHeader& h = info.description.header;
-    const std::vector<uint8_t>& format = info.description.format;
-    if (list.headerSeen && h.type == fourcc("vids") && format.size() >= 40) {
-      const bool bitmapSubtitle = avi::sameLetters(format.data() + 16, "PMSB");
-      info.description.kind = bitmapSubtitle ? StreamKind::Subtitle : StreamKind::Video;
-      info.usable = true;
-    } else if (list.headerSeen && h.type == fourcc("auds") && format.size() >= 14) {
-      info.description.kind = StreamKind::Audio;
-      info.usable = true;
-    }
     streams_.push_back(std::move(info));
   }
   structure_.streams.clear();

@@ -33,7 +33,8 @@ class AviSourceFile : public std::enable_shared_from_this<AviSourceFile> {
 
   const std::string& path() const { return path_; }
   const std::vector<AviSourceStreamInfo>& streams() const { return streams_; }
-  // The stream at position `index` of streams(), opened with a descriptor of its own.
+  // The stream at position `index` of streams(), opened with a descriptor of its own. Throws JoindleError
+  // (avi::unplayableStreamMessage) when its headers hold a value that no player can use.
   std::unique_ptr<SourceStream> openStream(size_t index) const;
 
   // The pieces the chunk cursors work from.

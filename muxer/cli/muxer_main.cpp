@@ -5,6 +5,7 @@
 #include "muxer/job/mux_project.h"
 #include "muxer/source_location.h"
 #include "platform/file.h"
+#include "platform/interrupt_cleanup.h"
 #include "support/file_routines.h"
 
 #include <cstdio>
@@ -32,14 +33,10 @@ int abortRun() {
 // fault.
 std::optional<std::u16string> checkInput(const char* name, bool (*hasAcceptedExtension)(std::u16string_view),
                                          const char* extensionMessage, bool& failed) {
-  if (!fileExists(std::string_view(name))) {
-    reportInput("Input file does not exist : ", name);
-    failed = true;
-    return std::nullopt;
-  }
-  // A FIFO, device or socket is never read: opening one could wait for ever.
-  if (!platform::isRegularFile(name)) {
-    reportInput("Input file is not a regular file : ", name);
+  // A folder exists, but is no file; a FIFO, device or socket is never read: opening one could wait for ever.
+  const bool exists = fileExists(std::string_view(name)) || platform::isDirectory(name);
+  if (!exists || !platform::isRegularFile(name)) {
+    reportInput(exists ? "Input file is not a plain file : " : "Input file does not exist : ", name);
     failed = true;
     return std::nullopt;
   }
@@ -104,7 +101,11 @@ int runMuxer(int argc, const char* const* argv) {
     }
   }
 
-  if (muxerOptions.outfile[0] != '\0') job->setOutputFile(locationFromSystem(muxerOptions.outfile));
+  if (muxerOptions.outfile[0] != '\0') {
+    job->setOutputFile(locationFromSystem(muxerOptions.outfile));
+    // A signal after the finished film took this name says so.
+    platform::declareResult(locationToSystem(job->getOutputFile()));
+  }
 
   if (failed) return abortRun();
   try {

@@ -132,8 +132,10 @@ void CMuxProject::writeBatchProject(const std::u16string& path) {
   try {
     drivers_.writeProjectXml(path, root.get());
   } catch (const PemuException&) {
-    // The metadata refuses a running time of 0; the validator's line alone would not tell the user why.
+    // The metadata refuses a running time of 0; the validator's line alone would not tell the user why, nor that a
+    // file cut short holds less than its header announces.
     if (runtimeSeconds_ == 0) {
+      if (!videoDamage_.empty()) std::fprintf(stderr, "%s\n", videoDamage_.c_str());
       std::fprintf(stderr, "The video runs for less than a second: a running time of 0 seconds is refused : %s\n",
                    locationForMessage(videoFile_).c_str());
     }

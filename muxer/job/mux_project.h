@@ -56,7 +56,10 @@ class CMuxProject {
 
   // Asks the checker library about the video input and takes what it reports: title, certification level,
   // bitrate, size, frame rate, running time and one track per audio and bitmap subtitle stream of the video.
-  // False when the library or its entry cannot be found (reported through the callback only).
+  // False when the library or its entry cannot be found (reported through the callback only), and when the video
+  // cannot be muxed, which standard error then says in one line before the check would run: the AVI reader
+  // refuses it ("Unable to open file : <name> (<the reader's reason>)"), it holds no frame of those its header
+  // announces, or one of its streams has a header value that no player can use.
   bool probeVideoFile(const std::u16string& video, ProgressCallback callback, void* context);
   // The folder the checker library is loaded from; empty (the default) means the running program's own folder.
   void setCheckerLibraryFolder(std::string folder) { checkerLibraryFolder_ = std::move(folder); }
@@ -65,7 +68,8 @@ class CMuxProject {
   // road from the project file. False when there is no input or the generator failed. On the batch road a
   // failure to build or write the tree is thrown on, after its message is printed on standard output as the
   // generator prints its own; when the tree fails validation and the video runs for less than a second (a running
-  // time of 0 whole seconds, which the metadata refuses), standard error also says so.
+  // time of 0 whole seconds, which the metadata refuses), standard error also says so, after the line of a video
+  // the probe found cut short.
   bool createPemuMediaFile(ProgressCallback callback, void* context);
   void setGenerationDrivers(GenerationDrivers drivers) { drivers_ = std::move(drivers); }
 
@@ -87,6 +91,8 @@ class CMuxProject {
   std::unique_ptr<MetadataHandle> metadata_;
   std::optional<int32_t> runtimeSeconds_;  // as the probe gave it
   std::u16string videoFourCC_;
+  // What the probe found wrong with a video it still took: a file cut short ("<name> is damaged: ...").
+  std::string videoDamage_;
   // A private folder for the subtitle files this job converts, made when the first subtitle track is prepared and
   // removed with the job.
   std::u16string conversionFolder_;

@@ -1,5 +1,7 @@
 #include "muxer/job/mux_project.h"
 
+#include "avi/avi_handles.h"
+#include "muxer/source_checks.h"
 #include "muxer/source_location.h"
 #include "pemu/library_entries.h"
 #include "platform/dynlib.h"
@@ -9,6 +11,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -82,6 +86,22 @@ std::u16string fileNameOf(const std::u16string& path) {
   return separator == std::u16string::npos ? path : path.substr(separator + 1);
 }
 
+// Why the video cannot be muxed: the AVI reader refuses it, it holds no frame of those its header announces, or a
+// stream the batch road hands on (its video, audio and bitmap-subtitle streams) has a header value no player can
+// use. Nothing when it can; `damage` then says whether it holds fewer frames than announced.
+std::optional<std::string> refuseVideo(const std::u16string& video, std::string& damage) {
+  const std::string name = locationForMessage(video);
+  std::string refusal;
+  if (!openAviReader(locationToSystem(video), 0, &refusal)) {
+    return "Unable to open file : " + name + " (" + refusal + ")";
+  }
+  if (const std::optional<VideoFrames> frames = readVideoFrames(video); frames && frames->damaged()) {
+    if (frames->readable == 0) return videoDamageMessage(video, *frames);
+    damage = videoDamageMessage(video, *frames);
+  }
+  return findUnplayableStream(video);
+}
+
 }  // namespace
 
 bool CMuxProject::probeVideoFile(const std::u16string& video, ProgressCallback callback, void* context) {
@@ -95,6 +115,12 @@ bool CMuxProject::probeVideoFile(const std::u16string& video, ProgressCallback c
   const auto getVideoInformation = reinterpret_cast<GetVideoInformationEntry>(library.symbol(PEMU_CHECKER_ENTRY));
   if (!getVideoInformation) {
     if (callback) callback(context, 0, 0, "dll function not found");
+    return false;
+  }
+
+  // A video that cannot be muxed ends the run here, with the reason, before the check reports on it.
+  if (std::optional<std::string> refusal = refuseVideo(video, videoDamage_)) {
+    std::fprintf(stderr, "%s\n", refusal->c_str());
     return false;
   }
 

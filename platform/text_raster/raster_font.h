@@ -1,8 +1,13 @@
 #pragma once
 // Outlined text drawn into palette pictures, the way subtitle pictures are made: aliased (every pixel is one
 // palette index), an outline band drawn first and the glyph faces filled over it. Built on FreeType and its
-// stroker. One RasterFont holds one face; glyph images are kept per size and pen width, so that a face is loaded
-// once and each glyph is rasterised once however many subtitles use it.
+// stroker. One RasterFont draws with one face; glyph images are kept per size and pen width, so that a face is
+// loaded once and each glyph is rasterised once however many subtitles use it.
+//
+// No character is left out. One the face lacks is drawn from the installed face that stands in for it
+// (matchFontCovering), at the same size on the same baseline; one that no installed face has is drawn as the
+// face's missing-glyph box, or as a box of our own where the face's is blank. Measuring takes the same glyphs as
+// drawing, so widths, centring and the text's extent count every character drawn.
 
 #include "platform/text_raster/indexed_picture.h"
 
@@ -33,7 +38,8 @@ class RasterFont {
   int32_t ascent() const { return ascent_; }
   int32_t descent() const { return descent_; }
 
-  // Advance width and cell height of a line of UTF-16 text; 0 x 0 when no size is set.
+  // Advance width and cell height of a line of UTF-16 text; 0 x 0 when no size is set. The cell is this face's,
+  // whichever faces the characters are drawn from.
   TextExtent measure(std::u16string_view text);
 
   // (x, y) is the top-left corner of the text cell; the baseline is y + ascent(). Drawing is clipped to the

@@ -92,6 +92,7 @@ const FileFacts kVideoFiles[] = {
     {"c311_qvga.avi", true, "V", 30, 320, 240, 30, "PEM3PEM3"},
     {"datapart_cif.avi", true, "V", 20, 352, 288, 20},
     {"il_bvop_cif.avi", true, "V", 20, 352, 288, 20},
+    {"il_qpel_cif.avi", true, "V", 20, 352, 288, 20},
     {"interlaced_d1.avi", true, "V", 10, 720, 480, 10},
     {"intra_qcif.avi", true, "V", 10, 176, 144, 10},
     {"ip_cif.avi", true, "V", 30, 352, 288, 30},

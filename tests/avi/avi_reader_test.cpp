@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 using avitest::AviLayout;
@@ -462,4 +463,111 @@ TEST(AviReader, GettersGiveTheHeadersAndRefuseWhatIsNotThere) {
   EXPECT_EQ(aviin_has_idx1(nullptr), 0);
   int32_t count = 0;
   EXPECT_EQ(aviin_get_kind_count(nullptr, kChunkKindVideo, &count), 1);
+}
+
+namespace {
+
+// The position of the first occurrence of the four characters in the bytes at or after `from`.
+size_t positionOf(const Bytes& bytes, const char* fourcc, size_t from = 0) {
+  const std::string text(bytes.begin(), bytes.end());
+  const size_t at = text.find(fourcc, from);
+  EXPECT_NE(at, std::string::npos) << fourcc;
+  return at;
+}
+
+Bytes cutAt(Bytes bytes, size_t size) {
+  bytes.resize(size);
+  return bytes;
+}
+
+// A file whose one stream list is written by hand.
+Bytes withStreamList(const std::function<void(RiffBuilder&)>& streamList) {
+  RiffBuilder b;
+  b.riff("AVI ").list("hdrl").chunk("avih", avitest::avihBytes({}));
+  b.list("strl");
+  streamList(b);
+  b.end().end().list("movi").chunk("00dc", Bytes(6, 1)).end().end();
+  return b.bytes();
+}
+
+}  // namespace
+
+// A refused file says which check refused it, for the caller to pass on; a file that opens leaves no reason.
+TEST(AviReader, ARefusalNamesTheCheckThatFailed) {
+  const Bytes good = avitest::buildAvi(layoutWith({avitest::videoStream(), avitest::audioStream()}));
+  StreamLayout longFormat = avitest::videoStream();
+  longFormat.format.push_back(0);  // a converter's strf one byte longer than its header says
+  AviLayout wave = layoutWith({avitest::videoStream()});
+  wave.form = "WAVE";
+  AviLayout emptyMovie = layoutWith({avitest::videoStream()});
+  emptyMovie.chunks.clear();
+  emptyMovie.withIdx1 = false;
+  RiffBuilder noMovie;
+  noMovie.riff("AVI ");
+  avitest::appendHeaderList(noMovie, layoutWith({avitest::videoStream()}));
+  noMovie.end();
+  RiffBuilder noMainHeader;
+  noMainHeader.riff("AVI ").list("hdrl").list("strl").chunk("strh", avitest::strhBytes({})).end().end();
+  noMainHeader.list("movi").chunk("00dc", Bytes(6, 1)).end().end();
+  const Bytes shortHeader = withStreamList([](RiffBuilder& b) {
+    Bytes strh = avitest::strhBytes({});
+    strh.resize(40);
+    b.chunk("strh", strh).chunk("strf", avitest::bitmapInfoBytes({}));
+  });
+  const Bytes nameTooLong = withStreamList([](RiffBuilder& b) {
+    b.chunk("strh", avitest::strhBytes({})).chunk("strf", avitest::bitmapInfoBytes({}));
+    b.chunkWithSize("strn", 30, avitest::bytesOf("film"));
+  });
+  // Inside the header of the second stream list.
+  const size_t secondList = positionOf(good, "strl", positionOf(good, "strl") + 4) - 8;
+  const size_t videoFormat = positionOf(good, "strf");
+
+  const struct {
+    const char* what;
+    Bytes bytes;
+    std::string reason;
+  } cases[] = {
+      {"empty", Bytes{}, "it is empty"},
+      {"five bytes", avitest::bytesOf("RIFF!"), "it holds 5 bytes, too few for a RIFF header"},
+      {"text", avitest::bytesOf("This is no video at all."), "it begins with \"This\", not \"RIFF\""},
+      {"binary", Bytes{0x7F, 'E', 'L', 'F', 2, 1, 1, 0, 0, 0, 0, 0},
+       "it begins with the bytes 7F 45 4C 46, not \"RIFF\""},
+      {"another form", avitest::buildAvi(wave), "its RIFF form is \"WAVE\", not \"AVI \""},
+      {"format size", avitest::buildAvi(layoutWith({avitest::audioStream(), longFormat})),
+       "stream 1: its format header says 40 bytes, its chunk holds 41"},
+      {"20 streams", avitest::buildAvi(layoutWith(repeated(avitest::textStream("Captions"), 20))),
+       "it has more than 19 stream lists"},
+      {"13 audio", avitest::buildAvi(layoutWith(repeated(avitest::audioStream(), 13))),
+       "it has more than 12 audio streams"},
+      {"13 bitmap subtitles", avitest::buildAvi(layoutWith(repeated(avitest::bitmapSubtitleStream(), 13))),
+       "it has more than 12 bitmap-subtitle streams"},
+      {"short stream header", shortHeader, "stream 0: its stream header (\"strh\") holds 40 bytes, fewer than 56"},
+      {"no main header", noMainHeader.bytes(),
+       "its header list (\"hdrl\") does not begin with a main header (\"avih\")"},
+      {"name past its list", nameTooLong, "stream 0: its name (\"strn\") reaches past its list"},
+      {"no movie data", noMovie.bytes(), "it has no movie data list (\"movi\")"},
+      {"empty movie data", avitest::buildAvi(emptyMovie),
+       "its movie data list (\"movi\") holds no chunk and no index follows it"},
+      {"cut in a format", cutAt(good, videoFormat + 20),
+       "stream 0: its format chunk (\"strf\") reaches past the end of the file (to byte " +
+           std::to_string(videoFormat + 48) + " of " + std::to_string(videoFormat + 20) + ")"},
+      {"cut between stream lists", cutAt(good, secondList + 4),
+       "the file ends at byte " + std::to_string(secondList + 4) + ", inside its header list"},
+      {"cut before the movie data", cutAt(good, positionOf(good, "movi") - 8),
+       "the file ends at byte " + std::to_string(positionOf(good, "movi") - 8) +
+           ", before its movie data list (\"movi\")"},
+  };
+  for (const auto& c : cases) {
+    std::string refusal;
+    EXPECT_FALSE(openBytes(c.bytes, 0, &refusal)) << c.what;
+    EXPECT_EQ(refusal, c.reason) << c.what;
+    EXPECT_TRUE(openBytes(good, 0, &refusal)) << c.what;
+    EXPECT_EQ(refusal, "") << c.what;
+  }
+  ScratchFolder scratch;
+  std::string refusal;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(aviin_open(scratch.file("missing.avi"), 0, &refusal), nullptr);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(refusal, "it cannot be opened: No such file or directory");
 }

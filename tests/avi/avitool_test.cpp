@@ -48,11 +48,15 @@ TEST(AviReaderTool, WorksOnEveryKindOfFileAndRefusesDamagedOnesCleanly) {
       {"avi/damaged_truncated.avi", 0, "stream 1: audio (1)"},
       {"avi/avix_continuation.avi", 0, "OpenDML frames 30\n"},
       {"video/oddsize.avi", 0, "size 200x120"},
-      {"avi/damaged_not_riff.avi", 1, "not an AVI file the reader accepts"},
-      {"avi/damaged_strf_size.avi", 1, "not an AVI file the reader accepts"},
-      {"avi/damaged_empty_movi.avi", 1, "not an AVI file the reader accepts"},
-      {"avi/thirteen_audio.avi", 1, "not an AVI file the reader accepts"},
+      // The reader's own reason follows.
+      {"avi/damaged_not_riff.avi", 1, "not an AVI file the reader accepts (it begins with \"This\", not \"RIFF\")\n"},
+      {"avi/damaged_strf_size.avi", 1,
+       "not an AVI file the reader accepts (stream 0: its format header says 44 bytes, its chunk holds 40)\n"},
+      {"avi/damaged_empty_movi.avi", 1,
+       "not an AVI file the reader accepts (its movie data list (\"movi\") holds no chunk and no index follows it)\n"},
+      {"avi/thirteen_audio.avi", 1, "not an AVI file the reader accepts (it has more than 12 audio streams)\n"},
       {"avi/missing.avi", 1, "Failed to open file: "},
+      {"avi/missing.avi", 1, "not an AVI file the reader accepts (it cannot be opened: No such file or directory)\n"},
   };
   for (const Case& c : cases) {
     const ProgramRun run = runAvitool({"dump", dataFile(c.file)});

@@ -19,7 +19,7 @@ using ReaderPtr = std::unique_ptr<AviReader, ReaderCloser>;
 
 // Opens the bytes with the reader (null when it refuses them). The bytes live in a memory file, so that the
 // many crafted files of a test cost no disk writes.
-inline ReaderPtr openBytes(const avitest::Bytes& bytes, int swapped = 0) {
+inline ReaderPtr openBytes(const avitest::Bytes& bytes, int swapped = 0, std::string* refusal = nullptr) {
   const int fd = ::memfd_create("crafted.avi", MFD_CLOEXEC);
   EXPECT_GE(fd, 0);
   if (fd < 0) return nullptr;
@@ -30,7 +30,7 @@ inline ReaderPtr openBytes(const avitest::Bytes& bytes, int swapped = 0) {
     done += static_cast<size_t>(n);
   }
   EXPECT_EQ(done, bytes.size());
-  ReaderPtr reader(aviin_open("/proc/self/fd/" + std::to_string(fd), swapped));
+  ReaderPtr reader(aviin_open("/proc/self/fd/" + std::to_string(fd), swapped, refusal));
   ::close(fd);
   return reader;
 }

@@ -122,3 +122,33 @@ std::string findProgramOnPath(const std::string& name) {
   }
   return {};
 }
+
+pid_t startProgramInBackground(const std::string& program, const std::vector<std::string>& arguments,
+                               const std::string& folder, const std::vector<std::string>& environment) {
+  std::vector<std::string> entries = environment;
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& word : arguments) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child != 0) return child;
+  if (::chdir(folder.c_str()) != 0) ::_exit(126);
+  for (std::string& entry : entries) ::putenv(entry.data());
+  // A test run started in the background may inherit ignored signals; the program must see them.
+  for (int caught : {SIGINT, SIGTERM, SIGHUP}) std::signal(caught, SIG_DFL);
+  const int out = ::open("run.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int err = ::open("run.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (out < 0 || err < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0) ::_exit(126);
+  ::execv(program.c_str(), argv.data());
+  ::_exit(127);
+}
+
+std::optional<int> waitForProgram(pid_t child, int seconds) {
+  int status = 0;
+  for (int tenths = 0; tenths < seconds * 10; ++tenths) {
+    if (::waitpid(child, &status, WNOHANG) == child) return status;
+    ::usleep(100000);
+  }
+  ::kill(child, SIGKILL);
+  ::waitpid(child, &status, 0);
+  return std::nullopt;
+}

@@ -1,7 +1,9 @@
 #include "tests/common/riff_builder.h"
 
+#include "platform/file.h"
+
+#include <cstdint>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace avitest {
@@ -83,7 +85,17 @@ bool writeFile(const std::string& path, const Bytes& bytes) {
 
 Bytes readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  Bytes bytes;
+  // In blocks, into room made once: a byte at a time costs seconds for the larger files of the tests, whose code is
+  // not optimised.
+  const int64_t size = platform::sizeOfPath(path);
+  if (size > 0) bytes.reserve(static_cast<size_t>(size));
+  char block[1 << 16];
+  while (in.read(block, sizeof block) || in.gcount() > 0) {
+    const auto* data = reinterpret_cast<const uint8_t*>(block);
+    bytes.insert(bytes.end(), data, data + in.gcount());
+  }
+  return bytes;
 }
 
 }  // namespace avitest

@@ -116,12 +116,6 @@ TEST_F(Export, BaseNameIsCutAtTheLastFullStop) {
   EXPECT_EQ(folderListing(folder), (std::vector<std::string>{"a.srt.b.sub", "a.srt.b00001.bmp"}));
 }
 
-TEST_F(Export, EmptyTableGivesAHeadOnly) {
-  request.rows.clear();
-  request.settings.palMode = true;
-  EXPECT_EQ(readWholeFile(run().timecodeFile), kHead);
-}
-
 TEST_F(Export, RefusalsLeaveNothingBehind) {
   struct Case {
     const char* what;
@@ -130,6 +124,7 @@ TEST_F(Export, RefusalsLeaveNothingBehind) {
   };
   const std::string missing = folder + "/missing";
   const std::vector<Case> cases = {
+      {"no rows", [](ExportRequest& r) { r.rows.clear(); }, "There is no subtitle to export: the table is empty."},
       {"no folder", [](ExportRequest& r) { r.folder.clear(); }, "Bitmaps destination folder is empty."},
       {"missing folder", [&](ExportRequest& r) { r.folder = missing; }, "does not exist"},
       {"space in the name", [](ExportRequest& r) { r.subtitlePath = "/x/my movie.srt"; },
@@ -164,6 +159,9 @@ TEST_F(Export, AFailedWriteRemovesWhatTheExportWrote) {
   EXPECT_EQ(folderListing(folder), (std::vector<std::string>{"movie00002.bmp", "other.bmp"}));
 }
 
+// A failed export leaves older files of the same names as they were: whether it stops before any file is moved into
+// place, or a move fails half-way (the folder changed after the files were written) and the older files that the
+// moves before it had replaced are put back. Nothing new or temporary stays.
 TEST_F(Export, AFailedExportLeavesOlderFilesAlone) {
   request.settings.palMode = true;
   const ExportResult older = run();
@@ -172,31 +170,57 @@ TEST_F(Export, AFailedExportLeavesOlderFilesAlone) {
   olderBytes.push_back(readWholeFile(older.timecodeFile));
   const std::vector<std::string> olderListing = folderListing(folder);
 
+  // The private folder the export writes into before the moves.
+  const auto stagingFolder = [this] {
+    for (const std::string& name : folderListing(folder))
+      if (name.rfind(".rendsy-", 0) == 0) return folder + "/" + name;
+    return std::string();
+  };
+  const std::string taken = folder + "/movie00004.bmp";
+  const auto addRows = [](ExportRequest& r, size_t rows) {
+    for (size_t number = r.rows.size() + 1; number <= rows; ++number)
+      r.rows.push_back(makeRow(static_cast<int32_t>(number), "00:00:09,000", "00:00:10,000", {u"More"}));
+  };
   struct Case {
     const char* what;
     std::function<void(ExportRequest&)> change;
+    std::function<void()> beforeLastRow;
   };
   const std::vector<Case> cases = {
       {"the last row does not fit the frame",
-       [](ExportRequest& r) { r.rows[2] = makeRow(3, "00:00:05,000", "00:00:06,000", {std::u16string(120, u'W')}); }},
+       [](ExportRequest& r) { r.rows[2] = makeRow(3, "00:00:05,000", "00:00:06,000", {std::u16string(120, u'W')}); },
+       {}},
       {"a fourth bitmap's name is taken by a folder",
-       [this](ExportRequest& r) {
-         r.rows.push_back(makeRow(4, "00:00:07,000", "00:00:08,000", {u"Four"}));
-         ASSERT_EQ(::mkdir((folder + "/movie00004.bmp").c_str(), 0700), 0);
+       [&](ExportRequest& r) {
+         addRows(r, 4);
+         ASSERT_EQ(::mkdir(taken.c_str(), 0700), 0);
+       },
+       {}},
+      {"a new name is taken by a folder after its file was written", [&](ExportRequest& r) { addRows(r, 5); },
+       [&] {
+         ASSERT_EQ(::mkdir(taken.c_str(), 0700), 0);
+         writeFileReplacing(taken + "/inside", "x");
        }},
+      {"a written file is gone before its move",
+       {},
+       [&] { ASSERT_EQ(platform::removeFile(stagingFolder() + "/movie00002.bmp"), 0); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ExportRequest changed = request;
     // Other texts, so that a bitmap written over an older one would show.
     for (SubtitleRow& row : changed.rows) row.text += u"!";
-    c.change(changed);
-    EXPECT_THROW(exportSubtitles(changed, renderer), GuiError);
+    if (c.change) c.change(changed);
+    const ExportProgress progress = [&](size_t row, size_t rows) {
+      if (row + 1 == rows && c.beforeLastRow) c.beforeLastRow();
+    };
+    EXPECT_THROW(exportSubtitles(changed, renderer, progress), GuiError);
     std::vector<std::string> listing = folderListing(folder);
     std::erase(listing, "movie00004.bmp");
     EXPECT_EQ(listing, olderListing);
     for (size_t i = 0; i < older.bitmaps.size(); ++i) EXPECT_EQ(readWholeFile(older.bitmaps[i]), olderBytes[i]) << i;
     EXPECT_EQ(readWholeFile(older.timecodeFile), olderBytes.back());
+    platform::removeTree(taken);
   }
 }
 
@@ -270,7 +294,7 @@ TEST_F(Export, EndToEndTheRealToolMakesAQuibFile) {
   }
 
   EXPECT_EQ(bitmapsListedIn(result.timecodeFile), result.bitmaps);
-  const TilvexOutcome outcome = finishTilvexRun(code, quib, result.timecodeFile, result.bitmaps, true);
+  const TilvexOutcome outcome = finishTilvexRun({code, {}, false}, quib, result.timecodeFile, result.bitmaps, true);
   EXPECT_TRUE(outcome.succeeded);
   EXPECT_TRUE(outcome.filesDeleted);
   EXPECT_EQ(folderListing(folder), (std::vector<std::string>{"movie.quib", "tilvez.log"}));
@@ -281,15 +305,19 @@ TEST_F(Export, BitmapsStayWhenTheToolFails) {
   const ExportResult result = run();
   writeFileReplacing(folder + "/movie_poster.bmp", "not ours");
   const std::vector<std::string> before = folderListing(folder);
-  const TilvexOutcome failed = finishTilvexRun(1, folder + "/movie.quib", result.timecodeFile, result.bitmaps, true);
+  const std::string quib = folder + "/movie.quib";
+  const TilvexOutcome failed = finishTilvexRun({1, "PAL Mode: 2\nCannot parse, (POSITION)\n", false}, quib,
+                                               result.timecodeFile, result.bitmaps, true);
   EXPECT_FALSE(failed.succeeded);
-  EXPECT_NE(failed.message.find("exit code 1"), std::string::npos);
-  const TilvexOutcome noOutput = finishTilvexRun(0, folder + "/movie.quib", result.timecodeFile, result.bitmaps, true);
+  EXPECT_EQ(failed.message, "tilvex ended with exit code 1 on \"" + result.timecodeFile +
+                                "\" (see tilvez.log); the bitmaps were kept.\n\nPAL Mode: 2\nCannot parse, (POSITION)");
+  const TilvexOutcome noOutput = finishTilvexRun({0, {}, false}, quib, result.timecodeFile, result.bitmaps, true);
   EXPECT_FALSE(noOutput.succeeded);
+  EXPECT_EQ(noOutput.message, "tilvex did not write \"" + quib + "\"; the bitmaps were kept.");
   EXPECT_EQ(folderListing(folder), before);
 
-  writeFileReplacing(folder + "/movie.quib", "made");
-  EXPECT_TRUE(finishTilvexRun(0, folder + "/movie.quib", result.timecodeFile, result.bitmaps, true).filesDeleted);
+  writeFileReplacing(quib, "made");
+  EXPECT_TRUE(finishTilvexRun({0, "ok\n", false}, quib, result.timecodeFile, result.bitmaps, true).filesDeleted);
   EXPECT_EQ(folderListing(folder), (std::vector<std::string>{"movie.quib", "movie_poster.bmp"}));
 }
 

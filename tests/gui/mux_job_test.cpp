@@ -30,4 +30,28 @@ TEST(MuxJob, ArgumentsAndTextComeFromTheSlots) {
   EXPECT_EQ(muxOutputFor("/x/a.b.c.avi"), "/x/a.b.c.pemu");
 }
 
+// What a message box shows of a program's output: the end, where a program gives its reason.
+TEST(ProgramOutput, AnExcerptIsTheEndOfWhatWasPrinted) {
+  struct Case {
+    const char* what;
+    std::string output;
+    bool cut;
+    size_t lines;
+    std::string excerpt;
+  };
+  const std::string longLine = std::string(199, 'x') + "\xC3\xA9" + "tail";  // "é" across the cut
+  const std::vector<Case> cases = {
+      {"nothing", "", false, 3, ""},
+      {"blanks only", "\n \r\n\n", false, 3, ""},
+      {"all of it", "one\r\ntwo\n\n", false, 3, "one\ntwo"},
+      {"no line end", "one\ntwo", false, 3, "one\ntwo"},
+      {"the last lines", "a\nb\nc\nd\ne\n", false, 3, "...\nc\nd\ne"},
+      {"blank lines inside stay", "a\n\nb\n", false, 3, "a\n\nb"},
+      {"a cut output", "rt of a line\nlast\n", true, 3, "...\nrt of a line\nlast"},
+      {"a long line", longLine + "\n", false, 3, std::string(199, 'x') + "..."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(outputExcerpt(c.output, c.cut, c.lines), c.excerpt) << c.what;
+  EXPECT_EQ(endedText({{"/opt/pemu/vorn", "-v", "x.avi"}, "/"}, 1), "vorn ended with exit code 1.");
+}
+
 }  // namespace

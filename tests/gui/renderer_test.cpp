@@ -293,6 +293,131 @@ TEST(Renderer, RunsOfOtherFacesShareTheBaseline) {
   EXPECT_TRUE(ascentsDiffer) << "every face of the table has the same ascent";
 }
 
+// Where one character of a placed line stands: its advance [left, right), in the style of its run.
+struct CharacterCell {
+  char16_t character;
+  int32_t left;
+  int32_t right;
+  TextStyle style;
+};
+
+// Every character of the line, at the advances the font set measures, which must add up to each run's width.
+std::vector<CharacterCell> cellsOf(const PlacedLine& line, FontSet& fonts) {
+  std::vector<CharacterCell> cells;
+  for (const PlacedRun& run : line.runs) {
+    int32_t x = run.x;
+    for (const char16_t character : run.text) {
+      const int32_t width = fonts.width(std::u16string(1, character), run.style);
+      cells.push_back({character, x, x + width, run.style});
+      x += width;
+    }
+    EXPECT_EQ(x - run.x, fonts.width(run.text, run.style)) << testing::PrintToString(run.text);
+  }
+  return cells;
+}
+
+// Face pixels in the middle half of a cell's columns, so that no neighbour's overhang counts.
+int32_t facePixelsIn(const platform::IndexedPicture& picture, const CharacterCell& cell) {
+  const int32_t quarter = (cell.right - cell.left) / 4;
+  int32_t count = 0;
+  for (int32_t y = 0; y < picture.height(); ++y)
+    for (int32_t x = cell.left + quarter; x < cell.right - quarter; ++x) count += picture.at(x, y) == kFaceIndex;
+  return count;
+}
+
+// The face pixels of the columns [left, right), from a line height above the baseline to half of one below.
+std::vector<uint8_t> facePattern(const platform::IndexedPicture& picture, int32_t left, int32_t right,
+                                 int32_t baseline, int32_t lineHeight) {
+  std::vector<uint8_t> pattern;
+  for (int32_t y = baseline - lineHeight; y < baseline + lineHeight / 2; ++y)
+    for (int32_t x = left; x < right; ++x) pattern.push_back(picture.at(x, y) == kFaceIndex);
+  return pattern;
+}
+
+// What the missing-glyph box of a style looks like, where its advance is `width`; empty for another width.
+std::vector<uint8_t> boxPattern(FontSet& fonts, const TextStyle& style, int32_t width) {
+  const std::u16string box = u"\u0378";
+  if (fonts.width(box, style) != width) return {};
+  const int32_t lineHeight = fonts.lineHeight();
+  platform::IndexedPicture picture(width + 2 * lineHeight, 3 * lineHeight);
+  fonts.draw(picture, lineHeight, 2 * lineHeight, box, style, kFaceIndex);
+  return facePattern(picture, lineHeight, lineHeight + width, 2 * lineHeight, lineHeight);
+}
+
+// Subtitles in five scripts, in the families the settings offer: none of them has every script, yet every
+// character leaves face pixels in its own place, none is drawn as the missing-glyph box, and the line is as wide
+// as its characters.
+TEST(Renderer, EveryCharacterOfFiveScriptsLeavesFacePixels) {
+  const std::u16string texts[] = {u"Tiếng Việt có dấu: ử ữ ự ỹ", u"Ελληνικά <i>γράμματα</i>", u"Кириллица <b>ёжик</b>",
+                                  u"עברית שלום", u"中文字幕 <i>ひらがな</i> 한국어"};
+  SubtitleRenderer renderer;
+  for (const char* family : {"Arial", "Times New Roman", "Courier New"})
+    for (const bool bold : {false, true}) {
+      RenderSettings s;
+      s.subtitleFontName = family;
+      s.forceBold = bold;
+      FontSet fonts(family, s.subTitleSize);
+      for (const std::u16string& text : texts) {
+        SCOPED_TRACE(std::string(family) + (bold ? " bold " : " ") + testing::PrintToString(text));
+        const RenderedSubtitle r = renderer.render(text, 1, s);
+        ASSERT_EQ(r.layout.lines.size(), 1u);
+        const std::vector<CharacterCell> cells = cellsOf(r.layout.lines[0], fonts);
+        ASSERT_FALSE(cells.empty());
+        EXPECT_EQ(cells.back().right - cells.front().left, r.layout.maxWidth);
+        for (const CharacterCell& cell : cells) {
+          if (cell.character == u' ') continue;
+          EXPECT_GT(cell.right, cell.left) << "U+" << std::hex << int(cell.character);
+          EXPECT_GT(facePixelsIn(r.picture, cell), 0) << "U+" << std::hex << int(cell.character) << " vanished";
+          const int32_t baseline = r.layout.lines[0].baseline;
+          EXPECT_NE(facePattern(r.picture, cell.left, cell.right, baseline, r.layout.lineHeight),
+                    boxPattern(fonts, cell.style, cell.right - cell.left))
+              << "U+" << std::hex << int(cell.character) << " is drawn as a box";
+        }
+        const std::optional<Rect> ink = inkBounds(r.picture);
+        ASSERT_TRUE(ink);
+        EXPECT_TRUE(encloses(r.textRect, *ink)) << describe(*ink) << " in " << describe(r.textRect);
+      }
+    }
+}
+
+// A character no installed face has is drawn as a box in its own cell: the family's own missing glyph where it
+// draws one ("Arial"), else a box of ours ("Times New Roman" keeps its missing glyph blank).
+TEST(Renderer, ACharacterNoFaceHasDrawsABox) {
+  SubtitleRenderer renderer;
+  for (const char* family : {"Arial", "Times New Roman", "Courier New"}) {
+    SCOPED_TRACE(family);
+    RenderSettings s;
+    s.subtitleFontName = family;
+    s.forceBold = false;
+    FontSet fonts(family, s.subTitleSize);
+    const RenderedSubtitle r = renderer.render(u"a\u0378b", 1, s);
+    const std::vector<CharacterCell> cells = cellsOf(r.layout.lines[0], fonts);
+    ASSERT_EQ(cells.size(), 3u);
+    const CharacterCell& cell = cells[1];
+    ASSERT_GT(cell.right, cell.left);
+    std::optional<Rect> box;
+    for (int32_t y = 0; y < r.picture.height(); ++y)
+      for (int32_t x = cell.left; x < cell.right; ++x) {
+        if (r.picture.at(x, y) != kFaceIndex) continue;
+        box = box ? Rect{std::min(box->left, x), std::min(box->top, y), std::max(box->right, x + 1),
+                         std::max(box->bottom, y + 1)}
+                  : Rect{x, y, x + 1, y + 1};
+      }
+    ASSERT_TRUE(box) << "the character vanished";
+    ASSERT_GE(box->width(), 3);
+    ASSERT_GE(box->height(), 3);
+    for (int32_t x = box->left; x < box->right; ++x) {
+      EXPECT_EQ(r.picture.at(x, box->top), kFaceIndex);
+      EXPECT_EQ(r.picture.at(x, box->bottom - 1), kFaceIndex);
+    }
+    for (int32_t y = box->top; y < box->bottom; ++y) {
+      EXPECT_EQ(r.picture.at(box->left, y), kFaceIndex);
+      EXPECT_EQ(r.picture.at(box->right - 1, y), kFaceIndex);
+    }
+    EXPECT_NE(r.picture.at((box->left + box->right) / 2, (box->top + box->bottom) / 2), kFaceIndex);
+  }
+}
+
 TEST(Renderer, PaletteTakesTheLowByteAsRed) {
   RenderSettings s;
   s.backGroundColor = 0x203040;

@@ -174,8 +174,38 @@ TEST_F(SubtitleFile, FaultsAreReportedWithTheLineAndKeepTheRowsBefore) {
   const rendsy::core::SubtitleFile noTime = readSubtitleFile(write("notime.srt", "1"), 1);
   ASSERT_TRUE(noTime.error);
 
+  // A bad line is quoted short and with its control characters made visible, however long it is.
+  const rendsy::core::SubtitleFile binary =
+      readSubtitleFile(write("binary.srt", "7\n\x01\x02" + std::string(100000, 'z') + "\n"), 1);
+  ASSERT_TRUE(binary.error);
+  EXPECT_EQ(*binary.error,
+            "Line 2: '\xEF\xBF\xBD\xEF\xBF\xBD" + std::string(58, 'z') + "...' is not a valid time line");
+
   EXPECT_THROW(readSubtitleFile(write("movie.txt", "1\n"), 1), GuiError);
   EXPECT_THROW(readSubtitleFile(folder + "/missing.srt", 1), GuiError);
+}
+
+// A file that gives no subtitle says so, naming the file.
+TEST_F(SubtitleFile, NoSubtitleFoundIsTheFilesError) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"empty.srt", ""},
+      {"bom_only.srt", "\xEF\xBB\xBF"},
+      {"prose.srt", "Just some words\nand more words\n"},
+      {"binary.srt", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\x02\xD0", 20)},
+      {"no_dialogue.ssa", "[Script Info]\nTitle: x\n\n[Events]\nComment: 0,0:00:01.00,0:00:02.00,,,0,0,0,,x\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = write(c.name, c.bytes);
+    const rendsy::core::SubtitleFile file = readSubtitleFile(path, 1);
+    EXPECT_TRUE(file.rows.empty());
+    ASSERT_TRUE(file.error);
+    EXPECT_EQ(*file.error, "no subtitle found in " + path);
+  }
 }
 
 TEST_F(SubtitleFile, SrtWriterGoldenBytesAndRoundTrip) {

@@ -5,6 +5,7 @@
 #include "platform/byte_order.h"
 #include "test_files.h"
 #include "tests/common/allocation_watch.h"
+#include "tests/common/avi_rewriter.h"
 #include "tests/common/damaged_avi.h"
 #include "tests/platform/test_folder.h"
 
@@ -102,6 +103,47 @@ TEST(JoindleDamagedSource, OpenDmlIndexEntriesPastTheFileEndTheRun) {
     EXPECT_EQ(watched.run.result, 1);
     EXPECT_EQ(watched.run.errors, std::vector<std::string>{damagedChunkMessage(chunkPosition, "the OpenDML index", size,
                                                                                clean.size(), source)});
+  }
+}
+
+// A stream whose header holds a value no player can use is refused before anything is written, when it is one the
+// run copies; a stream the run leaves out does not matter.
+TEST(JoindleDamagedSource, UnplayableHeaderValuesOfACopiedStreamEndTheRun) {
+  ScratchFolder folder;
+  // Streams: video, then audio in MP3, AC-3 and MP2; the AC-3 stream (stream 2, audio 1) has no sample rate.
+  avitest::AviRewrite file = avitest::readAviForRewrite(dataFile("avi/multi_audio_named.avi"));
+  putLe32(file.layout.streams[2].format.data() + 4, 0);
+  const std::string source = folder.file("film.avi");
+  joindle_test::writeFile(source, file.build());
+  avitest::AviRewrite slow = avitest::readAviForRewrite(dataFile("avi/video_only.avi"));
+  slow.layout.streams[0].header.scale = 0x7FFFFFFF;
+  const std::string slowSource = folder.file("slow.avi");
+  joindle_test::writeFile(slowSource, slow.build());
+
+  const std::string silent = "Unplayable stream header of stream 2 (an audio sample rate of 0 Hz) in file : " + source;
+  const struct {
+    std::vector<std::string> sources;
+    std::string error;  // empty: the run makes its file
+  } cases[] = {
+      {{"--remux", source}, silent},
+      {{"-v", source, "-a", source}, silent},
+      {{"-v", source, "--a1", source}, silent},
+      {{"-v", source, "--a0", source, "--a2", source}, ""},
+      {{"-v", slowSource},
+       "Unplayable stream header of stream 0 (a video frame duration of scale/rate = 2147483647/15 s, outside 1 ms to "
+       "10 s) in file : " +
+           slowSource},
+  };
+  const std::string output = folder.file("out.avi");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sources[1] + " " + c.sources[c.sources.size() - 2]);
+    std::vector<std::string> words = {"-o", output, "-W", "1"};
+    words.insert(words.end(), c.sources.begin(), c.sources.end());
+    const MuxRun run = joindle_test::mux(words);
+    EXPECT_EQ(run.result, c.error.empty() ? 0 : 1);
+    EXPECT_EQ(run.errors, c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.error});
+    EXPECT_EQ(std::filesystem::exists(output), c.error.empty());
+    std::filesystem::remove(output);
   }
 }
 

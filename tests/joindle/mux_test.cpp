@@ -540,10 +540,12 @@ TEST_F(JoindleMux, InputsAndOutputsThatAreNotPlainFilesAreRefusedAtOnce) {
     std::vector<std::string> words;
     std::string error;
   } cases[] = {
-      {{"-o", folder.file("out.pemu"), "-W", "1", "-v", fifo}, "Input file is not a regular file : " + fifo},
-      {{"-o", folder.file("out.pemu"), "-W", "1", "-v", avi, "-a", fifo}, "Input file is not a regular file : " + fifo},
+      {{"-o", folder.file("out.pemu"), "-W", "1", "-v", fifo}, "Input file is not a plain file : " + fifo},
+      {{"-o", folder.file("out.pemu"), "-W", "1", "-v", folder.path()},
+       "Input file is not a plain file : " + folder.path()},
+      {{"-o", folder.file("out.pemu"), "-W", "1", "-v", avi, "-a", fifo}, "Input file is not a plain file : " + fifo},
       {{"-o", folder.file("out.pemu"), "-W", "1", "-v", avi, "-M", "/dev/zero"},
-       "Input file is not a regular file : /dev/zero"},
+       "Input file is not a plain file : /dev/zero"},
       // The finished file is renamed over the output, which must not take a device's or a FIFO's name.
       {{"-o", "/dev/null", "-W", "1", "-v", avi}, "The output is not a plain file : /dev/null"},
       {{"-o", fifo, "-W", "1", "-v", avi}, "The output is not a plain file : " + fifo},

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -244,6 +245,52 @@ TEST(PSConverter, RendersOutlinedTextInThreeIndices) {
       EXPECT_EQ(facePixelsTouchingBackground(pixels, r.width, r.height), 0);
     }
     EXPECT_EQ(renderNext(converter).result, kPSConverterNoSubtitle);
+  }
+}
+
+// The text pixels of the columns [left, right).
+std::vector<uint8_t> textPixelsIn(const platform::IndexedPicture& picture, int32_t left, int32_t right) {
+  std::vector<uint8_t> pixels;
+  for (int32_t y = 0; y < picture.height(); ++y)
+    for (int32_t x = left; x < right; ++x) pixels.push_back(picture.at(x, y) == 2);
+  return pixels;
+}
+
+// The pinned face has neither Chinese, Japanese nor Korean: those characters come from a face that has them, and
+// only a character no face has (the last subtitle's U+0378) is drawn as the missing-glyph box. Each leaves text
+// pixels where its advance puts it, and the picture is as wide as all of them.
+TEST(PSConverter, DrawsEveryCharacterOfEveryScript) {
+  PSConverter converter = loaded("five_scripts.srt");
+  ASSERT_EQ(converter.subtitles().size(), 6u);
+  auto font = platform::RasterFont::open(subtitletest::kPinnedFontPath);
+  ASSERT_NE(font, nullptr);
+  const SubtitleRenderGeometry geometry = subtitleRenderGeometry(720, 576);
+  font->setPixelSize(geometry.fontEmHeight);
+  const std::u16string box = u"\u0378";
+  const int32_t boxAdvance = font->measure(box).width;
+  for (const TextSubtitle& subtitle : converter.subtitles()) {
+    ASSERT_EQ(subtitle.lines.size(), 1u);
+    const std::u16string& line = subtitle.lines[0];
+    SCOPED_TRACE(testing::PrintToString(line));
+    const Rendered r = renderNext(converter, 720, 576);
+    ASSERT_EQ(r.result, kPSConverterOk);
+    const platform::IndexedPicture& picture = converter.picture();
+    int32_t x = 4;
+    for (const char16_t character : line) {
+      const int32_t advance = font->measure(std::u16string(1, character)).width;
+      if (character != u' ') {
+        ASSERT_GT(advance, 0) << "U+" << std::hex << int(character);
+        const std::vector<uint8_t> middle = textPixelsIn(picture, x + advance / 4, x + advance - advance / 4);
+        EXPECT_NE(std::count(middle.begin(), middle.end(), 1), 0) << "U+" << std::hex << int(character) << " vanished";
+        platform::IndexedPicture boxAlone(picture.width(), picture.height());
+        font->drawText(boxAlone, x, 4, box, 2);
+        const bool isBox = advance == boxAdvance && textPixelsIn(picture, x, x + advance) ==
+                                                        textPixelsIn(boxAlone, x, x + advance);
+        EXPECT_EQ(isBox, character == box[0]) << "U+" << std::hex << int(character);
+      }
+      x += advance;
+    }
+    EXPECT_EQ(static_cast<int32_t>(r.width), (x - 4 + 17 + 7) / 8 * 8) << "the picture holds every character";
   }
 }
 

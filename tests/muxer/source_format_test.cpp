@@ -186,6 +186,21 @@ TEST(SourceFormat, StreamSelectorsCountTheNamedStreamsAmongTheirKind) {
   }
 }
 
+// The streams are numbered from the headers alone: a file without an index (one cut short, or a recording with
+// OpenDML indexes only) still has its streams selected, and nothing is logged.
+TEST(SourceFormat, StreamSelectorsNeedNoIndex) {
+  ScratchFolder scratch;
+  Clip clip = audioClip({wave(2), wave(1)});
+  clip.withIdx1 = false;
+  const std::string path = membertest::writeClip(scratch, "unindexed.avi", clip);
+  CollectedLines log;
+  Title title;
+  MediaSource* source = addSource(title, path, u"featureAudio");
+  addTrack(title, *source, u"audio", u"02wb");
+  EXPECT_EQ(listAudioStreamSelectors(title, *source, log.sink()), std::vector<uint8_t>{1});
+  EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+}
+
 TEST(SourceFormat, SourcesThatCannotBeDescribedHaveNoSelectors) {
   ScratchFolder scratch;
   CollectedLines log;

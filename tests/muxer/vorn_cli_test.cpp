@@ -3,6 +3,7 @@
 #include "avi/avi_reader.h"
 #include "project/menu_chunk.h"
 #include "project/menu_nodes.h"
+#include "tests/common/avi_rewriter.h"
 #include "tests/common/damaged_avi.h"
 #include "tests/common/folder_listing.h"
 #include "tests/common/program_run.h"
@@ -20,7 +21,9 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -263,6 +266,15 @@ TEST_F(VornCli, CommandLinesThatStopBeforeGeneration) {
 }
 
 // The project file is handed to the generator as it is; the output name gets ".pemu" unless it ends so.
+// The GUI shows a run's two streams through one pipe: the echo of the options comes before the error after it.
+TEST_F(VornCli, BothStreamsInOnePipeKeepTheOrderOfPrinting) {
+  install(Checker::None);
+  const ProgramRun result = runProgram("/bin/sh", {"-c", "exec ./vorn -v missing.avi -o out 2>&1"}, folder_.path());
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, echo({"vidfile[0] = >missing.avi<", "outfile = >out<"}) +
+                            "Input file does not exist : missing.avi\naborting\n");
+}
+
 TEST_F(VornCli, OutputNameRuleOnTheProjectRoad) {
   install(Checker::None, Muxer::Recording);
   gentest::writeText(folder_.file("p.xml"),
@@ -679,38 +691,6 @@ class VornOutputSafety : public VornCli {
   const std::string temporary_ = folder_.file("tmp");
 };
 
-// Starts vorn in its folder without waiting for it; its output streams go to files in the folder.
-pid_t startVorn(const std::string& folder, const std::vector<std::string>& arguments,
-                const std::vector<std::string>& environment) {
-  const pid_t child = ::fork();
-  if (child != 0) return child;
-  if (::chdir(folder.c_str()) != 0) ::_exit(126);
-  for (const std::string& entry : environment) ::putenv(const_cast<char*>(entry.c_str()));
-  // A test run started in the background may inherit ignored signals; the program must see them.
-  for (int caught : {SIGINT, SIGTERM, SIGHUP}) std::signal(caught, SIG_DFL);
-  const int out = ::open("run.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int err = ::open("run.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (out < 0 || err < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0) ::_exit(126);
-  std::vector<char*> argv{const_cast<char*>("./vorn")};
-  for (const std::string& word : arguments) argv.push_back(const_cast<char*>(word.c_str()));
-  argv.push_back(nullptr);
-  ::execv("./vorn", argv.data());
-  ::_exit(127);
-}
-
-// The wait status of the child; one still running after `seconds` is killed and reported.
-int waitFor(pid_t child, int seconds) {
-  int status = 0;
-  for (int tenths = 0; tenths < seconds * 10; ++tenths) {
-    if (::waitpid(child, &status, WNOHANG) == child) return status;
-    ::usleep(100000);
-  }
-  ::kill(child, SIGKILL);
-  ::waitpid(child, &status, 0);
-  ADD_FAILURE() << "vorn did not end";
-  return status;
-}
-
 }  // namespace
 
 TEST_F(VornOutputSafety, AFileSizeCapKeepsTheOlderOutputAndLeavesNothingBehind) {
@@ -748,9 +728,9 @@ TEST_F(VornOutputSafety, ASignalInTheMiddleOfAMuxKeepsTheOlderOutputAndLeavesNot
   for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(signalNumber);
     gentest::writeText(folder_.file("out.pemu"), "OLD");
-    const pid_t child =
-        startVorn(folder_.path(), {"-v", "clip.avi", "-s", "subs.srt", "-o", "out"},
-                  {"JOINDLE_STALL=1", "JOINDLE_RECORD=" + folder_.file("record.txt"), "TMPDIR=" + temporary_});
+    const pid_t child = startProgramInBackground(
+        "./vorn", {"-v", "clip.avi", "-s", "subs.srt", "-o", "out"}, folder_.path(),
+        {"JOINDLE_STALL=1", "JOINDLE_RECORD=" + folder_.file("record.txt"), "TMPDIR=" + temporary_});
     ASSERT_GT(child, 0);
     // The library has begun the output once a folder beside it holds bytes of it.
     bool midway = false;
@@ -764,9 +744,10 @@ TEST_F(VornOutputSafety, ASignalInTheMiddleOfAMuxKeepsTheOlderOutputAndLeavesNot
     EXPECT_TRUE(midway);
     EXPECT_FALSE(fs::is_empty(temporary_));  // the job's converted subtitles and the run's own folder
     ASSERT_EQ(::kill(child, signalNumber), 0);
-    const int status = waitFor(child, 20);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), signalNumber);
+    const std::optional<int> status = waitForProgram(child, 20);
+    ASSERT_TRUE(status) << "vorn did not end";
+    ASSERT_TRUE(WIFSIGNALED(*status));
+    EXPECT_EQ(WTERMSIG(*status), signalNumber);
     EXPECT_EQ(gentest::readText(folder_.file("out.pemu")), "OLD");
     EXPECT_EQ(leftovers(folder_.path()), std::vector<std::string>{});
     EXPECT_TRUE(fs::is_empty(temporary_));
@@ -810,9 +791,9 @@ TEST_F(VornOutputSafety, InputsThatAreNotPlainFilesAreRefusedWithoutWaiting) {
     std::vector<std::string> arguments;
     std::string message;
   } cases[] = {
-      {{"-v", "pipe.avi", "-o", "out"}, "Input file is not a regular file : pipe.avi"},
-      {{"-v", "clip.avi", "-a", "pipe.avi", "-o", "out"}, "Input file is not a regular file : pipe.avi"},
-      {{"-x", "pipe.xml", "-o", "out"}, "Input file is not a regular file : pipe.xml"},
+      {{"-v", "pipe.avi", "-o", "out"}, "Input file is not a plain file : pipe.avi"},
+      {{"-v", "clip.avi", "-a", "pipe.avi", "-o", "out"}, "Input file is not a plain file : pipe.avi"},
+      {{"-x", "pipe.xml", "-o", "out"}, "Input file is not a plain file : pipe.xml"},
       // A project's media: the muxing library refuses it.
       {{"-x", "p.xml", "-o", "out"}, "pipe.avi"},
   };
@@ -826,4 +807,156 @@ TEST_F(VornOutputSafety, InputsThatAreNotPlainFilesAreRefusedWithoutWaiting) {
     EXPECT_FALSE(fs::exists(folder_.file("out.pemu")));
     EXPECT_EQ(leftovers(folder_.path()), std::vector<std::string>{});
   }
+}
+
+namespace {
+
+// Where each movie chunk of a file the builder wrote from `layout` ends (its pad byte included).
+std::vector<size_t> chunkEnds(const avitest::Bytes& bytes, const avitest::AviLayout& layout) {
+  const std::string text(bytes.begin(), bytes.end());
+  size_t at = text.find("movi", text.find("hdrl")) + 4;
+  std::vector<size_t> ends;
+  for (const avitest::MovieChunk& chunk : layout.chunks) {
+    at += 8 + chunk.data.size() + (chunk.data.size() & 1);
+    ends.push_back(at);
+  }
+  return ends;
+}
+
+void putLe32At(avitest::Bytes& bytes, size_t offset, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+}  // namespace
+
+// A source the film cannot be made of ends the run before any output, in one line that names the file and what is
+// wrong with it; a source cut short is muxed as far as it goes, and the line says what the film holds. The older
+// output stays until a new film takes its place.
+TEST_F(VornOutputSafety, ADamagedOrUnusableSourceIsSaidInOneLine) {
+  install(Checker::Reading, Muxer::Real);
+  makeQuib("s.quib");
+  const avitest::AviRewrite video = avitest::readAviForRewrite(PEMU_TEST_DATA_DIR "/avi/video_only.avi");
+  const avitest::AviRewrite withAudio = avitest::readAviForRewrite(PEMU_TEST_DATA_DIR "/avi/audio_mp3_cbr.avi");
+  const avitest::AviRewrite quib = avitest::readAviForRewrite(folder_.file("s.quib"));
+  ASSERT_EQ(video.layout.streams[0].header.length, 30u);
+
+  // Cut inside the chunk after the eleventh: ten whole video chunks are left (the file has no other stream).
+  const avitest::Bytes whole = video.build();
+  const std::vector<size_t> ends = chunkEnds(whole, video.layout);
+  ASSERT_EQ(ends.size(), 30u);
+  const avitest::Bytes cut(whole.begin(), whole.begin() + static_cast<long>(ends[9] + 5));
+  const avitest::Bytes nothingLeft(whole.begin(), whole.begin() + static_cast<long>(ends[0] - 3));
+
+  const auto edited = [](avitest::AviRewrite file, const std::function<void(avitest::AviLayout&)>& edit) {
+    edit(file.layout);
+    return file.build();
+  };
+  const auto videoHeader = [&](uint32_t rate, uint32_t scale, uint32_t width) {
+    return edited(video, [=](avitest::AviLayout& layout) {
+      layout.streams[0].header.rate = rate;
+      layout.streams[0].header.scale = scale;
+      putLe32At(layout.streams[0].format, 4, width);
+    });
+  };
+  const auto audioHeader = [&](uint32_t scale, uint32_t sampleRate) {
+    return edited(withAudio, [=](avitest::AviLayout& layout) {
+      layout.streams[1].header.scale = scale;
+      putLe32At(layout.streams[1].format, 4, sampleRate);
+    });
+  };
+  const avitest::Bytes longFormat =
+      edited(video, [](avitest::AviLayout& layout) { layout.streams[0].format.push_back(0); });
+  const avitest::Bytes narrowSubtitles =
+      edited(quib, [](avitest::AviLayout& layout) { putLe32At(layout.streams[0].format, 4, 0); });
+
+  const std::string aborting = "aborting\n";
+  const std::string caught = "exception caught from : createPemuMediaFile\n";
+  const auto unplayable = [](int stream, const std::string& value, const std::string& file) {
+    return "Unplayable stream header of stream " + std::to_string(stream) + " (" + value + ") in file : " + file + "\n";
+  };
+  const struct {
+    const char* what;
+    std::string option;  // the input's option: the video, or an audio or subtitle input beside clip.avi
+    std::string file;
+    std::optional<avitest::Bytes> bytes;  // none: a folder
+    std::string err;
+    std::optional<uint32_t> filmFrames = std::nullopt;  // of a film made
+  } cases[] = {
+      {"cut short", "-v", "film.avi", cut,
+       "film.avi is damaged: its header announces 30 frames, 10 could be read; the film holds 10\n", 10},
+      {"cut before its first frame", "-v", "film.avi", nothingLeft,
+       "film.avi is damaged: its header announces 30 frames, none could be read\n" + aborting},
+      {"video rate 0", "-v", "film.avi", videoHeader(0, 1, 176),
+       unplayable(0, "a video rate of 0", "film.avi") + aborting},
+      {"71 minutes a frame", "-v", "film.avi", videoHeader(15, 0x7FFFFFFF, 176),
+       unplayable(0, "a video frame duration of scale/rate = 2147483647/15 s, outside 1 ms to 10 s", "film.avi") +
+           aborting},
+      {"video width 0", "-v", "film.avi", videoHeader(15, 1, 0),
+       unplayable(0, "a video picture width of 0", "film.avi") + aborting},
+      {"audio scale 0", "-v", "film.avi", audioHeader(0, 44100),
+       unplayable(1, "an audio scale of 0", "film.avi") + aborting},
+      {"sample rate 0", "-v", "film.avi", audioHeader(32, 0),
+       unplayable(1, "an audio sample rate of 0 Hz", "film.avi") + aborting},
+      {"sample rate 0xffffffff of an audio input", "-a", "sound.avi", audioHeader(32, 0xFFFFFFFF),
+       unplayable(1, "an audio sample rate of 4294967295 Hz, above 768000 Hz", "sound.avi") + caught},
+      {"subtitles of width 0", "-s", "narrow.quib", narrowSubtitles,
+       unplayable(0, "a bitmap-subtitle picture width of 0", "narrow.quib") + caught},
+      {"a format one byte longer than it says", "-v", "film.avi", longFormat,
+       "Unable to open file : film.avi (stream 0: its format header says 40 bytes, its chunk holds 41)\n" + aborting},
+      {"empty", "-v", "film.avi", avitest::Bytes{}, "Unable to open file : film.avi (it is empty)\n" + aborting},
+      {"a folder", "-v", "folder.avi", std::nullopt, "Input file is not a plain file : folder.avi\n" + aborting},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.bytes) {
+      ASSERT_TRUE(avitest::writeFile(folder_.file(c.file), *c.bytes));
+    } else {
+      fs::create_directory(folder_.file(c.file));
+    }
+    gentest::writeText(folder_.file("out.pemu"), "OLD");
+    std::vector<std::string> arguments = {"-v", c.file, "-o", "out"};
+    if (c.option != "-v") arguments = {"-v", "clip.avi", c.option, c.file, "-o", "out"};
+    const ProgramRun result = run(arguments, {"PEMU_TEST_CHECKER_PROFILE=3", "TMPDIR=" + temporary_});
+    EXPECT_EQ(result.exitCode, c.filmFrames ? 0 : 1) << result.out;
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(leftovers(folder_.path()), std::vector<std::string>{});
+    if (!c.filmFrames) {
+      EXPECT_EQ(gentest::readText(folder_.file("out.pemu")), "OLD");
+      continue;
+    }
+    // The film holds what the line says.
+    AviReader* film = aviin_open(folder_.file("out.pemu"), 0);
+    ASSERT_NE(film, nullptr);
+    AviVideoFormat format{};
+    uint32_t length = 0;
+    EXPECT_EQ(aviin_get_video_format(film, 0, &format, &length), 0);
+    EXPECT_EQ(length, *c.filmFrames);
+    aviin_close(film);
+  }
+}
+
+// On the project road too: a source cut short in a later title is said with the frames of that title's film, which
+// begins where the first title's file ends.
+TEST_F(VornEndToEnd, ASourceCutShortInALaterTitleIsSaidWithItsFilmsFrames) {
+  install(Checker::None, Muxer::Real);
+  const avitest::AviRewrite late = avitest::readAviForRewrite(PEMU_TEST_DATA_DIR "/avi/hh_lowrate.avi");
+  const avitest::Bytes whole = late.build();
+  const std::vector<size_t> ends = chunkEnds(whole, late.layout);
+  size_t videoChunks = 0;
+  for (size_t i = 0; i < 40; ++i) videoChunks += late.layout.chunks[i].id.ends_with("dc");
+  ASSERT_TRUE(avitest::writeFile(folder_.file("late.avi"),
+                                 avitest::Bytes(whole.begin(), whole.begin() + static_cast<long>(ends[39] + 3))));
+  gentest::writeText(folder_.file("p.xml"),
+                     gentest::projectXml(gentest::titleXml(20, gentest::sourceXml(21, "featureAvi", "clip.avi") +
+                                                                   gentest::trackXml(22, 21, "video", "00dc")) +
+                                         gentest::titleXml(30, gentest::sourceXml(31, "featureAvi", "late.avi") +
+                                                                   gentest::trackXml(32, 31, "video", "00dc"))));
+  const ProgramRun result = run({"-x", "p.xml", "-o", "two"});
+  EXPECT_EQ(result.exitCode, 0) << result.out;
+  const std::string frames = std::to_string(videoChunks);
+  EXPECT_EQ(result.err, "late.avi is damaged: its header announces 60 frames, " + frames +
+                            " could be read; the film holds " + frames + "\n");
+  const std::vector<std::pair<size_t, std::string>> forms = riffForms(avitest::readFile(folder_.file("two.pemu")));
+  ASSERT_EQ(forms.size(), 2u);
+  EXPECT_EQ(forms[1].second, "AVI ");
 }

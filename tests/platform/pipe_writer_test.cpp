@@ -90,28 +90,36 @@ TEST(PipeWriter, EndingTheWriterLeavesWholePipesInOrder) {
   EXPECT_EQ(written, all.substr(0, written.size()));
 }
 
-// An output the kernel cannot move pages to (one opened for appending) gives the error with what was moved; the
-// pipe queued after it is left alone with the same error, so that both pipes' bytes can be taken out through
-// memory, in order.
-TEST(PipeWriter, AnOutputThatRefusesThePipeGivesTheErrorAndLeavesTheBytes) {
+// An output the kernel cannot move pages to (one opened for appending) gives the error with what was moved, and
+// every pipe queued after the refused one is left untouched with the same error, so that their bytes can be taken
+// out through memory, in order: also one queued once the output would take pipes again.
+TEST(PipeWriter, PipesQueuedAfterARefusedOneAreLeftWithItsError) {
   ScratchFolder folder;
   platform::UniqueFd out = openOutput(folder.file("out"), O_APPEND);
-  platform::SplicePipe pipes[2];
-  ASSERT_TRUE(pipes[0].open(1 << 16) && pipes[1].open(1 << 16));
-  ASSERT_EQ(pipes[0].takeFromMemory("abc", 3), 3);
-  ASSERT_EQ(pipes[1].takeFromMemory("de", 2), 2);
-  platform::PipeWriter writer(out.get());
-  writer.start(pipes[0], 3);
-  writer.start(pipes[1], 2);
-  const std::string expected[2] = {"abc", "de"};
-  for (size_t i = 0; i < 2; ++i) {
-    const platform::PipeWriter::Result result = writer.finish();
-    EXPECT_EQ(result.moved, 0u);
-    EXPECT_EQ(result.error, EINVAL);
-    char left[4] = {};
-    EXPECT_EQ(pipes[i].readOut(left, sizeof left), static_cast<int64_t>(expected[i].size()));
-    EXPECT_EQ(std::string(left, expected[i].size()), expected[i]);
+  const std::string bytes[3] = {"abc", "de", "fghi"};
+  platform::SplicePipe pipes[3];
+  for (size_t i = 0; i < 3; ++i) {
+    ASSERT_TRUE(pipes[i].open(1 << 16));
+    ASSERT_EQ(pipes[i].takeFromMemory(bytes[i].data(), bytes[i].size()), static_cast<int64_t>(bytes[i].size()));
   }
+  platform::PipeWriter writer(out.get());
+  writer.start(pipes[0], bytes[0].size());
+  writer.start(pipes[1], bytes[1].size());
+  platform::PipeWriter::Result result = writer.finish();
+  EXPECT_EQ(result.moved, 0u);
+  EXPECT_EQ(result.error, EINVAL);
+  // The output takes pipes from now on; the writer must not.
+  ASSERT_EQ(::fcntl(out.get(), F_SETFL, 0), 0);
+  writer.start(pipes[2], bytes[2].size());
+  for (size_t i = 0; i < 3; ++i) {
+    if (i > 0) result = writer.finish();
+    EXPECT_EQ(result.moved, 0u) << i;
+    EXPECT_EQ(result.error, EINVAL) << i;
+    char left[8] = {};
+    EXPECT_EQ(pipes[i].readOut(left, sizeof left), static_cast<int64_t>(bytes[i].size())) << i;
+    EXPECT_EQ(std::string(left, bytes[i].size()), bytes[i]);
+  }
+  EXPECT_EQ(contents(folder.file("out")), "");
 }
 
 }  // namespace

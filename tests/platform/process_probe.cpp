@@ -1,6 +1,8 @@
-// A program for the process runner's tests: writes what it was started with into the file named by
-// PROCESS_PROBE_OUT (its working folder, nice level, descriptors above the standard streams, and its argument
-// vector, each argument ended by a NUL byte), then ends with the exit code PROCESS_PROBE_EXIT (default 0).
+// A program for the process runner's tests: prints PROCESS_PROBE_PRINT lines on each of its standard streams in
+// turn ("out 0" on standard output, "err 0" on standard error, "out 1" ...), writes what it was started with into
+// the file named by PROCESS_PROBE_OUT (its working folder, nice level, descriptors above the standard streams,
+// and its argument vector, each argument ended by a NUL byte), then ends with the exit code PROCESS_PROBE_EXIT
+// (default 0).
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +12,25 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+namespace {
+
+void writeAll(int fd, const std::string& text) {
+  for (size_t done = 0; done < text.size();) {
+    const ssize_t count = ::write(fd, text.data() + done, text.size() - done);
+    if (count <= 0) std::exit(102);
+    done += static_cast<size_t>(count);
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (const char* lines = std::getenv("PROCESS_PROBE_PRINT")) {
+    for (int i = 0; i < std::atoi(lines); ++i) {
+      writeAll(STDOUT_FILENO, "out " + std::to_string(i) + "\n");
+      writeAll(STDERR_FILENO, "err " + std::to_string(i) + "\n");
+    }
+  }
   const char* out = std::getenv("PROCESS_PROBE_OUT");
   if (!out) return 100;
   std::string record;

@@ -198,7 +198,8 @@ TEST(InterruptCleanup, TheMessageSaysWhetherTheNewResultIsInPlace) {
       ::mkdir(work.c_str(), 0700);
       InterruptCleanup folderCleanup(work, true);
       putFile(work + "/result.pemu", "NEW");
-      if (published && publishResult(work + "/result.pemu", target) != 0) ::_exit(3);
+      declareResult(target);
+      if (published && renameFile(work + "/result.pemu", target) != 0) ::_exit(3);
       waitForTheSignal();
     });
     ASSERT_TRUE(WIFSIGNALED(status));
@@ -209,6 +210,37 @@ TEST(InterruptCleanup, TheMessageSaysWhetherTheNewResultIsInPlace) {
                         : "probe: terminated (SIGTERM); unfinished files were removed and older results left as they "
                           "were\n");
     EXPECT_EQ(folder.names(), (std::set<std::string>{"result.pemu", "stderr.txt"}));
+  }
+}
+
+// A result that grows in place (a title appended to a media file) is cut back to its old size by a signal, until
+// the program keeps it; from then on the message says that the new file is complete.
+TEST(InterruptCleanup, AnAppendedResultIsCutBackUntilItIsKept) {
+  for (const bool kept : {false, true}) {
+    SCOPED_TRACE(kept);
+    ScratchFolder folder;
+    const std::string target = folder.file("film.pemu");
+    const std::string messages = folder.file("stderr.txt");
+    putFile(target, "OLD");
+    const int status = statusAfterSignal(SIGHUP, [&](auto waitForTheSignal) {
+      const int err = ::open(messages.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (err < 0 || ::dup2(err, STDERR_FILENO) < 0) ::_exit(126);
+      removeRegisteredPathsOnInterrupt("probe");
+      declareResult(target);
+      InterruptCleanup appended;
+      appended.addAppended(target, 3);
+      const int fd = ::open(target.c_str(), O_WRONLY | O_APPEND);
+      if (fd < 0 || !writeFully(fd, "NEW", 3)) ::_exit(3);
+      ::close(fd);
+      if (kept) keepAppendedResult(appended);
+      waitForTheSignal();
+    });
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGHUP);
+    EXPECT_EQ(contents(target), kept ? "OLDNEW" : "OLD");
+    EXPECT_EQ(contents(messages),
+              kept ? "probe: hung up (SIGHUP); the new file is complete, work files were removed\n"
+                   : "probe: hung up (SIGHUP); unfinished files were removed and older results left as they were\n");
   }
 }
 

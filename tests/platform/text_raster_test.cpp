@@ -7,6 +7,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,161 @@ TEST(TextRaster, RefusesWhatIsNoOutlineFont) {
   IndexedPicture picture(10, 10);
   EXPECT_FALSE(font->drawText(picture, 0, 0, u"x", 2)) << "no size set yet";
   EXPECT_EQ(font->measure(u"x").width, 0);
+}
+
+// Texts in five scripts and the families the GUI offers for them. None of the Windows families is installed on
+// Debian; fontconfig stands their metric-compatible faces in for them, and no one of those has every script.
+struct ScriptText {
+  const char* script;
+  std::u16string text;
+};
+const ScriptText kScripts[] = {
+    {"Vietnamese", u"Tiếng Việt có dấu: ử ữ ự ỹ ǵ ḯ"},
+    {"Greek", u"Ελληνικά γράμματα"},
+    {"Cyrillic", u"Кириллица ёжик"},
+    {"Hebrew", u"עברית שלום"},
+    {"CJK", u"中文字幕 ひらがな カタカナ 한국어"},
+};
+const char* const kFamilies[] = {"Arial", "Times New Roman", "Courier New"};
+struct Style {
+  platform::FontWeight weight;
+  bool italic;
+};
+const Style kStyles[] = {{platform::FontWeight::Regular, false},
+                         {platform::FontWeight::Bold, false},
+                         {platform::FontWeight::Regular, true},
+                         {platform::FontWeight::Bold, true}};
+
+// An unassigned code point: no face has it.
+constexpr char16_t kNoFaceHasIt = 0x0378;
+
+std::unique_ptr<RasterFont> openFamily(const char* family, Style style, int32_t emHeight, platform::FontFile* file) {
+  std::optional<platform::FontFile> found = platform::matchFont({family, style.weight, style.italic});
+  EXPECT_TRUE(found.has_value()) << family;
+  if (!found) return nullptr;
+  auto font = RasterFont::open(found->path, found->faceIndex);
+  EXPECT_NE(font, nullptr) << found->path;
+  if (font) {
+    EXPECT_TRUE(font->setPixelSize(emHeight));
+  }
+  if (file) *file = *found;
+  return font;
+}
+
+// The faces of `text` drawn with their left edge at `x` into a picture with room around the text.
+IndexedPicture facesOf(RasterFont& font, std::u16string_view text, int32_t x = 8) {
+  IndexedPicture picture(font.measure(text).width + 2 * x, font.measure(text).height + 16);
+  font.drawText(picture, x, 8, text, 2);
+  return picture;
+}
+
+TEST(TextRaster, EveryCharacterOfEveryScriptIsDrawnFromSomeFace) {
+  for (const char* family : kFamilies) {
+    for (const Style style : kStyles) {
+      auto font = openFamily(family, style, 29, nullptr);
+      ASSERT_NE(font, nullptr);
+      const IndexedPicture box = facesOf(*font, std::u16string(1, kNoFaceHasIt));
+      for (const ScriptText& script : kScripts) {
+        SCOPED_TRACE(std::string(family) + (style.weight == platform::FontWeight::Bold ? " bold" : "") +
+                     (style.italic ? " italic " : " ") + script.script);
+        for (const char16_t character : script.text) {
+          if (character == u' ') continue;
+          const std::u16string alone(1, character);
+          EXPECT_GT(font->measure(alone).width, 0) << "U+" << std::hex << int(character);
+          const IndexedPicture faces = facesOf(*font, alone);
+          EXPECT_FALSE(boxOf(faces, 2).empty()) << "U+" << std::hex << int(character) << " vanished";
+          EXPECT_NE(faces.pixels(), box.pixels()) << "U+" << std::hex << int(character) << " is drawn as a box";
+        }
+      }
+    }
+  }
+}
+
+TEST(TextRaster, TheWidthCountsEveryCharacterDrawn) {
+  for (const char* family : kFamilies) {
+    auto font = openFamily(family, kStyles[3], 29, nullptr);
+    ASSERT_NE(font, nullptr);
+    for (const ScriptText& script : kScripts) {
+      SCOPED_TRACE(std::string(family) + " " + script.script);
+      const std::u16string text = script.text + kNoFaceHasIt;
+      // The line drawn at once is the characters drawn one by one, each where the widths before it end.
+      const IndexedPicture whole = facesOf(*font, text);
+      IndexedPicture pieces(whole.width(), whole.height());
+      int32_t x = 8;
+      for (const char16_t character : text) {
+        const std::u16string alone(1, character);
+        font->drawText(pieces, x, 8, alone, 2);
+        x += font->measure(alone).width;
+      }
+      EXPECT_EQ(x - 8, font->measure(text).width);
+      EXPECT_EQ(whole.pixels(), pieces.pixels());
+    }
+  }
+}
+
+TEST(TextRaster, ACharacterNoFaceHasIsDrawnAsABox) {
+  // Liberation Sans draws its own missing glyph, a box; Liberation Serif and the italic Liberation Sans keep theirs
+  // blank, so the box is drawn for them.
+  struct Case {
+    const char* family;
+    Style style;
+  };
+  for (const Case& c : {Case{"Arial", kStyles[0]}, Case{"Arial", kStyles[3]}, Case{"Times New Roman", kStyles[0]},
+                        Case{"Courier New", kStyles[1]}, Case{"DejaVu Sans", kStyles[1]}}) {
+    for (const int32_t size : {12, 29, 60}) {
+      SCOPED_TRACE(std::string(c.family) + " " + std::to_string(size));
+      platform::FontFile file;
+      auto font = openFamily(c.family, c.style, size, &file);
+      ASSERT_NE(font, nullptr);
+      ASSERT_FALSE(platform::matchFontCovering(file.path, file.faceIndex, kNoFaceHasIt).has_value())
+          << "a face has U+0378, so it cannot show the box";
+      const std::u16string text(1, kNoFaceHasIt);
+      const int32_t advance = font->measure(text).width;
+      const IndexedPicture faces = facesOf(*font, text);
+      const Box box = boxOf(faces, 2);
+      ASSERT_FALSE(box.empty());
+      // A hollow rectangle within the advance.
+      EXPECT_GE(box.left, 8);
+      EXPECT_LT(box.right, 8 + advance);
+      EXPECT_GE(box.right - box.left, 2);
+      EXPECT_GE(box.bottom - box.top, 2);
+      for (int x = box.left; x <= box.right; ++x) {
+        EXPECT_EQ(faces.at(x, box.top), 2) << x;
+        EXPECT_EQ(faces.at(x, box.bottom), 2) << x;
+      }
+      for (int y = box.top; y <= box.bottom; ++y) {
+        EXPECT_EQ(faces.at(box.left, y), 2) << y;
+        EXPECT_EQ(faces.at(box.right, y), 2) << y;
+      }
+      EXPECT_EQ(faces.at((box.left + box.right) / 2, (box.top + box.bottom) / 2), 0) << "the box is hollow";
+      // It has an outline band like any glyph.
+      IndexedPicture outlined(faces.width() + 8, faces.height() + 8);
+      EXPECT_TRUE(font->drawOutline(outlined, 12, 12, text, 4, 1));
+      EXPECT_LT(boxOf(outlined, 1).left, box.left + 4);
+    }
+  }
+}
+
+TEST(TextRaster, AStandInKeepsTheFaceStyleWhereItHasOne) {
+  // DejaVu Serif has no Hebrew; faces with Hebrew come in all four styles.
+  for (const Style style : kStyles) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(style.weight)) + (style.italic ? " italic" : ""));
+    auto serif = platform::matchFont({"DejaVu Serif", style.weight, style.italic});
+    ASSERT_TRUE(serif.has_value());
+    auto standIn = platform::matchFontCovering(serif->path, serif->faceIndex, u'\u05D0');
+    ASSERT_TRUE(standIn.has_value());
+    EXPECT_NE(standIn->path, serif->path);
+    EXPECT_FALSE(standIn->familyMatched);
+    auto sameStyle = platform::matchFont({standIn->family, style.weight, style.italic});
+    ASSERT_TRUE(sameStyle.has_value());
+    EXPECT_EQ(standIn->path, sameStyle->path) << standIn->family;
+  }
+  // A character its own family has elsewhere comes from that family.
+  auto bold = platform::matchFont({"DejaVu Sans", platform::FontWeight::Bold, false});
+  ASSERT_TRUE(bold.has_value());
+  auto emoji = platform::matchFontCovering(bold->path, bold->faceIndex, U'\U0001F600');
+  ASSERT_TRUE(emoji.has_value());
+  EXPECT_TRUE(emoji->familyMatched) << emoji->family;
 }
 
 TEST(TextRaster, FindsFontsByFamily) {

@@ -80,9 +80,10 @@ void printStream(AviReader* reader, int32_t n) {
 }
 
 int dump(const std::string& path) {
-  AviReader* reader = aviin_open(path, 0);
+  std::string refusal;
+  AviReader* reader = aviin_open(path, 0, &refusal);
   if (!reader) {
-    std::fprintf(stderr, "avitool: %s: not an AVI file the reader accepts\n", path.c_str());
+    std::fprintf(stderr, "avitool: %s: not an AVI file the reader accepts (%s)\n", path.c_str(), refusal.c_str());
     return 1;
   }
   int32_t streamCount = 0, withStreamData = 0;

@@ -17,7 +17,11 @@
 // the file PICTURES; --pp sets the post-processing level 0..100. Pictures have the stream's own size: where the
 // container gives another, stderr says so and the pictures follow the stream.
 //
-// Exit status: 0 done, 1 the file cannot be read or a chunk fails, 2 wrong usage.
+// FILE must be a plain file: a folder, a FIFO or a device is refused with a message before anything is read. A
+// picture size the decoder refuses (one past its largest, as a damaged container header of a codec-311 stream may
+// claim) ends the run with one message before anything is decoded or sized by it.
+//
+// Exit status: 0 done, 1 the file cannot be read, its picture size is refused or a chunk fails, 2 wrong usage.
 
 #include "decoder/decoder_instance.h"
 #include "decoder/dsp/kernel_table.h"
@@ -213,8 +217,14 @@ bool findStreamPictureSize(const nubra::DecInitParams& params, const std::vector
   return false;
 }
 
-// The output picture of width × height in a format; false, with a message, when memory cannot hold it (a
-// codec-311 stream takes any size its container claims).
+// Whether the decoder takes pictures of width x height at all (asked without an instance, before anything is
+// sized by them).
+bool pictureSizeAccepted(int width, int height) {
+  nubra::DecOutputFormat format{40, width, height, 1, 12, nubra::decFourcc("I420")};
+  return nubra::nubra(nullptr, nubra::DEC_OPT_OUTPUT_FORMAT, &format, nullptr) == nubra::DEC_OK;
+}
+
+// The output picture of width × height in a format; false, with a message, when memory cannot hold it.
 bool allocatePicture(const FormatName& format, int width, int height, std::vector<uint8_t>* picture) {
   try {
     picture->assign(pictureBytes(format, width, height), 0);
@@ -310,9 +320,25 @@ int main(int argc, char** argv) {
   }
   void* const headerInstance = headerDecoder.get();
   void* const fullInstance = fullDecoder.get();
-  if (options.codec == 311 && source.width > 0) {
+  // Pictures have the stream's size: an MPEG-4 or short-header stream gives its own; only a codec-311 stream,
+  // which gives none, takes the container's. A size the decoder refuses ends the run here, before anything is
+  // sized by it (a damaged header may claim any size).
+  int width = 0, height = 0;
+  bool sizeKnown = false;
+  if (options.codec == 311) {
+    width = source.width;
+    height = source.height;
+    sizeKnown = width > 0;
+  } else {
+    sizeKnown = findStreamPictureSize(params, source.chunks, &width, &height);
+  }
+  if (sizeKnown && !pictureSizeAccepted(width, height)) {
+    std::fprintf(stderr, "nubra_dec: the decoder refuses pictures of %dx%d\n", width, height);
+    return 1;
+  }
+  if (options.codec == 311 && sizeKnown) {
     // Codec-311 streams carry no size of their own: the container's size selects the picture.
-    nubra::DecOutputFormat format{40, source.width, source.height, 1, 12, nubra::decFourcc("USER")};
+    nubra::DecOutputFormat format{40, width, height, 1, 12, nubra::decFourcc("USER")};
     nubra::nubra(headerInstance, nubra::DEC_OPT_OUTPUT_FORMAT, &format, nullptr);
     nubra::nubra(fullInstance, nubra::DEC_OPT_OUTPUT_FORMAT, &format, nullptr);
   }
@@ -328,13 +354,9 @@ int main(int argc, char** argv) {
                                                       : findFormat(options.format);
   std::vector<uint8_t> picture;
   FileHandle pictures;
-  // Pictures have the stream's size: an MPEG-4 or short-header stream gives its own; only a codec-311 stream,
-  // which gives none, takes the container's.
-  int width = 0, height = 0;
-  if (options.codec == 311) width = source.width, height = source.height;
   if (format) {
     if (options.codec != 311) {
-      if (!findStreamPictureSize(params, source.chunks, &width, &height)) {
+      if (!sizeKnown) {
         std::fprintf(stderr, "nubra_dec: no chunk of the stream gives its picture size\n");
         return 1;
       }

@@ -2,12 +2,13 @@
 
 #include "avi/avi_reader.h"
 #include "avi/avi_reader_state.h"
+#include "platform/file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <new>
 
 namespace nubra::tools {
 
@@ -125,34 +126,46 @@ std::vector<Chunk> splitElementaryStream(const std::vector<uint8_t>& data) {
   return chunks;
 }
 
-bool readVideoSource(const std::string& path, VideoSource* source, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = "cannot open " + path;
+namespace {
+
+// Reads a plain file that is open: AVI when it starts with "RIFF" (read again by the AVI reader, chunk by chunk),
+// else whole as an elementary stream.
+bool readOpenFile(int fd, const std::string& path, VideoSource* source, std::string* error) {
+  const int64_t size = platform::sizeOfFile(fd);
+  char magic[4] = {};
+  if (size < 0 || platform::readFullyAt(fd, magic, sizeof magic, 0) < 0) {
+    *error = "cannot read " + path;
     return false;
   }
-  // An AVI file is read by the AVI reader, chunk by chunk: only the first four bytes are needed to tell.
-  char magic[4] = {};
-  in.read(magic, sizeof magic);
-  if (in.gcount() == 4 && std::memcmp(magic, "RIFF", 4) == 0) return readAviVideo(path, source, error);
-  // An elementary stream is read whole, in one read where the file can seek (a byte-wise stream iterator costs
-  // more than decoding a small clip) and byte-wise where it cannot.
-  std::vector<uint8_t> data(reinterpret_cast<uint8_t*>(magic), reinterpret_cast<uint8_t*>(magic) + in.gcount());
-  in.clear();
-  const std::streamoff here = std::streamoff(data.size());
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in ? std::streamoff(in.tellg()) : -1;
-  if (size >= here) {
-    in.seekg(here, std::ios::beg);
-    data.resize(size_t(size));
-    in.read(reinterpret_cast<char*>(data.data()) + here, size - here);
-    data.resize(size_t(here + in.gcount()));
-  } else {
-    in.clear();
-    data.insert(data.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (size >= 4 && std::memcmp(magic, "RIFF", 4) == 0) return readAviVideo(path, source, error);
+  std::vector<uint8_t> data(static_cast<size_t>(size));
+  const int64_t got = platform::readFullyAt(fd, data.data(), data.size(), 0);
+  if (got < 0) {
+    *error = "cannot read " + path;
+    return false;
   }
+  data.resize(static_cast<size_t>(got));  // a file that shrank since its size was taken
   source->chunks = splitElementaryStream(data);
   return true;
+}
+
+}  // namespace
+
+bool readVideoSource(const std::string& path, VideoSource* source, std::string* error) {
+  // Only a plain file is read. The open never waits (a FIFO without a writer) and refuses a folder, a FIFO or a
+  // device before anything is read from it (a device such as /dev/zero would never end).
+  const platform::UniqueFd fd(platform::openFile(path, platform::OpenMode::ReadOnly));
+  if (!fd.valid()) {
+    const bool notPlain = errno == EISDIR || errno == EINVAL;
+    *error = notPlain ? path + " is not a plain file" : "cannot open " + path;
+    return false;
+  }
+  try {
+    return readOpenFile(fd.get(), path, source, error);
+  } catch (const std::bad_alloc&) {
+    *error = "no memory to read " + path;
+    return false;
+  }
 }
 
 }  // namespace nubra::tools

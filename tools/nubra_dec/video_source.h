@@ -24,7 +24,8 @@ bool readAviVideo(const std::string& path, VideoSource* source, std::string* err
 // Splits a raw MPEG-4 or short-header stream into chunks of one picture each.
 std::vector<Chunk> splitElementaryStream(const std::vector<uint8_t>& data);
 
-// Reads a file: AVI when it starts with "RIFF", else a raw elementary stream.
+// Reads a plain file: AVI when it starts with "RIFF", else a raw elementary stream. false, with a message, for a
+// folder, a FIFO or a device (refused before anything is read, without waiting) and for a file that cannot be read.
 bool readVideoSource(const std::string& path, VideoSource* source, std::string* error);
 
 }  // namespace nubra::tools

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/interrupt_cleanup.h"
 #include "platform/replacement_file.h"
 #include "project/metadata/metadata_wrapper.h"
 #include "project/validate/menu_tree_validator.h"
@@ -53,6 +54,7 @@ int validate(const std::string& path) {
 
 int metachunk(const std::string& path, const std::string& out) {
   if (platform::isSameExistingFile(path, out)) throw std::runtime_error("The output " + out + " is the project file");
+  platform::declareResult(out);
   const std::unique_ptr<MenuNode> root = loadProjectFile(path);
   const std::vector<MenuNode*> metaData = root->getChildrenByType(u"MetaData");
   if (metaData.empty()) throw std::runtime_error("No MetaData element in " + path);
@@ -67,6 +69,7 @@ int metachunk(const std::string& path, const std::string& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::removeRegisteredPathsOnInterrupt("projxml");
   if (argc < 3) return usage();
   const std::string command = argv[1];
   try {

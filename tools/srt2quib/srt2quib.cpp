@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
     std::cerr << "srt2quib: file names must be UTF-8\n";
     return 1;
   }
+  platform::declareResult(argv[2]);
 
   SubtitleBuildOptions options;
   options.messages = [](const std::string& message) { std::cerr << "srt2quib: " << message << "\n"; };

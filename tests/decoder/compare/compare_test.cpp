@@ -3,6 +3,7 @@
 // reference frames an independent decoder made from the same stream (tests/data/video/NAME.yuv.xz, I420 in display
 // order): every reference frame is matched by a delivered picture at most 3 places from its own index at 50 dB or
 // better, and the last picture delivered is the stream's last frame. Every kernel level delivers the same bytes.
+// Where the chroma is made exactly as the reference's, every delivered picture has the reference's U and V planes.
 #include "decoder/dsp/kernel_table.h"
 #include "tests/decoder/support/delivered_pictures.h"
 #include "tests/decoder/support/fixture_clips.h"
@@ -78,6 +79,48 @@ TEST_P(NubraCompareLevels, EveryLevelDeliversTheSamePictures) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Clips, NubraCompareLevels, ::testing::ValuesIn(test::corpusClips()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// Interlaced quarter-pel clips: the chroma vectors of field-predicted macroblocks follow rules of their own (the
+// vertical field component is halved by an arithmetic shift), and with them every U and V plane the caller
+// receives, P and B alike, is exactly the reference's, at every kernel level. Luma, which goes through the 16x8
+// quarter-pel field prediction, agrees at 50 dB or better.
+class NubraCompareChroma : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(NubraCompareChroma, EveryDeliveredPictureHasTheReferenceChroma) {
+  const std::string clip = GetParam();
+  const std::vector<uint8_t> reference = test::referenceFrames(clip);
+  ASSERT_FALSE(reference.empty());
+  for (dsp::KernelLevel level : {dsp::KernelLevel::Portable, dsp::KernelLevel::Mmx, dsp::KernelLevel::IntegerSse}) {
+    SCOPED_TRACE(int(level));
+    const test::DeliveredPictures delivered = test::deliverClip(clip, level);
+    const size_t frameBytes = delivered.frameBytes;
+    const size_t lumaBytes = size_t(delivered.width) * delivered.height;
+    ASSERT_GT(frameBytes, 0u);
+    const int frames = int(reference.size() / frameBytes);
+    ASSERT_EQ(delivered.pictures.size(), size_t(frames) + 1);  // the first P-VOP comes once more, early
+    for (int at = 0; at < int(delivered.pictures.size()); ++at) {
+      const uint8_t* picture = delivered.pictures[size_t(at)].data();
+      // The frame it shows: the one near its place whose luma it matches best.
+      int shown = -1;
+      double best = 0;
+      for (int frame = std::max(0, at - kMaxDisplacement); frame <= at + kMaxDisplacement && frame < frames; ++frame) {
+        const double db = test::psnr(picture, reference.data() + size_t(frame) * frameBytes, lumaBytes);
+        if (db > best) {
+          best = db;
+          shown = frame;
+        }
+      }
+      EXPECT_GE(best, kMinimumDb) << clip << ": picture " << at;
+      ASSERT_GE(shown, 0);
+      const uint8_t* chroma = reference.data() + size_t(shown) * frameBytes + lumaBytes;
+      EXPECT_TRUE(std::equal(picture + lumaBytes, picture + frameBytes, chroma))
+          << clip << ": the U and V planes of picture " << at << " are not those of frame " << shown;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, NubraCompareChroma, ::testing::Values("il_qpel_cif"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -295,6 +296,115 @@ TEST(NubraFrameDriver, SkipFlagPassesOverShortHeaderPicturesUntilIntra) {
   EXPECT_EQ(recorder.decoded.size(), 1u);
   EXPECT_EQ(session.call(DEC_OPT_FRAME_STATS, picture(1, 3), 1, output), 0);
   EXPECT_EQ(recorder.decoded.size(), 2u);
+}
+
+// A VOP whose reference was never decoded (refused, or none yet in the stream) is refused as that reference was,
+// and delivers nothing: the caller's picture stays as it was. The latest reference VOP is what P-, S- and B-VOPs
+// predict from, the one before it B-VOPs too; a decoded I-VOP starts afresh.
+TEST(NubraFrameDriver, VopsWithoutTheirReferencesAreRefused) {
+  struct Step {
+    int codingType;
+    int fcodeForward;  // 0 makes the VOP header one the decoder refuses
+    int expected;
+    const char* delivered;  // the picture the call delivers, "" for none
+  };
+  struct Case {
+    const char* name;
+    bool interlacedDataPartitioned;  // a VOL whose I-, P- and S-VOPs the decoder refuses
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"references refused by the VOL's tools",
+       true,
+       {{0, 1, DEC_BAD_FORMAT, ""},
+        {1, 1, DEC_BAD_FORMAT, ""},
+        {2, 1, DEC_BAD_FORMAT, ""},
+        {2, 1, DEC_BAD_FORMAT, ""},
+        {1, 1, DEC_BAD_FORMAT, ""},
+        {2, 1, DEC_BAD_FORMAT, ""}}},
+      {"no reference yet",
+       false,
+       {{1, 1, DEC_BAD_FORMAT, ""}, {2, 1, DEC_BAD_FORMAT, ""}, {0, 1, DEC_OK, "I2"}, {1, 1, DEC_OK, "P3"}}},
+      {"a B-VOP after a single reference",
+       false,
+       {{0, 1, DEC_OK, "I0"}, {2, 1, DEC_BAD_FORMAT, ""}, {1, 1, DEC_OK, "P2"}}},
+      {"a reference refused by its header",
+       false,
+       {{0, 1, DEC_OK, "I0"},
+        {1, 0, DEC_BAD_FORMAT, ""},
+        {2, 1, DEC_BAD_FORMAT, ""},
+        {1, 1, DEC_BAD_FORMAT, ""},
+        {0, 1, DEC_OK, "I4"},
+        {1, 1, DEC_OK, "P5"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VolSpec vol;
+    vol.interlaced = c.interlacedDataPartitioned ? 1 : 0;
+    vol.dataPartitioned = c.interlacedDataPartitioned ? 1 : 0;
+    vol.resyncMarkerDisable = c.interlacedDataPartitioned ? 0 : 1;
+    DecoderSession session;
+    DecOutputFormat format{40, vol.width, vol.height, 1, 12, decFourcc("I420")};
+    ASSERT_EQ(nubra(session.handle(), DEC_OPT_OUTPUT_FORMAT, &format, nullptr), 0);
+    DisplayRecorder recorder;
+    recorder.attach(session);
+    std::vector<uint8_t> picture(size_t(vol.width) * vol.height * 3 / 2, 0xC5);
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& step = c.steps[i];
+      SCOPED_TRACE(i);
+      VopSpec vop;
+      vop.codingType = step.codingType;
+      vop.timeIncrement = int(i);
+      vop.fcodeForward = step.fcodeForward;
+      vop.interlaced = vol.interlaced != 0;
+      BitWriter w;
+      test::writeVop(w, vop);
+      const std::vector<uint8_t> chunk = i == 0 ? test::volAndVop(vol, vop) : w.data();
+      const std::vector<uint8_t> before = picture;
+      recorder.shownInCall.clear();
+      EXPECT_EQ(recorder.call(session, chunk, 1, picture.data()), step.expected);
+      EXPECT_EQ(recorder.shownInCall, step.delivered);
+      if (*step.delivered == '\0') {
+        EXPECT_TRUE(picture == before) << "the caller's picture was written";
+      }
+    }
+  }
+}
+
+// Packed chunks whose VOPs are refused for want of references (here the I-VOP at the start was never decoded):
+// nothing is delivered for them and nothing refused stays held for later calls. From the I-VOP of chunk 12 on,
+// every call delivers what it delivers in the stream decoded from its start, but for the B-VOPs packed with that
+// I-VOP and behind it, which predict from the refused P-VOP before it: the I-VOP is shown in their place.
+TEST(NubraFrameDriver, RefusedPackedVopsLeaveNothingBehind) {
+  const auto source = test::loadClip("xvid_qpel_b_cif");
+  constexpr size_t kIntraChunk = 12, kFirstWholeChunk = 15;  // I12 with B10; B11; the placeholder of I12
+  for (int mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    const DisplayRecorder whole = playClip("xvid_qpel_b_cif", mode);
+    DecoderSession session(500, mode);
+    DisplayRecorder recorder;
+    recorder.attach(session);
+    uint8_t output[16];
+    ASSERT_EQ(session.frame(source.chunks[0]), 0);  // the stream headers only: the first I-VOP is not decoded
+    for (size_t i = 1; i < source.chunks.size(); ++i) {
+      const int result = recorder.call(session, source.chunks[i], 1, output);
+      if (i >= kFirstWholeChunk) {
+        EXPECT_EQ(result, 0) << i;
+      }
+      if (i == kIntraChunk - 1) {
+        EXPECT_EQ(result, DEC_BAD_FORMAT);  // the placeholder of P9, which was refused
+        EXPECT_TRUE(recorder.delivered.empty()) << join(recorder.delivered, 3);
+      }
+    }
+    if (recon::holdsPictureBack(session.instance())) {
+      EXPECT_EQ(recorder.call(session, {0x7F}, 1, output), 0);
+    }
+    const auto intra = std::find(whole.delivered.begin(), whole.delivered.end(), "I12");
+    ASSERT_NE(intra, whole.delivered.end());
+    std::vector<std::string> expected{"I12"};
+    expected.insert(expected.end(), intra, whole.delivered.end());
+    EXPECT_EQ(join(recorder.delivered, 100), join(expected, 100));
+  }
 }
 
 // A second VOL with another size re-creates the picture buffers, so decoding never runs beyond them.

@@ -62,7 +62,7 @@ TEST(NubraFrameDriver, HarnessHeadersOverTheCorpus) {
       {"qpel_cif", 30, 3, 13, 14, 0, 0},       {"resync_cif", 20, 2, 18, 0, 0, 0},
       {"shorthdr_qcif", 20, 2, 18, 0, 0, 0},   {"xvid_gmc_cif", 30, 3, 26, 0, 1, 0},
       {"xvid_qpel_b_cif", 30, 3, 7, 18, 0, 9}, {"bvop_packets_cif", 20, 2, 9, 9, 0, 0},
-      {"il_bvop_cif", 20, 2, 9, 9, 0, 0},
+      {"il_bvop_cif", 20, 2, 9, 9, 0, 0},      {"il_qpel_cif", 20, 2, 9, 9, 0, 0},
   };
   for (const ClipVops& e : clips) {
     SCOPED_TRACE(e.clip);
@@ -194,10 +194,11 @@ TEST(NubraFrameDriver, HarnessDeliversEveryPictureOfTheCorpus) {
     size_t pictures;
   };
   const Expected clips[] = {
-      {"altscan_cif", 20},   {"bvop_packets_cif", 21}, {"c311_qvga", 30}, {"datapart_cif", 20}, {"il_bvop_cif", 21},
-      {"interlaced_d1", 10}, {"intra_qcif", 10},       {"ip_cif", 30},    {"ipb_cif", 31},      {"mpegquant_cif", 20},
-      {"mv4_aic_cif", 20},   {"oddsize", 21},          {"qpel_cif", 31},  {"resync_cif", 20},   {"shorthdr_qcif", 20},
-      {"xvid_gmc_cif", 30},  {"xvid_qpel_b_cif", 28},
+      {"altscan_cif", 20},  {"bvop_packets_cif", 21}, {"c311_qvga", 30},     {"datapart_cif", 20},
+      {"il_bvop_cif", 21},  {"il_qpel_cif", 21},      {"interlaced_d1", 10}, {"intra_qcif", 10},
+      {"ip_cif", 30},       {"ipb_cif", 31},          {"mpegquant_cif", 20}, {"mv4_aic_cif", 20},
+      {"oddsize", 21},      {"qpel_cif", 31},         {"resync_cif", 20},    {"shorthdr_qcif", 20},
+      {"xvid_gmc_cif", 30}, {"xvid_qpel_b_cif", 28},
   };
   const std::string tool = std::string(PEMU_TOOLS_DIR) + "/nubra_dec";
   const std::string yuv = ::testing::TempDir() + "/nubra_dec_corpus_" + std::to_string(::getpid()) + ".yuv";

@@ -182,10 +182,12 @@ TEST(NubraPackets, PacketsOfManyMacroblocksAndTheLastMacroblockNumber) {
     vol.height = kHeight;
     vol.resyncMarkerDisable = 0;
     vol.dataPartitioned = 1;
+    // Any first picture will do (its samples are replaced below), as long as it is a reference P-VOPs can
+    // predict from.
+    const std::vector<uint8_t> first = test::volAndVop(vol, test::VopSpec{});
     test::VopSpec vop;
     vop.codingType = 1;
     vop.macroblocks = [&](test::BitWriter& w) { writeSkippedPackets(w, plan); };
-    const std::vector<uint8_t> first = test::volAndVop(vol, vop);
     vop.timeIncrement = 1;
     test::BitWriter second;
     test::writeVop(second, vop);

@@ -170,21 +170,25 @@ TEST(NubraEntry, DefaultAllocatorLayout) {
   }
 }
 
-// The statistics record of a full decode call.
+// The statistics record of a full decode call (a P-VOP after the I-VOP it predicts from).
 TEST(NubraEntry, FrameStatistics) {
   test::VolSpec vol;
+  const auto intra = test::volAndVop(vol, test::VopSpec{});
   test::VopSpec vop;
   vop.codingType = 1;
+  vop.timeIncrement = 1;
   const auto chunk = test::volAndVop(vol, vop);
   void* handle = nullptr;
   ASSERT_EQ(nubra(&handle, DEC_OPT_INIT, nullptr, nullptr), DEC_OK);
+  DecFrameParams first{nullptr, intra.data(), uint32_t(intra.size()), 0, 0, 0};
+  ASSERT_EQ(nubra(handle, DEC_OPT_FRAME_STATS, &first, nullptr), DEC_OK);
   DecFrameStats stats{};
   stats.unsupportedTools = -1;
   DecFrameParams frame{nullptr, chunk.data(), uint32_t(chunk.size()), 0, 0, 0};
   ASSERT_EQ(nubra(handle, DEC_OPT_FRAME_STATS, &frame, &stats), DEC_OK);
   EXPECT_EQ(stats.vopCodingType, 1);
   EXPECT_EQ(stats.vopCoded, 1);
-  EXPECT_EQ(stats.pictureCounter, 1);
+  EXPECT_EQ(stats.pictureCounter, 2);
   EXPECT_EQ(stats.lumaStride, 208);
   EXPECT_EQ(stats.chromaStride, 104);
   EXPECT_EQ(stats.unsupportedTools, 0);

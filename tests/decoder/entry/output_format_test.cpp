@@ -44,6 +44,13 @@ TEST(NubraOutputFormat, FormatTable) {
       {kCompressionRgb, 8, 320, 240, DEC_BAD_ARGUMENT, DEC_BAD_ARGUMENT, -1, 0, 1},
       {decFourcc("YUY2"), 16, 320, 0, DEC_BAD_FORMAT, DEC_BAD_FORMAT, -1, 0, 1},
       {decFourcc("YUY2"), 16, 0, 240, DEC_BAD_FORMAT, DEC_BAD_FORMAT, -1, 0, 1},
+      // Sizes past the largest picture (2048 on either side) are refused before anything is sized by them.
+      {decFourcc("I420"), 12, 2048, -2048, 0, 0, 0, 1, 1},
+      {decFourcc("I420"), 12, 2049, 240, DEC_BAD_FORMAT, DEC_BAD_FORMAT, -1, 0, 1},
+      {kCompressionRgb, 32, 320, -2049, DEC_BAD_FORMAT, DEC_BAD_FORMAT, -1, 0, 1},
+      {decFourcc("USER"), 0, 320, 2049, DEC_BAD_FORMAT, DEC_BAD_FORMAT, -1, 0, 1},
+      {decFourcc("USER"), 0, 65535, 65535, DEC_BAD_FORMAT, DEC_BAD_FORMAT, -1, 0, 1},
+      {decFourcc("YUY2"), 16, 320, INT32_MIN, DEC_BAD_FORMAT, DEC_BAD_FORMAT, -1, 0, 1},
   };
   for (const FormatCase& c : cases) {
     DecOutputFormat format{40, c.width, c.height, 1, c.bitCount, c.compression};
@@ -79,12 +86,17 @@ TEST(NubraOutputFormat, ConvertCreatesBuffersAndSucceeds) {
   EXPECT_EQ(nubra(handle, DEC_OPT_CONVERT, &convert, nullptr), DEC_OK);
   nubra(handle, DEC_OPT_RELEASE, nullptr, nullptr);
 
-  // Too large a picture cannot get buffers.
+  // Too large a picture is refused when it is selected, and the size selected before stays.
   ASSERT_EQ(nubra(&handle, DEC_OPT_INIT, nullptr, nullptr), 0);
+  ASSERT_EQ(nubra(handle, DEC_OPT_OUTPUT_FORMAT, &format, nullptr), 0);
   DecOutputFormat large{40, 2050, 16, 1, 12, decFourcc("USER")};
-  ASSERT_EQ(nubra(handle, DEC_OPT_OUTPUT_FORMAT, &large, nullptr), 0);
-  DecConvertParams convertLarge{nullptr, source, 0, 1, 0};
-  EXPECT_EQ(nubra(handle, DEC_OPT_CONVERT, &convertLarge, nullptr), DEC_BAD_FORMAT);
+  EXPECT_EQ(nubra(handle, DEC_OPT_OUTPUT_FORMAT, &large, nullptr), DEC_BAD_FORMAT);
+  const DecoderCore& core = *static_cast<DecoderInstance*>(handle)->core;
+  EXPECT_EQ(core.width, 32);
+  EXPECT_EQ(core.height, 16);
+  DecConvertParams convertAfter{nullptr, source, 0, 1, 0};
+  EXPECT_EQ(nubra(handle, DEC_OPT_CONVERT, &convertAfter, nullptr), DEC_OK);
+  EXPECT_EQ(static_cast<DecoderInstance*>(handle)->bufferWidth, 32);
   nubra(handle, DEC_OPT_RELEASE, nullptr, nullptr);
 }
 

@@ -78,13 +78,12 @@ TEST_P(NubraLongVector, EveryMacroblockOfTheVopIsPredicted) {
     vol.isObjectLayerIdentifier = 1;
     vol.verid = 2;  // the version that carries quarter_sample
     vol.quarterSample = 1;
+    // Any first picture will do (its samples are replaced below), as long as it is a reference P-VOPs can
+    // predict from.
+    const std::vector<uint8_t> first = test::volAndVop(vol, test::VopSpec{});
     test::VopSpec vop;
     vop.codingType = 1;
     vop.fcodeForward = kFcode;
-    vop.macroblocks = [](test::BitWriter& w) {
-      for (int m = 0; m < kMacroblocks; ++m) w.putBit(1);  // not coded: any first picture will do
-    };
-    const std::vector<uint8_t> first = test::volAndVop(vol, vop);
     vop.timeIncrement = 1;
     vop.macroblocks = [&](test::BitWriter& w) { writeMacroblocks(w, k.vx, k.vy); };
     test::BitWriter second;

@@ -120,15 +120,18 @@ TEST(MotionCompPChroma, ChromaVectorRules) {
   for (const auto& h : halves) EXPECT_EQ(chromaFromHalfSample(h[0]), h[1]) << h[0];
 
   // Field vectors: the vertical luma component counts frame rows (twice the field value); the chroma vertical
-  // component counts field rows and rounds the field value, so odd field values keep their half sample.
+  // component counts field rows and rounds the field value, so odd field values keep their half sample. With
+  // quarter samples the vertical field value is halved by an arithmetic shift (-1 gives -1), the horizontal
+  // component toward zero as in frame vectors.
   struct FieldCase {
     int quarterSample;
     Vector luma, chroma;
   };
   const FieldCase fields[] = {
-      {0, {0, 2}, {0, 1}},  {0, {0, -6}, {0, -1}},   {0, {3, 4}, {1, 1}},
-      {0, {5, 10}, {3, 3}}, {0, {-1, -2}, {-1, -1}}, {0, {0, 0}, {0, 0}},
-      {1, {9, 10}, {2, 1}}, {1, {0, -6}, {0, -1}},   {1, {-10, 2}, {-3, 0}},
+      {0, {0, 2}, {0, 1}},     {0, {0, -6}, {0, -1}},  {0, {3, 4}, {1, 1}},      {0, {5, 10}, {3, 3}},
+      {0, {-1, -2}, {-1, -1}}, {0, {0, 0}, {0, 0}},    {1, {9, 10}, {2, 1}},     {1, {0, -6}, {0, -1}},
+      {1, {-10, 2}, {-3, 0}},  {1, {-1, -2}, {0, -1}}, {1, {-7, -14}, {-1, -2}}, {1, {7, 14}, {1, 1}},
+      {1, {0, -30}, {0, -4}},
   };
   for (const FieldCase& f : fields) {
     const Vector c = chromaFieldVector(f.luma, f.quarterSample);

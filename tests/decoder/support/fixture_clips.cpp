@@ -15,9 +15,9 @@ tools::VideoSource loadClip(const std::string& name) {
 
 const std::vector<std::string>& corpusClips() {
   static const std::vector<std::string> clips = {
-      "altscan_cif", "bvop_packets_cif", "c311_qvga",     "datapart_cif",  "il_bvop_cif",    "interlaced_d1",
-      "intra_qcif",  "ip_cif",           "ipb_cif",       "mpegquant_cif", "mv4_aic_cif",    "oddsize",
-      "qpel_cif",    "resync_cif",       "shorthdr_qcif", "xvid_gmc_cif",  "xvid_qpel_b_cif"};
+      "altscan_cif",   "bvop_packets_cif", "c311_qvga",  "datapart_cif",  "il_bvop_cif",   "il_qpel_cif",
+      "interlaced_d1", "intra_qcif",       "ip_cif",     "ipb_cif",       "mpegquant_cif", "mv4_aic_cif",
+      "oddsize",       "qpel_cif",         "resync_cif", "shorthdr_qcif", "xvid_gmc_cif",  "xvid_qpel_b_cif"};
   return clips;
 }
 

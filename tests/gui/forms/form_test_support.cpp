@@ -3,10 +3,15 @@
 #include "gui/core/file_io.h"
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
+
+#include <sys/stat.h>
 
 namespace formtest {
 
@@ -51,6 +56,22 @@ std::optional<rendsy::core::Colour> FakeDialogs::chooseColour(QWidget*, rendsy::
 
 void copyFile(const std::string& from, const std::string& to) {
   rendsy::core::writeFileReplacing(to, rendsy::core::readWholeFile(from));
+}
+
+void writeProgram(const std::string& path, const std::string& script) {
+  rendsy::core::writeFileReplacing(path, "#!/bin/sh\n" + script);
+  ::chmod(path.c_str(), 0755);
+}
+
+bool runEventsUntil(const std::function<bool()>& done, int timeoutMs) {
+  QElapsedTimer waited;
+  waited.start();
+  while (!done()) {
+    if (waited.elapsed() > timeoutMs) return false;
+    QApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
 }
 
 namespace {

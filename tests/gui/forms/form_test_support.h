@@ -4,6 +4,7 @@
 #include "gui/forms/services.h"
 
 #include <QApplication>
+#include <QWidget>
 
 #include <deque>
 #include <functional>
@@ -24,6 +25,7 @@ class FakeDialogs : public rendsy::forms::Dialogs {
   bool answer = true;
   std::vector<QString> titles;  // of every file and folder dialog opened
   std::vector<QString> errors;
+  std::vector<QString> warnings;
   std::vector<QString> informations;
   std::vector<QString> questions;
 
@@ -33,7 +35,7 @@ class FakeDialogs : public rendsy::forms::Dialogs {
   QString chooseFolder(QWidget*, const QString& title, const QString&) override;
   std::optional<rendsy::core::Colour> chooseColour(QWidget*, rendsy::core::Colour) override;
   void error(QWidget*, const QString& text) override { errors.push_back(text); }
-  void warning(QWidget*, const QString& text) override { errors.push_back(text); }
+  void warning(QWidget*, const QString& text) override { warnings.push_back(text); }
   void information(QWidget*, const QString& text) override { informations.push_back(text); }
   bool question(QWidget*, const QString& text) override {
     questions.push_back(text);
@@ -41,21 +43,38 @@ class FakeDialogs : public rendsy::forms::Dialogs {
   }
 };
 
-// Records every run; `onRun` plays the program (default: exit code 0).
+// Records every run; `onRun` plays the program (default: exit code 0, nothing printed). A started program is
+// played by the test through the object start() gave (`started`).
 class RecordingRunner : public rendsy::forms::ToolRunner {
  public:
   std::vector<rendsy::core::ProgramRun> runs;
   std::vector<rendsy::core::ProgramRun> starts;
-  std::function<int(const rendsy::core::ProgramRun&)> onRun;
+  std::vector<rendsy::forms::RunningProgram*> started;
+  std::function<rendsy::core::ProgramResult(const rendsy::core::ProgramRun&)> onRun;
 
-  int run(QWidget*, const rendsy::core::ProgramRun& run) override {
+  rendsy::core::ProgramResult run(QWidget*, const rendsy::core::ProgramRun& run) override {
     runs.push_back(run);
-    return onRun ? onRun(run) : 0;
+    return onRun ? onRun(run) : rendsy::core::ProgramResult{0, {}, false};
   }
-  void start(QWidget*, const rendsy::core::ProgramRun& run) override { starts.push_back(run); }
+  rendsy::forms::RunningProgram* start(QWidget* parent, const rendsy::core::ProgramRun& run) override {
+    starts.push_back(run);
+    started.push_back(new rendsy::forms::RunningProgram(parent));
+    return started.back();
+  }
 };
 
+// A program's result as a stand-in gives it.
+inline rendsy::core::ProgramResult ended(int exitCode, std::string output = {}) {
+  return {exitCode, std::move(output), false};
+}
+
 void copyFile(const std::string& from, const std::string& to);
+
+// Writes an executable shell script that stands in for one of the console programs.
+void writeProgram(const std::string& path, const std::string& script);
+
+// Lets the event loop run until `done` holds or `timeoutMs` have passed; whether it holds.
+bool runEventsUntil(const std::function<bool()>& done, int timeoutMs = 20000);
 
 // Every caption of the window (labels, check boxes, radio buttons, push buttons, group box titles) that is not
 // shown whole: narrower or lower than it asks to be, cut off by the edge of what holds it (a scroll area's view

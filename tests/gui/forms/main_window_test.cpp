@@ -20,6 +20,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyle>
@@ -281,7 +282,7 @@ TEST_F(BatchMode, TwoFilesGiveTwoExportsAndTwoToolRuns) {
   runner.onRun = [&](const core::ProgramRun& run) {
     seen.push_back(folderListing(out));
     core::writeFileReplacing(run.arguments[2], "quib");
-    return 0;
+    return formtest::ended(0);
   };
   click("Button3");
   ASSERT_TRUE(dialogs.errors.empty()) << dialogs.errors.front().toStdString();
@@ -297,6 +298,9 @@ TEST_F(BatchMode, TwoFilesGiveTwoExportsAndTwoToolRuns) {
   EXPECT_EQ(seen[1], (std::vector<std::string>{"first.quib", "second.sub", "second00001.bmp", "second00002.bmp"}));
   EXPECT_EQ(folderListing(out), (std::vector<std::string>{"first.quib", "second.quib"}));
   EXPECT_TRUE(window->makeQuibForm().deleteBitmaps());
+  auto* progress = child<QProgressBar>("BatchProgress");
+  EXPECT_EQ(progress->value(), progress->maximum());
+  EXPECT_GT(progress->maximum(), 0);
 }
 
 TEST_F(BatchMode, AFailingToolRunStopsTheBatchAndKeepsTheBitmaps) {
@@ -305,11 +309,16 @@ TEST_F(BatchMode, AFailingToolRunStopsTheBatchAndKeepsTheBitmaps) {
   child<QCheckBox>("chkBatchMode")->setChecked(true);
   child<QLineEdit>("deBMPFolder")->setText(QString::fromStdString(out));
   dialogs.fileLists = {{QString::fromStdString(folder + "/first.srt"), QString::fromStdString(folder + "/second.srt")}};
-  runner.onRun = [](const core::ProgramRun&) { return 1; };
+  runner.onRun = [](const core::ProgramRun& run) {
+    return formtest::ended(1, "Timecode file: " + run.arguments[1] + "\nTimecode file not found\n");
+  };
   click("Button3");
   EXPECT_EQ(runner.runs.size(), 1u);
   ASSERT_EQ(dialogs.errors.size(), 1u);
-  EXPECT_TRUE(dialogs.errors[0].contains("exit code 1"));
+  EXPECT_TRUE(dialogs.errors[0].startsWith("tilvex ended with exit code 1 on")) << dialogs.errors[0].toStdString();
+  EXPECT_TRUE(dialogs.errors[0].endsWith("\n\nTimecode file: " + QString::fromStdString(out) +
+                                         "/first.sub\nTimecode file not found"))
+      << dialogs.errors[0].toStdString();
   EXPECT_EQ(folderListing(out), (std::vector<std::string>{"first.sub", "first00001.bmp", "first00002.bmp"}));
 }
 
@@ -332,10 +341,13 @@ TEST_F(MakeQuib, StartRunsTheToolOnTheTimecodeFileOfTheOutputFolder) {
   form.setDeleteBitmaps(true);
   runner.onRun = [](const core::ProgramRun& run) {
     core::writeFileReplacing(run.arguments[2], "quib");
-    return 0;
+    return formtest::ended(0);
   };
   form.start();
   ASSERT_EQ(runner.runs.size(), 1u);
+  EXPECT_TRUE(dialogs.errors.empty());
+  EXPECT_EQ(dialogs.informations,
+            std::vector<QString>{QString::fromStdString("tilvex wrote \"" + out + "/movie.quib\".")});
   EXPECT_EQ(runner.runs[0].arguments,
             (std::vector<std::string>{"/opt/pemu/bin/tilvex", out + "/movie.sub", out + "/movie.quib", out + "/"}));
   EXPECT_EQ(file->text().toStdString(), out);
@@ -345,12 +357,125 @@ TEST_F(MakeQuib, StartRunsTheToolOnTheTimecodeFileOfTheOutputFolder) {
 
 TEST_F(MakeQuib, AToolThatCannotStartIsReported) {
   window->setQuibDir(QString::fromStdString(out));
-  runner.onRun = [](const core::ProgramRun&) -> int {
+  runner.onRun = [](const core::ProgramRun&) -> core::ProgramResult {
     throw platform::ProcessStartError(2, "Create Process Error #2: x");
   };
   EXPECT_FALSE(window->runTilvex("movie.sub"));
   ASSERT_EQ(dialogs.errors.size(), 1u);
   EXPECT_EQ(dialogs.errors[0], "Create Process Error #2: x");
+}
+
+// A failed run of the tool form shows the tool's own message, and keeps the bitmaps.
+TEST_F(MakeQuib, AFailedRunShowsTheToolsMessage) {
+  window->setQuibDir(QString::fromStdString(out));
+  core::writeFileReplacing(out + "/movie.sub", "not a timecode file");
+  forms::MakeQuibForm& form = window->makeQuibForm();
+  form.show();
+  form.findChild<QLineEdit*>("SVCDFileName")->setText(QString::fromStdString(out + "/movie.sub"));
+  runner.onRun = [](const core::ProgramRun&) {
+    return formtest::ended(1, "PAL Mode: 2\nTimecode file lacks the [LIST] line\n");
+  };
+  form.start();
+  ASSERT_EQ(dialogs.errors.size(), 1u);
+  EXPECT_EQ(dialogs.errors[0], QString::fromStdString("tilvex ended with exit code 1 on \"" + out +
+                                                      "/movie.sub\" (see tilvez.log); the bitmaps were kept.\n\n"
+                                                      "PAL Mode: 2\nTimecode file lacks the [LIST] line"));
+  EXPECT_TRUE(dialogs.informations.empty());
+  EXPECT_EQ(folderListing(out), std::vector<std::string>{"movie.sub"});
+  form.hide();
+}
+
+// A file that gives no subtitle says so, and the window shows nothing of the file before it; "Render BMPs" then
+// writes nothing and says why.
+TEST_F(MainWindow, AFileWithoutSubtitlesSaysSoAndClearsTheWindow) {
+  std::string binary = "BM";
+  for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 37 + i / 256) & 0xFF);
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {{"empty.srt", ""}, {"blank.srt", "\r\n\r\n  \r\n"}, {"picture.srt", binary}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder + "/" + c.name;
+    core::writeFileReplacing(path, c.bytes);
+    dialogs.files = {QString::fromStdString(fixture("utf8_bom_crlf.srt")), QString::fromStdString(path)};
+    click("Button3");
+    ASSERT_GT(window->table().rowCount(), 0);
+    ASSERT_GT(pixelsOf(qRgb(255, 255, 255)), 100) << "the previous file's subtitle is drawn";
+    dialogs.errors.clear();
+
+    click("Button3");
+    ASSERT_EQ(dialogs.errors.size(), 1u);
+    EXPECT_EQ(dialogs.errors[0], QString::fromStdString("no subtitle found in " + path));
+    EXPECT_EQ(window->table().rowCount(), 0);
+    EXPECT_EQ(child<QPlainTextEdit>("EditSub")->toPlainText(), "");
+    EXPECT_EQ(pixelsOf(qRgb(0x20, 0x20, 0x20)), 720 * 540) << "the preview shows the background only";
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("rendsy Build 1.0.4.20 (Editing File: %1)").arg(c.name));
+
+    child<QLineEdit>("deBMPFolder")->setText(QString::fromStdString(out));
+    click("Button1");
+    ASSERT_EQ(dialogs.errors.size(), 2u);
+    EXPECT_EQ(dialogs.errors[1], "There is no subtitle to export: the table is empty.");
+    EXPECT_EQ(folderListing(out), std::vector<std::string>{});
+    auto* progress = child<QProgressBar>("FileProgress");
+    EXPECT_LT(progress->minimum(), progress->maximum()) << "a bar of no range is a busy indicator";
+    dialogs.errors.clear();
+  }
+}
+
+// A file that stops at a bad line: the window shows what was read of it, as the file's own, in every part.
+TEST_F(MainWindow, AHalfReadFileIsShownWholeAsWhatWasRead) {
+  // Line 13 should be the third subtitle's time line.
+  const std::string half =
+      "1\n00:00:01,000 --> 00:00:02,000\nfirst one\nfirst two\n\n"
+      "2\n00:00:03,000 --> 00:00:04,000\nsecond one\nsecond two\nsecond and the longest\n\n"
+      "3\n00:00:0x,000 --> 00:00:06,000\nthird\n\n"
+      "4\n00:00:07,000 --> 00:00:08,000\nfourth\n";
+  core::writeFileReplacing(folder + "/half.srt", half);
+  dialogs.files = {QString::fromStdString(fixture("utf8_bom_crlf.srt")), QString::fromStdString(folder + "/half.srt")};
+  click("Button3");
+  click("Button3");
+  ASSERT_EQ(dialogs.errors.size(), 1u);
+  EXPECT_EQ(dialogs.errors[0], QString::fromStdString(folder + "/half.srt\nLine 13: '00:00:0x,000 --> 00:00:06,000' "
+                                                               "is not a valid time line\n"
+                                                               "The 2 subtitles before it are shown."));
+  EXPECT_EQ(window->windowTitle(), "rendsy Build 1.0.4.20 (Editing File: half.srt)");
+  ASSERT_EQ(window->table().rowCount(), 2);
+  auto* editor = child<QPlainTextEdit>("EditSub");
+  EXPECT_EQ(editor->toPlainText(), "second one\nsecond two\nsecond and the longest") << "the longest is selected";
+  const QImage second = window->previewImage();
+
+  // Row clicks show their row.
+  window->selectRow(0);
+  EXPECT_EQ(editor->toPlainText(), "first one\nfirst two");
+  EXPECT_NE(window->previewImage(), second);
+  EXPECT_GT(pixelsOf(qRgb(255, 255, 255)), 100);
+
+  // The export is of these rows, under this file's name.
+  child<QLineEdit>("deBMPFolder")->setText(QString::fromStdString(out));
+  click("Button1");
+  ASSERT_EQ(dialogs.errors.size(), 1u) << dialogs.errors.back().toStdString();
+  EXPECT_EQ(folderListing(out), (std::vector<std::string>{"half.sub", "half00001.bmp", "half00002.bmp"}));
+  auto* progress = child<QProgressBar>("FileProgress");
+  EXPECT_EQ(progress->value(), progress->maximum()) << "the bar is full after an export";
+}
+
+// A file that cannot be read at all leaves the window as it was.
+TEST_F(MainWindow, AnUnreadableFileLeavesThePreviousOneInPlace) {
+  dialogs.files = {QString::fromStdString(fixture("utf8_bom_crlf.srt")), QString::fromStdString(folder + "/gone.srt")};
+  click("Button3");
+  const int rows = window->table().rowCount();
+  const QString text = child<QPlainTextEdit>("EditSub")->toPlainText();
+  const QString title = window->windowTitle();
+  click("Button3");
+  ASSERT_EQ(dialogs.errors.size(), 1u);
+  EXPECT_TRUE(dialogs.errors[0].startsWith(QString::fromStdString("Cannot open file \"" + folder + "/gone.srt\"")));
+  EXPECT_EQ(window->table().rowCount(), rows);
+  EXPECT_EQ(child<QPlainTextEdit>("EditSub")->toPlainText(), text);
+  EXPECT_EQ(window->windowTitle(), title);
+  window->selectRow(0);
+  EXPECT_EQ(child<QPlainTextEdit>("EditSub")->toPlainText(), "Hello, world.");
 }
 
 }  // namespace
