@@ -158,6 +158,16 @@ struct HoldSlot {
   uint32_t length;
 };
 
+// The predictors one intra block leaves for the blocks right of and below it: its dequantised DC and the first
+// row (coefficients 1..7) and first column (8, 16, ..., 56) of its quantised coefficients after AC prediction, each
+// as the block holds it (16 bits). One record per block keeps what a neighbour reads in one place.
+struct BlockPredictors {
+  int16_t dc;
+  int16_t top[7];
+  int16_t left[7];
+  int16_t unused;
+};
+
 // Bordered per-macroblock map: element (x, y) of the picture is at base[(y + 1) * stride + x + 1].
 template <typename T>
 struct MacroblockMap {
@@ -305,10 +315,12 @@ struct DecoderCore {
   MotionVector forwardPredictor, forwardBottomPredictor, backwardPredictor, backwardBottomPredictor;
   int32_t backwardTopFieldRef, backwardBottomFieldRef;
   recon::BPredictionBuffers bPredictionBuffers;
-  PartitionArrays partitions;
+  recon::BPredictionContext bPrediction;  // what every macroblock of the B-VOP predicts with (prepareBVop)
+  PartitionArrays* partitions;  // made by the first data-partitioned packet (instance allocator), else null
   int32_t blockDcScaler;
   int32_t predictionDirection;
   int32_t scaledAcPredictionUsed;
+  void* mapsBlock;  // the one allocation every map and plane below lies in (made with the picture buffers)
   MacroblockMap<int32_t> mbTypeMap;
   int32_t* notCodedMap;  // mbWidth x mbHeight-sized (no border), stride mapColumns
   MacroblockMap<int8_t> quantiserMap;
@@ -317,18 +329,16 @@ struct DecoderCore {
   MotionVector* motionVectors;             // six per macroblock, bordered like mbTypeMap
   MotionVector* bottomFieldMotionVectors;  // six per macroblock, bordered like mbTypeMap
   int32_t mapColumns, mapRows;             // floor(W / 16) + 1, floor(H / 16) + 1: the inner size of the maps
-  // DC planes (int32 per block) and AC stores (seven int32 per block), bordered by one block top and left.
-  MacroblockMap<int32_t> lumaDcPlane;
-  MacroblockMap<int32_t> chromaDcPlanes[2];
-  int32_t* lumaAcLeftStore;
-  int32_t* lumaAcTopStore;
-  int32_t* chromaAcLeftStores[2];
-  int32_t* chromaAcTopStores[2];
+  uint8_t* macroblocksCleared;             // mbCount entries: the area was cleared for the VOP decoding into a
+                                           // block that was not defined (DecoderInstance::clearingTarget)
+  // Intra predictors of every 8x8 luma block and of every U and V block, bordered by one block top and left (the
+  // border holds DC 1024 and zero coefficients), with a spare column right and a spare row below.
+  MacroblockMap<BlockPredictors> lumaPredictors;
+  MacroblockMap<BlockPredictors> chromaPredictors[2];
 
-  // Motion compensation of the VOP (chosen per VOP by selectVopFunctions) and its quarter-pel scratch planes.
+  // Motion compensation of the VOP (chosen per VOP by selectVopFunctions).
   recon::McSettings mcSettings;
   recon::McOperations mcOperations;
-  recon::QuarterPelScratch qpelScratch;
 
   // --- Debug switches (DEC_OPT_SETTINGS) ---
   int32_t residualEnabled;
@@ -356,10 +366,14 @@ struct DecoderCore {
   PictureConverter portableConverter;
   const PicturePlanes* lastOutputPicture;
   MacroblockHook mbPostProcessHook, savedMbPostProcessHook;
-  // Set by the frame driver while mbPostProcessHook is called for every macroblock of the picture once, in raster
-  // order, and no macroblock's samples change after its call: the output may then copy a macroblock row as a whole
-  // when its last macroblock is called.
+  // Set to 1 by the frame driver before it calls mbPostProcessHook for the macroblocks of a picture in raster
+  // order, where no macroblock's samples change after its call (0 otherwise); the output may then copy a
+  // macroblock row as a whole at its last macroblock. While that lasts it holds 1 + the number of the macroblock
+  // the output expects next, and brokenOutputRow 1 + the row that goes out macroblock by macroblock because some
+  // of its macroblocks were left out (0: none); a call that comes back to a macroblock passed already ends it
+  // (0), and finishMacroblockRows sends out a row the driver left unfinished.
   int32_t macroblockHooksInOrder;
+  int32_t brokenOutputRow;
   PictureHook picturePostProcessHook, savedPicturePostProcessHook;
   MacroblockOutput macroblockOutput;
   DeringMaps deringMaps;
@@ -394,6 +408,11 @@ struct DecoderInstance {
   PicturePlanes postPicture;        // start of block 4 (no border offset); see post::postPicture
   size_t postPictureBytes;          // size of block 4
   int32_t postPictureZeroed;        // 0 until the post-processing layer first uses block 4
+  // Blocks 1..3 are not cleared when they are made (see recon/picture_buffers.h): 1 once every sample of raw[k] is
+  // defined, cleared or written by a decode.
+  int32_t pictureDefined[3];
+  // While a VOP decodes into a block that is not defined yet: 1 + its index, else 0.
+  int32_t clearingTarget;
 
   // The layers' own state, made with the instance and released with it (never null while the instance lives).
   post::PostState* postState;

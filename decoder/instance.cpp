@@ -123,6 +123,7 @@ void freeDecoderInstance(DecoderInstance* instance) {
     if (instance->buffersExist) recon::releasePictureBuffers(*instance);
     releaseHoldSlots(*instance);
     releaseLayerState(*instance);
+    deleteInstanceRecord(*instance, instance->core->partitions);
   }
   instanceFree(*instance, instance->core);
   instanceFree(*instance, instance->reader);

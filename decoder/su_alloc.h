@@ -1,5 +1,7 @@
 // The decoder's default allocator: blocks aligned to 64 bytes, with a size word, a mark and four guard bytes
-// around them so that a stray write near a block is visible in a memory dump.
+// around them so that a stray write near a block is visible in a memory dump. Blocks of 1 MiB and more (the
+// pictures of large streams) lie in large pages of their own where the system offers them: a picture then costs
+// a page fault or two when first written instead of hundreds.
 #pragma once
 
 #include <cstddef>

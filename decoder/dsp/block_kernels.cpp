@@ -10,6 +10,7 @@ void installBlockKernels(BlockKernels& kernels, KernelLevel level) {
   kernels.idctExact = portable::idctExact;
   kernels.idctPut = portable::idctPut;
   kernels.idctPutDc = portable::idctPutDc;
+  kernels.idctAdd = portable::idctAdd;
   // The separable transform has no vector member: it is defined by its portable arithmetic alone.
   kernels.idctSeparable = portable::idctSeparable;
   kernels.dequantMpegIntra = portable::dequantMpegIntra;
@@ -22,6 +23,7 @@ void installBlockKernels(BlockKernels& kernels, KernelLevel level) {
     kernels.idctExact = sse2::idctExact;
     kernels.idctPut = sse2::idctPut;
     kernels.idctPutDc = sse2::idctPutDc;
+    kernels.idctAdd = sse2::idctAdd;
     kernels.dequantMpegIntra = sse2::dequantMpegIntra;
     kernels.dequantH263 = sse2::dequantH263;
   }

@@ -20,6 +20,9 @@ using IdctPutFn = void (*)(const std::int16_t* block, std::uint8_t* dst, int str
 // The same for a block whose only non-zero coefficient is the DC, given as a value: intra blocks without AC
 // coefficients are common, and the value in a register spares the transform the block's memory.
 using IdctPutDcFn = void (*)(std::int16_t dc, std::uint8_t* dst, int stride);
+// The exact inverse DCT of the block (left unchanged) added to 8 rows of 8 samples with clipping: the bytes of
+// idctExact followed by addBlockClip, without the residual going through memory in between.
+using IdctAddFn = void (*)(const std::int16_t* block, std::uint8_t* dst, int stride);
 
 // MPEG dequantisation of the AC coefficients 1..63 of an intra block (raster order, weighting matrix in raster
 // order): v = level * matrix * quantiser * 2 / 16 truncated toward zero and cut to its low 16 bits (nothing
@@ -41,6 +44,7 @@ struct BlockKernels {
   IdctInPlaceFn idctExact = nullptr;
   IdctPutFn idctPut = nullptr;
   IdctPutDcFn idctPutDc = nullptr;
+  IdctAddFn idctAdd = nullptr;
   // The 32-bit transform of codec-311 inter blocks: the input arrives transposed (vertical frequency v and
   // horizontal frequency u at 8u + v), the output is the residual in normal orientation, each value in -256..255.
   IdctInPlaceFn idctSeparable = nullptr;
@@ -58,6 +62,7 @@ void addBlockClip(const std::int16_t* block, std::uint8_t* dst, int stride);
 void idctExact(std::int16_t* block);
 void idctPut(const std::int16_t* block, std::uint8_t* dst, int stride);
 void idctPutDc(std::int16_t dc, std::uint8_t* dst, int stride);
+void idctAdd(const std::int16_t* block, std::uint8_t* dst, int stride);
 void idctSeparable(std::int16_t* block);
 void dequantMpegIntra(const std::int32_t* matrix, std::int16_t* block, int quantiser);
 void dequantH263(std::int16_t* block, int quantiser, int first);

@@ -105,6 +105,13 @@ void idctPut(const std::int16_t* block, std::uint8_t* dst, int stride) {
   }
 }
 
+void idctAdd(const std::int16_t* block, std::uint8_t* dst, int stride) {
+  std::int16_t residual[64];
+  std::memcpy(residual, block, sizeof residual);
+  transform(residual, residual);
+  addBlockClip(residual, dst, stride);
+}
+
 void idctPutDc(std::int16_t dc, std::uint8_t* dst, int stride) {
   std::int16_t block[64] = {dc};
   idctPut(block, dst, stride);

@@ -5,15 +5,18 @@
 // area must lie inside the caller's buffers all the same.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "decoder/dsp/kernel_level.h"
 
 namespace nubra::dsp {
 
-// A quarter of a macroblock area's rows: 4 rows at luma, 2 rows at each of u and v.
-using PrefetchQuarterFn = void (*)(const std::uint8_t* luma, const std::uint8_t* u, const std::uint8_t* v,
-                                   int lumaStride, int chromaStride);
+// A quarter of a macroblock area's rows in each of `count` pictures, whose planes are planes[3k] (luma),
+// planes[3k + 1] (u) and planes[3k + 2] (v): 4 luma rows from planes[3k] + lumaOffset and 2 rows of u and of v from
+// chromaOffset on. One call for all the pictures a macroblock works with.
+using PrefetchQuarterFn = void (*)(const std::uint8_t* const* planes, int count, std::ptrdiff_t lumaOffset,
+                                   std::ptrdiff_t chromaOffset, int lumaStride, int chromaStride);
 
 struct PrefetchKernels {
   PrefetchQuarterFn quarter = nullptr;

@@ -1,5 +1,5 @@
-// Kernel family: the two filter passes of quarter-pel interpolation over a block of 16 or 8 columns and a given
-// number of rows. Each output is a half-sample value from eight samples p[-3..4] with the 8-tap filter
+// Kernel family: quarter-pel interpolation of a whole block of 16 or 8 columns. Each filter value is a half-sample
+// value from eight samples p[-3..4] with the 8-tap filter
 // (-1, 3, -6, 20, 20, -6, 3, -1):
 //   S = -p[-3] + 3 p[-2] - 6 p[-1] + 20 p[0] + 20 p[1] - 6 p[2] + 3 p[3] - p[4]
 //   value = clip((8 S + 128 - r) / 256, 0, 255), division truncating toward zero, r the rounding type.
@@ -11,25 +11,30 @@
 
 namespace nubra::dsp {
 
-// Horizontal pass: output k of a row is the value between src[k + 3] and src[k + 4] of that row; reads columns
-// 0..width + 6 of each row. Vertical pass: output (k, j) is the value between rows j + 3 and j + 4 of column k;
-// reads rows 0..rows + 6 of columns 0..width - 1. Neither reads or writes anything else.
-using QpelPassFn = void (*)(const std::uint8_t* src, int srcStride, std::uint8_t* dst, int dstStride, int rows,
-                            int rounding);
+// The quarter-sample prediction of a whole block of 16 or 8 columns and `rows` rows (16 or 8) at fraction (fx, fy),
+// 0..3 each and not both 0, from src, the block's integer position. With P the block's (w + 1) x (rows + 1) samples
+// extended by three samples mirrored at its own edges (column -k takes column k - 1, column w + k column
+// w + 1 - k, rows alike), H the horizontal and V the vertical filter values of P, C the vertical values of H,
+// Q = avg(P(i + [fx = 3], j), H(i, j)) and QV its vertical values, the output at (i, j) is, by position:
+//   (0, 1|3) avg(P(i, j + [fy = 3]), V)    (0, 2) V
+//   (1|3, 0) avg(P(i + [fx = 3], j), H)    (2, 0) H
+//   (2, 1|3) avg(H(i, j + [fy = 3]), C)    (2, 2) C
+//   (1|3, 1|3) avg(Q(i, j + [fy = 3]), QV), or with oldComposition (streams of encoder versions 1 to 502)
+//              avg4(P(i + [fx = 3], j + [fy = 3]), H(i, j + [fy = 3]), V(i + [fx = 3], j), C(i, j))
+//   (1|3, 2)   QV, or with oldComposition avg(V(i + [fx = 3], j), C(i, j))
+// with avg(a, b) = (a + b + 1 - r) >> 1, avg4(a, b, c, d) = (a + b + c + d + 2 - r) >> 2 and every filter value
+// clipped to 0..255. Reads exactly those (w + 1) x (rows + 1) samples (w x rows, the block's own rows, at fy = 0),
+// and writes only the block.
+using QpelBlockFn = void (*)(const std::uint8_t* src, int srcStride, std::uint8_t* dst, int dstStride, int rows,
+                             int fx, int fy, int rounding, int oldComposition);
 
-// Fetch of a block's rows for the passes: copies `rows` rows of width + 1 samples from src to dst, which addresses
-// column 0 of its first row, and extends each destination row by three samples mirrored at the row's own edges:
-// column -k takes column k - 1 and column width + k takes column width + 1 - k (k = 1..3). Reads exactly the
-// width + 1 samples of each source row and writes exactly columns -3..width + 3 of each destination row.
-using QpelFetchFn = void (*)(const std::uint8_t* src, int srcStride, std::uint8_t* dst, int dstStride, int rows);
-
+// The averaging roles store (d + p + 1) >> 1 of each destination sample d and the prediction p above (the second
+// direction of a bidirectional prediction).
 struct QpelKernels {
-  QpelFetchFn fetch16 = nullptr;
-  QpelFetchFn fetch8 = nullptr;
-  QpelPassFn horizontal16 = nullptr;
-  QpelPassFn horizontal8 = nullptr;
-  QpelPassFn vertical16 = nullptr;
-  QpelPassFn vertical8 = nullptr;
+  QpelBlockFn block16 = nullptr;
+  QpelBlockFn block8 = nullptr;
+  QpelBlockFn average16 = nullptr;
+  QpelBlockFn average8 = nullptr;
 };
 
 // Fills the family's roles with the members of the given level (portable where a role has no vector member).

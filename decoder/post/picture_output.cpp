@@ -184,11 +184,11 @@ void outputMacroblockPlanar(DecoderInstance& instance, const PicturePlanes& pict
     // The caller's picture is seldom cached: the rows of a macroblock ahead are asked for now, if it is whole.
     dsp::PrefetchTarget ahead;
     if (c.kernels->prefetch.quarter && dsp::prefetchTarget(mbx, mby, e.width / 16, e.height / 16, &ahead)) {
-      const std::ptrdiff_t chroma =
-          static_cast<std::ptrdiff_t>(8 * ahead.mbY + 2 * ahead.quarter) * t.chromaStride + 8 * ahead.mbX;
+      const std::uint8_t* planes[3] = {t.luma, t.u, t.v};
       c.kernels->prefetch.quarter(
-          t.luma + static_cast<std::ptrdiff_t>(16 * ahead.mbY + 4 * ahead.quarter) * destStride + 16 * ahead.mbX,
-          t.u + chroma, t.v + chroma, destStride, t.chromaStride);
+          planes, 1, static_cast<std::ptrdiff_t>(16 * ahead.mbY + 4 * ahead.quarter) * destStride + 16 * ahead.mbX,
+          static_cast<std::ptrdiff_t>(8 * ahead.mbY + 2 * ahead.quarter) * t.chromaStride + 8 * ahead.mbX, destStride,
+          t.chromaStride);
     }
     copyFixedRows<16, 16>(picture.y + static_cast<std::ptrdiff_t>(y) * c.lumaStride + x, c.lumaStride, luma,
                           destStride);
@@ -340,6 +340,64 @@ void postPictureDeblock(DecoderInstance& instance, uint8_t* dest, int destStride
   for (int mbx = 0; mbx < e.mbColumns; ++mbx) output(instance, postPicture(instance), mbx, e.mbRows - 1);
 }
 
+namespace {
+
+// The caller's buffer already holds a not-coded macroblock of a P-VOP when it received the previous picture in the
+// same way: same buffer, no B-VOP since the start, no change of format or adjustment, and the macroblock a copy of
+// the reference (not the grey fill of reference use off). The layer's state is looked up only where the rest
+// holds, since the look-up costs more than the copy saves elsewhere.
+bool mayAlreadyHoldNotCoded(const DecoderCore& c) {
+  return c.sameOutput && c.vopCodingType == 1 && !c.holdPending && c.referenceEnabledP;
+}
+bool unchangedSinceLastPicture(DecoderInstance& instance) {
+  const PostState& state = postState(instance);
+  return !state.bVopSeen && !state.outputChanged;
+}
+
+// Whether the plain hook copies whole macroblock rows: every macroblock goes out, in order, and keeps its samples,
+// so a row is copied once its last macroblock is decoded, in full-width lines, which cost much less than sixteen
+// 16-byte pieces each.
+bool copiesWholeRows(DecoderInstance& instance) {
+  const DecoderCore& c = *instance.core;
+  return c.macroblockHooksInOrder && !decorated(c) && c.macroblockOutput == &outputMacroblockPlanar &&
+         !(mayAlreadyHoldNotCoded(c) && unchangedSinceLastPicture(instance));
+}
+
+// The macroblocks of the row the output expects next that came before it, one by one: a row the whole-row copy
+// still holds back (a row that goes out macroblock by macroblock holds none back).
+void outputHeldRow(DecoderInstance& instance, const Extent& e) {
+  const DecoderCore& c = *instance.core;
+  const int next = c.macroblockHooksInOrder - 1;
+  const int mby = next / e.mbColumns;
+  if (mby >= e.mbRows || c.brokenOutputRow == 1 + mby) return;
+  for (int mbx = 0; mbx < next % e.mbColumns; ++mbx) output(instance, pictureToOutput(instance), mbx, mby);
+}
+
+// The plain hook's output while it copies whole rows. The macroblocks come in raster order, or skip ahead over
+// some that a packet left out (they are not decoded, so they must not go out): then the row held back goes out,
+// and the row with the gap goes out macroblock by macroblock, the rows after it whole again. A macroblock that
+// comes back to one passed already (a packet that moved back) ends the copying of whole rows for the picture.
+void outputInRows(DecoderInstance& instance, const Extent& e, int mbx, int mby) {
+  DecoderCore& c = *instance.core;
+  const int n = mby * e.mbColumns + mbx;
+  const int expected = c.macroblockHooksInOrder - 1;
+  if (n != expected) outputHeldRow(instance, e);
+  if (n < expected) {
+    c.macroblockHooksInOrder = 0;
+    output(instance, pictureToOutput(instance), mbx, mby);
+    return;
+  }
+  if (n > expected && mbx > 0) c.brokenOutputRow = 1 + mby;
+  c.macroblockHooksInOrder = n + 2;
+  if (c.brokenOutputRow == 1 + mby) {
+    output(instance, pictureToOutput(instance), mbx, mby);
+  } else if (mbx == e.mbColumns - 1) {
+    outputMacroblockRowPlanar(instance, pictureToOutput(instance), c.outputPicture, c.outputStride, mby);
+  }
+}
+
+}  // namespace
+
 void postMacroblockPlain(DecoderInstance& instance, int mbx, int mby) {
   const DecoderCore& c = *instance.core;
   const Extent e = extentOf(instance);
@@ -347,27 +405,12 @@ void postMacroblockPlain(DecoderInstance& instance, int mbx, int mby) {
   if (decorated(c)) {
     deblockMacroblockOf(c, pictureToOutput(instance), postPicture(instance), 0, mbx, mby);
     output(instance, postPicture(instance), mbx, mby);
+  } else if (copiesWholeRows(instance)) {
+    outputInRows(instance, e, mbx, mby);
   } else {
-    // The caller's buffer already holds a not-coded macroblock of a P-VOP when it received the previous picture
-    // in the same way: same buffer, no B-VOP since the start, no change of format or adjustment, and the
-    // macroblock a copy of the reference (not the grey fill of reference use off). The layer's state is looked up
-    // only for such macroblocks, since the look-up costs more than the copy saves elsewhere.
-    const auto unchangedSinceLastPicture = [&instance] {
-      const PostState& state = postState(instance);
-      return !state.bVopSeen && !state.outputChanged;
-    };
-    const bool mayBeThere = c.sameOutput && c.vopCodingType == 1 && !c.holdPending && c.referenceEnabledP;
-    if (c.macroblockHooksInOrder && c.macroblockOutput == &outputMacroblockPlanar &&
-        !(mayBeThere && unchangedSinceLastPicture())) {
-      // Every macroblock goes out, in order, and keeps its samples: a row is copied whole once its last
-      // macroblock is decoded, in full-width lines, which cost much less than sixteen 16-byte pieces each.
-      if (mbx == e.mbColumns - 1) {
-        outputMacroblockRowPlanar(instance, pictureToOutput(instance), c.outputPicture, c.outputStride, mby);
-      }
-    } else {
-      const bool alreadyThere = mayBeThere && c.mbTypeMap.at(mbx, mby) == -1 && unchangedSinceLastPicture();
-      if (!alreadyThere) output(instance, pictureToOutput(instance), mbx, mby);
-    }
+    const bool alreadyThere =
+        mayAlreadyHoldNotCoded(c) && c.mbTypeMap.at(mbx, mby) == -1 && unchangedSinceLastPicture(instance);
+    if (!alreadyThere) output(instance, pictureToOutput(instance), mbx, mby);
   }
   dsp::endVectorCode();
 }
@@ -480,6 +523,17 @@ void selectPostProcessing(DecoderInstance& instance) {
   } else {
     c.macroblockOutput = aligned ? &post::outputMacroblockAligned : &post::outputMacroblockGeneral;
   }
+}
+
+void finishMacroblockRows(DecoderInstance& instance) {
+  DecoderCore& c = *instance.core;
+  const post::Extent e = post::extentOf(instance);
+  if (c.macroblockHooksInOrder && e.mbColumns > 0 && c.render && !post::frameMode(c) &&
+      post::copiesWholeRows(instance)) {
+    post::outputHeldRow(instance, e);
+  }
+  c.macroblockHooksInOrder = 0;
+  c.brokenOutputRow = 0;
 }
 
 void advanceLogoFade(DecoderInstance& instance) {

@@ -16,9 +16,28 @@ namespace nubra::recon {
 int blockIntra(const PicturePlanes& picture, bitstream::BitReader& reader, DecoderCore& core, std::int16_t* block,
                int blockIndex, int coded);
 
-// Decodes an inter block into its residual, left in block: 1, or 0 for an invalid code or an index past 63.
-// An uncoded block is left all zero.
+// What the intra blocks of one macroblock (the core's position) share, found once for its six blocks: the
+// quantiser and DC scalers, each block's predictor record and its place in the picture.
+struct IntraMacroblock {
+  bool shortHeader, dcVlc, partitioned, h263Dequant;
+  int quantiser;  // 1..31
+  int scaler[2];  // dc_scaler of luma and of chroma blocks
+  BlockPredictors* record[6];
+  int recordStride[2];  // of the luma and the chroma predictor planes
+  std::uint8_t* destination[6];
+  int destinationStride[6];
+};
+IntraMacroblock intraMacroblockOf(const PicturePlanes& picture, const DecoderCore& core);
+// blockIntra with the macroblock's shared values.
+int intraBlock(const IntraMacroblock& macroblock, bitstream::BitReader& reader, DecoderCore& core,
+               std::int16_t* block, int blockIndex, int coded);
+
+// Decodes an inter block into its residual, left in block: 1, or 0 for an invalid code or an index past 63 (the
+// block then holds the coefficients placed so far, dequantised). An uncoded block is left all zero.
 int blockInter(bitstream::BitReader& reader, DecoderCore& core, std::int16_t* block, int blockIndex, int coded);
+// The coefficients of a coded inter block, dequantised, without the transform: 1, or 0 as blockInter. The
+// macroblock decoders add their transform to the prediction in one step (addInterResidual).
+int decodeInterBlock(bitstream::BitReader& reader, DecoderCore& core, std::int16_t* block);
 
 // The coefficient decoders of the picture the core describes: reversible codes in I and P VOPs with
 // reversible_vlc, the short-header codes, or the ordinary intra and inter codes.

@@ -29,17 +29,14 @@ Target backwardBuffers(const BPredictionContext& c) {
   return {{c.buffers->backwardY, c.buffers->backwardU, c.buffers->backwardV}, kBuffer};
 }
 
-// How one direction of a prediction is written: by the operations that store it, or by those that average it into
-// what the other direction stored.
+// How one direction of a prediction is written: stored, or averaged into what the other direction stored.
 struct Sink {
-  McBlockFn luma16, luma8, chroma8;
+  bool average;
   Target to;
 };
 
-Sink storeInto(const BPredictionContext& c, const Target& to) { return {c.ops.luma16, c.ops.luma8, c.ops.chroma8, to}; }
-Sink averageIntoOutput(const BPredictionContext& c) {
-  return {c.ops.luma16Average, c.ops.luma8Average, c.ops.chroma8Average, outputTarget(c)};
-}
+Sink storeInto(const Target& to) { return {false, to}; }
+Sink averageIntoOutput(const BPredictionContext& c) { return {true, outputTarget(c)}; }
 
 // A bidirectional frame prediction can write its first direction into the output and average the second in, when
 // the VOP has the averaging operations; the prediction buffers are then not needed. (Field predictions and those
@@ -63,10 +60,9 @@ void predictOneDirection(const BPredictionContext& c, const PlaneSet& ref, const
                        y / 2);
     return;
   }
-  sink.luma16(s, ref.y, to.planes.y, lumaStride, to.stride, x, y, frame.x, frame.y, 0, 0);
-  const int cx = frameChroma(frame.x, s.quarterSample), cy = frameChroma(frame.y, s.quarterSample);
-  sink.chroma8(s, ref.u, to.planes.u, chromaStride, toChroma, x / 2, y / 2, cx, cy, 1, 0);
-  sink.chroma8(s, ref.v, to.planes.v, chromaStride, toChroma, x / 2, y / 2, cx, cy, 1, 0);
+  predictLuma16(s, c.ops, sink.average, ref.y, to.planes.y, lumaStride, to.stride, x, y, frame);
+  predictChroma8Pair(s, c.ops, sink.average, ref.u, ref.v, to.planes.u, to.planes.v, chromaStride, toChroma, x / 2,
+                     y / 2, frameChroma(frame.x, s.quarterSample), frameChroma(frame.y, s.quarterSample));
 }
 
 void averageOrGrey(const BPredictionContext& c) {
@@ -99,7 +95,7 @@ void predictDirectLuma(const BPredictionContext& c, const std::uint8_t* ref, con
   const int x = 16 * c.mbX, y = 16 * c.mbY, lumaStride = c.pictures.lumaStride;
   std::uint8_t* luma = sink.to.planes.y;
   if (oneVector && !s.quarterSample && halfPelLumaBlocksUnclamped(s, x, y, v[0])) {
-    sink.luma16(s, ref, luma, lumaStride, sink.to.stride, x, y, v[0].x, v[0].y, 0, 0);
+    predictLuma16(s, c.ops, sink.average, ref, luma, lumaStride, sink.to.stride, x, y, v[0]);
     return;
   }
   const bool intoOutput = sink.to.stride == lumaStride;
@@ -107,7 +103,7 @@ void predictDirectLuma(const BPredictionContext& c, const std::uint8_t* ref, con
     const int bx = 8 * (b & 1), by = 8 * (b >> 1);
     // The output is addressed by the block's position, a buffer by the block's own first sample.
     std::uint8_t* block = intoOutput ? luma : luma + by * kBuffer + bx;
-    sink.luma8(s, ref, block, lumaStride, sink.to.stride, x + bx, y + by, v[b].x, v[b].y, 0, 0);
+    predictLuma8(s, c.ops, sink.average, ref, block, lumaStride, sink.to.stride, x + bx, y + by, v[b]);
   }
 }
 
@@ -135,20 +131,20 @@ void fieldDirectVectors(Vector colocated, Vector delta, int trb, int trd, Vector
 }
 
 void predictForward(const BPredictionContext& c, const BMacroblockMotion& m) {
-  predictOneDirection(c, c.pictures.forward, storeInto(c, outputTarget(c)), m.forward, m.forwardTop, m.forwardBottom,
+  predictOneDirection(c, c.pictures.forward, storeInto(outputTarget(c)), m.forward, m.forwardTop, m.forwardBottom,
                       m.forwardTopSelect, m.forwardBottomSelect, m.fieldPrediction);
 }
 
 void predictBackward(const BPredictionContext& c, const BMacroblockMotion& m) {
-  predictOneDirection(c, c.pictures.backward, storeInto(c, outputTarget(c)), m.backward, m.backwardTop,
-                      m.backwardBottom, m.backwardTopSelect, m.backwardBottomSelect, m.fieldPrediction);
+  predictOneDirection(c, c.pictures.backward, storeInto(outputTarget(c)), m.backward, m.backwardTop, m.backwardBottom,
+                      m.backwardTopSelect, m.backwardBottomSelect, m.fieldPrediction);
 }
 
 void predictInterpolated(const BPredictionContext& c, const BMacroblockMotion& m) {
   const bool inOutput = averagesInOutput(c, m);
-  predictOneDirection(c, c.pictures.forward, storeInto(c, inOutput ? outputTarget(c) : forwardBuffers(c)), m.forward,
+  predictOneDirection(c, c.pictures.forward, storeInto(inOutput ? outputTarget(c) : forwardBuffers(c)), m.forward,
                       m.forwardTop, m.forwardBottom, m.forwardTopSelect, m.forwardBottomSelect, m.fieldPrediction);
-  predictOneDirection(c, c.pictures.backward, inOutput ? averageIntoOutput(c) : storeInto(c, backwardBuffers(c)),
+  predictOneDirection(c, c.pictures.backward, inOutput ? averageIntoOutput(c) : storeInto(backwardBuffers(c)),
                       m.backward, m.backwardTop, m.backwardBottom, m.backwardTopSelect, m.backwardBottomSelect,
                       m.fieldPrediction);
   if (!inOutput) averageOrGrey(c);
@@ -180,8 +176,9 @@ void predictDirect(const BPredictionContext& c, const BMacroblockMotion& m, cons
   }
   Vector forward[4], backward[4];
   const bool oneColocatedVector = sameVectors(d.colocated);
-  for (int b = 0; b < 4; ++b) {
-    if (b > 0 && oneColocatedVector) {
+  directVectors(d.colocated[0], m.forward, d.trb, d.trd, forward[0], backward[0]);
+  for (int b = 1; b < 4; ++b) {
+    if (oneColocatedVector) {
       forward[b] = forward[0];
       backward[b] = backward[0];
     } else {
@@ -189,26 +186,27 @@ void predictDirect(const BPredictionContext& c, const BMacroblockMotion& m, cons
     }
   }
   const bool inOutput = averagesInOutput(c, m);
-  const Sink first = storeInto(c, inOutput ? outputTarget(c) : fwd);
-  const Sink second = inOutput ? averageIntoOutput(c) : storeInto(c, bwd);
+  const Sink first = storeInto(inOutput ? outputTarget(c) : fwd);
+  const Sink second = inOutput ? averageIntoOutput(c) : storeInto(bwd);
   predictDirectLuma(c, c.pictures.forward.y, first, forward, oneColocatedVector);
   predictDirectLuma(c, c.pictures.backward.y, second, backward, oneColocatedVector);
+  // The chroma vectors from the sums of the four block vectors, quarter-sample components halved toward zero to
+  // half-sample luma units first.
+  auto luma = [&](int v) { return s.quarterSample ? v / 2 : v; };
   int sumFx = 0, sumFy = 0, sumBx = 0, sumBy = 0;
   for (int b = 0; b < 4; ++b) {
-    // Quarter-sample components are halved toward zero to half-sample luma units before they are summed.
-    auto luma = [&](int v) { return s.quarterSample ? v / 2 : v; };
     sumFx += luma(forward[b].x);
     sumFy += luma(forward[b].y);
     sumBx += luma(backward[b].x);
     sumBy += luma(backward[b].y);
   }
-  const int fcx = chromaFromSum(sumFx), fcy = chromaFromSum(sumFy), bcx = chromaFromSum(sumBx),
-            bcy = chromaFromSum(sumBy);
   const int toChroma = inOutput ? chromaStride : kBuffer;
-  first.chroma8(s, c.pictures.forward.u, first.to.planes.u, chromaStride, toChroma, x / 2, y / 2, fcx, fcy, 1, 0);
-  first.chroma8(s, c.pictures.forward.v, first.to.planes.v, chromaStride, toChroma, x / 2, y / 2, fcx, fcy, 1, 0);
-  second.chroma8(s, c.pictures.backward.u, second.to.planes.u, chromaStride, toChroma, x / 2, y / 2, bcx, bcy, 1, 0);
-  second.chroma8(s, c.pictures.backward.v, second.to.planes.v, chromaStride, toChroma, x / 2, y / 2, bcx, bcy, 1, 0);
+  predictChroma8Pair(s, c.ops, first.average, c.pictures.forward.u, c.pictures.forward.v, first.to.planes.u,
+                     first.to.planes.v, chromaStride, toChroma, x / 2, y / 2, chromaFromSum(sumFx),
+                     chromaFromSum(sumFy));
+  predictChroma8Pair(s, c.ops, second.average, c.pictures.backward.u, c.pictures.backward.v, second.to.planes.u,
+                     second.to.planes.v, chromaStride, toChroma, x / 2, y / 2, chromaFromSum(sumBx),
+                     chromaFromSum(sumBy));
   if (!inOutput) averageOrGrey(c);
 }
 
@@ -234,9 +232,144 @@ void fillMacroblockGrey(const BPredictionContext& c) {
   grey(c.pictures.output.v + 8 * c.mbY * chromaStride + 8 * c.mbX, chromaStride, 8);
 }
 
+namespace {
+
+// ---- frame macroblocks with half-sample vectors ------------------------------------------------------------------
+// The common case (no field prediction, reference use on, half-sample vectors and the averaging kernels) goes
+// straight to the kernels: the first direction stores its prediction into the output macroblock, the second
+// averages its own in, with the clamps and kernel choices of the half-pel operations (mcHalfPel16, mcHalfPel8 and
+// their averaging forms) made here.
+
+bool predictsFramesInLine(const BPredictionContext& c, const BMacroblockMotion& m) {
+  return !m.fieldPrediction && c.settings->referenceEnabled && c.ops.kind == McKind::HalfPel && c.ops.luma16Average;
+}
+
+// The output macroblock and where the predictions read.
+struct FrameMacroblock {
+  const McSettings& s;
+  int x, y;  // luma position; chroma at (x / 2, y / 2)
+  int lumaStride, chromaStride;
+  std::uint8_t *outY, *outU, *outV;
+};
+
+FrameMacroblock frameMacroblock(const BPredictionContext& c) {
+  const int x = 16 * c.mbX, y = 16 * c.mbY, lumaStride = c.pictures.lumaStride, chromaStride = lumaStride / 2;
+  const PlaneSet& out = c.pictures.output;
+  return {*c.settings,
+          x,
+          y,
+          lumaStride,
+          chromaStride,
+          out.y + y * lumaStride + x,
+          out.u + (y / 2) * chromaStride + x / 2,
+          out.v + (y / 2) * chromaStride + x / 2};
+}
+
+const dsp::HalfPelFn (&lumaSet16(const McSettings& s, bool average))[4] {
+  return average ? s.kernels->halfpel.average16x16 : s.kernels->halfpel.block16x16[s.roundingType];
+}
+const dsp::HalfPelFn (&set8(const McSettings& s, bool average))[4] {
+  return average ? s.kernels->halfpel.average8x8 : s.kernels->halfpel.block8x8[s.roundingType];
+}
+
+// The 16x16 luma block with vector v (X clamped to -32..2W, Y to -32..2H, in half samples).
+void lumaBlock16(const FrameMacroblock& f, const std::uint8_t* ref, Vector v, bool average) {
+  const int X = detail::clampTo(2 * f.x + v.x, -32, 2 * f.s.mcWidth);
+  const int Y = detail::clampTo(2 * f.y + v.y, -32, 2 * f.s.mcHeight);
+  detail::halfPelAt(lumaSet16(f.s, average), ref, f.outY, f.lumaStride, f.lumaStride, X, Y);
+}
+
+// The four 8x8 luma blocks with their vectors.
+void lumaBlocks8(const FrameMacroblock& f, const std::uint8_t* ref, const Vector (&v)[4], bool average) {
+  const auto& set = set8(f.s, average);
+  for (int b = 0; b < 4; ++b) {
+    const int bx = 8 * (b & 1), by = 8 * (b >> 1);
+    const int X = detail::clampTo(2 * (f.x + bx) + v[b].x, -32, 2 * f.s.mcWidth);
+    const int Y = detail::clampTo(2 * (f.y + by) + v[b].y, -32, 2 * f.s.mcHeight);
+    detail::halfPelAt(set, ref, f.outY + by * f.lumaStride + bx, f.lumaStride, f.lumaStride, X, Y);
+  }
+}
+
+// The U and V blocks with chroma vector (cx, cy) (X clamped to -16..W, Y to -16..H).
+void chromaBlocks(const FrameMacroblock& f, const PlaneSet& ref, int cx, int cy, bool average) {
+  const int X = detail::clampTo(f.x + cx, -16, f.s.mcWidth), Y = detail::clampTo(f.y + cy, -16, f.s.mcHeight);
+  const dsp::HalfPelFn kernel = set8(f.s, average)[(X & 1) + 2 * (Y & 1)];
+  const std::ptrdiff_t offset = std::ptrdiff_t(Y >> 1) * f.chromaStride + (X >> 1);
+  kernel(ref.u + offset, f.outU, f.chromaStride, f.chromaStride);
+  kernel(ref.v + offset, f.outV, f.chromaStride, f.chromaStride);
+}
+
+// One direction of the forward, backward and interpolated modes.
+void frameDirection(const FrameMacroblock& f, const PlaneSet& ref, Vector v, bool average) {
+  lumaBlock16(f, ref.y, v, average);
+  chromaBlocks(f, ref, chromaFromHalfSample(v.x), chromaFromHalfSample(v.y), average);
+}
+
+// One direction of direct mode: one 16x16 block where the four block vectors are alike and no clamp tells the
+// blocks apart, else four; chroma from the sum of the four.
+void directDirection(const FrameMacroblock& f, const PlaneSet& ref, const Vector (&v)[4], bool oneVector,
+                     bool average) {
+  int sx, sy;
+  if (oneVector) {
+    if (halfPelLumaBlocksUnclamped(f.s, f.x, f.y, v[0])) {
+      lumaBlock16(f, ref.y, v[0], average);
+    } else {
+      lumaBlocks8(f, ref.y, v, average);
+    }
+    sx = 4 * v[0].x;
+    sy = 4 * v[0].y;
+  } else {
+    lumaBlocks8(f, ref.y, v, average);
+    sx = v[0].x + v[1].x + v[2].x + v[3].x;
+    sy = v[0].y + v[1].y + v[2].y + v[3].y;
+  }
+  chromaBlocks(f, ref, chromaFromSum(sx), chromaFromSum(sy), average);
+}
+
+void predictFrameInLine(const BPredictionContext& c, int type, const BMacroblockMotion& m, const DirectModeInput& d) {
+  const FrameMacroblock f = frameMacroblock(c);
+  const PlaneSet &forward = c.pictures.forward, &backward = c.pictures.backward;
+  switch (type) {
+    case 0: {
+      Vector fv[4], bv[4];
+      const bool oneVector = sameVectors(d.colocated);
+      directVectors(d.colocated[0], m.forward, d.trb, d.trd, fv[0], bv[0]);
+      for (int b = 1; b < 4; ++b) {
+        if (oneVector) {
+          fv[b] = fv[0];
+          bv[b] = bv[0];
+        } else {
+          directVectors(d.colocated[b], m.forward, d.trb, d.trd, fv[b], bv[b]);
+        }
+      }
+      directDirection(f, forward, fv, oneVector, false);
+      directDirection(f, backward, bv, oneVector, true);
+      break;
+    }
+    case 1:
+      frameDirection(f, forward, m.forward, false);
+      frameDirection(f, backward, m.backward, true);
+      break;
+    case 2:
+      frameDirection(f, backward, m.backward, false);
+      break;
+    case 3:
+      frameDirection(f, forward, m.forward, false);
+      break;
+    default:
+      break;  // no prediction: the output keeps what it held
+  }
+}
+
+}  // namespace
+
 void predictMacroblockB(const BPredictionContext& c, int type, const BMacroblockMotion& m, const DirectModeInput& d) {
   prefetchAhead(*c.settings, {&c.pictures.forward, &c.pictures.backward, &c.pictures.output}, c.pictures.lumaStride,
                 c.mbX, c.mbY);
+  if (predictsFramesInLine(c, m)) {
+    predictFrameInLine(c, type, m, d);
+    return;
+  }
   switch (type) {
     case 0:
       predictDirect(c, m, d);

@@ -65,16 +65,6 @@ void decodeReversible(const tables::ReversibleTable& table, CoefficientEvent& ev
   event.level = bitstream::readBits(reader, 5) != 0 ? -level : level;
 }
 
-int decodeDcSize(const tables::DcSizeTable& table, BitReader& reader, int zeroSize, int zeroLength) {
-  const tables::ValueCode& code = table.codes[bitstream::peekBits(reader, tables::DcSizeTable::kLookBits)];
-  if (code.length == 0) {
-    bitstream::skipBits(reader, zeroLength);
-    return zeroSize;
-  }
-  bitstream::skipBits(reader, code.length);
-  return code.value;
-}
-
 }  // namespace
 
 void decodeCoefIntra(CoefficientEvent& event, BitReader& reader) {
@@ -104,24 +94,6 @@ void decodeCoefRvlcIntra(CoefficientEvent& event, BitReader& reader) {
 
 void decodeCoefRvlcInter(CoefficientEvent& event, BitReader& reader) {
   decodeReversible(tables::reversibleInterCoefficients(), event, reader);
-}
-
-int decodeDcSizeLuma(BitReader& reader) { return decodeDcSize(tables::dcSizeLuma(), reader, 0, 0); }
-
-int decodeDcSizeChroma(BitReader& reader) { return decodeDcSize(tables::dcSizeChroma(), reader, 3, 2); }
-
-int readDcDifferential(BitReader& reader, int size) {
-  int value = static_cast<int>(bitstream::readBits(reader, size));
-  if ((value >> (size - 1)) == 0) value -= (1 << size) - 1;
-  if (size > 8) bitstream::skipBits(reader, 1);
-  return value;
-}
-
-int dcScaler(int quantiser, int block) {
-  const auto& scalers = tables::dcScalers();
-  quantiser = quantiser < 1 ? 1 : (quantiser > 31 ? 31 : quantiser);
-  return block < 4 ? scalers.luma[static_cast<std::size_t>(quantiser)]
-                   : scalers.chroma[static_cast<std::size_t>(quantiser)];
 }
 
 }  // namespace nubra::recon

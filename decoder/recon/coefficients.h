@@ -58,15 +58,43 @@ void decodeMpeg4Escape(const tables::CoefficientTable& table, CoefficientEvent& 
 }
 
 // dct_dc_size, 0..12. Eleven or more zero bits (not a luminance code) give 0 and consume nothing; twelve zero
-// bits (not a chrominance code) give 3 and consume two bits.
-int decodeDcSizeLuma(bitstream::BitReader& reader);
-int decodeDcSizeChroma(bitstream::BitReader& reader);
+// bits (not a chrominance code) give 3 and consume two bits. Inline: every intra block of most pictures reads one.
+namespace detail {
+inline int decodeDcSize(const tables::DcSizeTable& table, bitstream::BitReader& reader, int zeroSize,
+                        int zeroLength) {
+  const tables::ValueCode& code = table.codes[bitstream::peekBits(reader, tables::DcSizeTable::kLookBits)];
+  if (code.length == 0) {
+    bitstream::skipBits(reader, zeroLength);
+    return zeroSize;
+  }
+  bitstream::skipBits(reader, code.length);
+  return code.value;
+}
+}  // namespace detail
+inline int decodeDcSizeLuma(bitstream::BitReader& reader) {
+  static const tables::DcSizeTable& table = tables::dcSizeLuma();
+  return detail::decodeDcSize(table, reader, 0, 0);
+}
+inline int decodeDcSizeChroma(bitstream::BitReader& reader) {
+  static const tables::DcSizeTable& table = tables::dcSizeChroma();
+  return detail::decodeDcSize(table, reader, 3, 2);
+}
 
 // The DC differential of `size` bits (size > 0): a first bit 0 means value - (2^size - 1). A marker bit follows
 // sizes above 8; it is skipped, not tested.
-int readDcDifferential(bitstream::BitReader& reader, int size);
+inline int readDcDifferential(bitstream::BitReader& reader, int size) {
+  int value = static_cast<int>(bitstream::readBits(reader, size));
+  if ((value >> (size - 1)) == 0) value -= (1 << size) - 1;
+  if (size > 8) bitstream::skipBits(reader, 1);
+  return value;
+}
 
 // dc_scaler of a quantiser (1..31) for block 0..3 (luminance) or 4..5 (chrominance).
-int dcScaler(int quantiser, int block);
+inline int dcScaler(int quantiser, int block) {
+  static const tables::DcScalers& scalers = tables::dcScalers();
+  quantiser = quantiser < 1 ? 1 : (quantiser > 31 ? 31 : quantiser);
+  return block < 4 ? scalers.luma[static_cast<std::size_t>(quantiser)]
+                   : scalers.chroma[static_cast<std::size_t>(quantiser)];
+}
 
 }  // namespace nubra::recon

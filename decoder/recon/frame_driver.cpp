@@ -66,6 +66,7 @@ void macroblockLoop(DecoderInstance& instance, int (*decodeMacroblock)(DecoderIn
   const bool resyncDisabled = c.vol.resyncMarkerDisable != 0;
   while (c.mbNumber < c.mbCount && bitstream::bitsLeft(r) > 0) {
     const int64_t before = bitstream::bitsConsumed(r);
+    clearMacroblockOnce(instance);
     const int advanced = decodeMacroblock(instance);
     // A decoder that neither advanced nor consumed anything would be asked the same question forever.
     if (!advanced && bitstream::bitsConsumed(r) == before) return;
@@ -137,6 +138,21 @@ int decodePartitioned(DecoderInstance& instance) {
   return 0;
 }
 
+// The pictures a VOP reads (its references, and a picture shown in its place) are defined before it starts; its
+// target is cleared as the macroblock loops decode it, or whole before other layers do. Only the macroblock loops
+// of I-VOPs never read the reference (damaged short-header GOBs keep its samples, even in intra pictures).
+void defineVopPictures(DecoderInstance& instance, bool macroblockLoops) {
+  const DecoderCore& c = *instance.core;
+  if (c.vopCodingType != kCodingI || !macroblockLoops) definePicture(instance, instance.forwardReference);
+  if (c.vopCodingType == kCodingB) definePicture(instance, instance.backwardReference);
+  if (c.displayPicture != c.targetPicture) definePicture(instance, *c.displayPicture);
+  if (macroblockLoops) {
+    startClearingTarget(instance, *c.targetPicture);
+  } else {
+    definePicture(instance, *c.targetPicture);
+  }
+}
+
 // How the macroblocks of a coded VOP went.
 enum class VopDecoding {
   Decoded,     // into the target picture, padded when it is a reference
@@ -156,6 +172,14 @@ VopDecoding decodeVop(DecoderInstance& instance, int render) {
   c.render = render;
   const int type = c.vopCodingType;
   if (type == kCodingB && !render) return VopDecoding::PassedOver;
+  const bool partitioned = c.vol.dataPartitioned && type != kCodingB;
+  defineVopPictures(instance, !c.shortVideoHeader && !partitioned);
+  if (type == kCodingB) prepareBVop(instance);
+  // The loops call the hook for each macroblock they decode, in raster order while packets follow one another
+  // (the output sees it when one moves back, and then goes macroblock by macroblock); highlighted macroblocks
+  // change after it.
+  c.macroblockHooksInOrder = c.highlightMacroblocks ? 0 : 1;
+  c.brokenOutputRow = 0;
 
   if (c.shortVideoHeader) {
     c.gobNumber = 0;
@@ -165,12 +189,11 @@ VopDecoding decodeVop(DecoderInstance& instance, int render) {
       if (c.mbNumber <= before) break;
     }
   } else {
-    // A B-VOP without resync markers calls the hook for each macroblock in order: the loop only moves forward (a
-    // macroblock that fails is decoded again from where the reader stands), and finishBVop calls it for every
-    // macroblock the loop did not reach. Packets could move back to a macroblock already called.
-    c.macroblockHooksInOrder = type == kCodingB && c.vol.resyncMarkerDisable ? 1 : 0;
-    if (c.vol.dataPartitioned && type != kCodingB) {
-      if (decodePartitioned(instance)) return VopDecoding::PassedOver;
+    if (partitioned) {
+      if (decodePartitioned(instance)) {
+        c.macroblockHooksInOrder = 0;
+        return VopDecoding::PassedOver;
+      }
     } else {
       int (*decodeMacroblock)(DecoderInstance&) = type == kCodingI   ? decodeMacroblocksI
                                                   : type == kCodingB ? decodeMacroblocksB
@@ -189,14 +212,15 @@ VopDecoding decodeVop(DecoderInstance& instance, int render) {
         macroblockLoop(instance, decodeMacroblock, pLoop);
         leaveDamagedPacket(c, r);
       }
+      finishClearingTarget(instance);
     }
     if (type == kCodingB) {
       finishBVop(instance);
-      c.macroblockHooksInOrder = 0;
     } else {
       padReferencePicture(instance, *c.targetPicture);
     }
   }
+  finishMacroblockRows(instance);
 
   const int64_t left = bitstream::bitsLeft(r);
   if (left > 32 || left < 0) {
@@ -536,6 +560,8 @@ int decodeFrame311(DecoderInstance& instance, const uint8_t* bitstream, uint32_t
   }
   if (outputPictureRefused(instance, output, render)) return DEC_BAD_FORMAT;
   if (parsePictureHeader311(instance) != 0) return DEC_BAD_FORMAT;
+  definePicture(instance, instance.forwardReference);
+  definePicture(instance, instance.backwardReference);
   selectVopFunctions(instance);
   c.sameOutput = c.renderTarget == output ? 1 : 0;
   c.renderTarget = render ? output : nullptr;

@@ -1,6 +1,8 @@
 #include "decoder/recon/frame_output.h"
 
 #include "decoder/recon/frame_driver.h"
+#include "decoder/recon/layer_seams.h"
+#include "decoder/recon/picture_buffers.h"
 
 namespace nubra::recon {
 
@@ -19,9 +21,10 @@ void pictureShown(DecoderInstance& instance, const PicturePlanes& picture) {
 void callHookOverPicture(DecoderInstance& instance, MacroblockHook hook) {
   DecoderCore& c = *instance.core;
   c.macroblockHooksInOrder = 1;
+  c.brokenOutputRow = 0;
   for (int y = 0; y < c.mbHeight; ++y)
     for (int x = 0; x < c.mbWidth; ++x) hook(instance, x, y);
-  c.macroblockHooksInOrder = 0;
+  finishMacroblockRows(instance);
 }
 
 // What a VOP that is not coded shows: the last decoded reference; for a not-coded B-VOP the older reference, the
@@ -110,6 +113,7 @@ int showEarlierPicture(DecoderInstance& instance, uint8_t* output, int stride, i
   DecoderCore& c = *instance.core;
   c.render = render;
   if (!render || !instance.buffersExist) return 0;
+  definePicture(instance, picture);
   c.outputPlanes = picture;
   if (!c.yuvOutputFormat && c.mbPostProcessHook) callHookOverPicture(instance, c.mbPostProcessHook);
   if (c.picturePostProcessHook) c.picturePostProcessHook(instance, output, stride);

@@ -53,10 +53,9 @@ int decodeMacroblockShortHeader(DecoderInstance& instance) {
       }
       motionCompensateMacroblock(instance);
       for (int b = 0; b < 6; ++b) {
-        const int coded = (c.cbp >> (5 - b)) & 1;
-        if (!coded) continue;
-        blockInter(r, c, block, b, coded);
-        if (c.residualEnabled) addBlockResidual(instance, block, b, c.mbX, c.mbY);
+        if (!((c.cbp >> (5 - b)) & 1)) continue;
+        const bool decoded = decodeInterBlock(r, c, block) != 0;
+        if (c.residualEnabled) addInterResidual(instance, block, b, decoded);
       }
     }
   }

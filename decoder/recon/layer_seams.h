@@ -15,6 +15,8 @@ int decodeMacroblocksP(DecoderInstance& instance);
 int decodeGobLayer(DecoderInstance& instance);
 
 // --- B-VOP macroblocks ---
+// Before the macroblocks of a B-VOP (its pictures chosen): what every macroblock predicts with.
+void prepareBVop(DecoderInstance& instance);
 // One macroblock of a B-VOP: always decoded and the position advanced (1); nothing in it is reported.
 int decodeMacroblocksB(DecoderInstance& instance);
 // After the macroblock loops of a B-VOP: the macroblocks from mbNumber to the last that the loops did not reach
@@ -38,6 +40,9 @@ void installOutputConverters(DecoderInstance& instance);
 // Chooses the per-VOP post-processing hooks and the macroblock output operation from the mask, the render flag
 // and the output format, saving copies of both hooks.
 void selectPostProcessing(DecoderInstance& instance);
+// After the macroblock hooks of a picture (core.macroblockHooksInOrder): outputs the macroblocks of a row that a
+// hook copying whole rows still holds back, and clears core.macroblockHooksInOrder.
+void finishMacroblockRows(DecoderInstance& instance);
 // Advances the logo fade once per chunk.
 void advanceLogoFade(DecoderInstance& instance);
 // The noise tables for a strength (8 - the caller's value); called when DEC_OPT_PARAMETER turns noise on.

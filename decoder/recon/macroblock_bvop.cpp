@@ -43,19 +43,21 @@ void takeColocatedFields(DecoderCore& c) {
 
 Vector toVector(const MotionVector& v) { return {v.x, v.y}; }
 
+// The vectors of the current macroblock; the field vectors and references only in interlaced VOPs.
 BMacroblockMotion currentMotionB(const DecoderCore& c) {
   BMacroblockMotion m;
-  m.fieldPrediction = c.vol.interlaced && c.fieldPrediction;
-  const MotionVector& forward = vectorAt(c, c.motionVectors, c.mbX, c.mbY, 4);
-  const MotionVector& backward = vectorAt(c, c.motionVectors, c.mbX, c.mbY, 5);
-  m.forward = m.forwardTop = toVector(forward);
-  m.backward = m.backwardTop = toVector(backward);
-  m.forwardBottom = toVector(vectorAt(c, c.bottomFieldMotionVectors, c.mbX, c.mbY, 4));
-  m.backwardBottom = toVector(vectorAt(c, c.bottomFieldMotionVectors, c.mbX, c.mbY, 5));
-  m.forwardTopSelect = c.forwardTopFieldRef;
-  m.forwardBottomSelect = c.forwardBottomFieldRef;
-  m.backwardTopSelect = c.backwardTopFieldRef;
-  m.backwardBottomSelect = c.backwardBottomFieldRef;
+  const MotionVector* vectors = &vectorAt(c, c.motionVectors, c.mbX, c.mbY, 0);
+  m.forward = m.forwardTop = toVector(vectors[4]);
+  m.backward = m.backwardTop = toVector(vectors[5]);
+  if (c.vol.interlaced) {
+    m.fieldPrediction = c.fieldPrediction != 0;
+    m.forwardBottom = toVector(vectorAt(c, c.bottomFieldMotionVectors, c.mbX, c.mbY, 4));
+    m.backwardBottom = toVector(vectorAt(c, c.bottomFieldMotionVectors, c.mbX, c.mbY, 5));
+    m.forwardTopSelect = c.forwardTopFieldRef;
+    m.forwardBottomSelect = c.forwardBottomFieldRef;
+    m.backwardTopSelect = c.backwardTopFieldRef;
+    m.backwardBottomSelect = c.backwardBottomFieldRef;
+  }
   return m;
 }
 
@@ -76,19 +78,9 @@ DirectModeInput directInput(const DecoderCore& c) {
 
 void predict(DecoderInstance& instance, int type) {
   DecoderCore& c = *instance.core;
-  // The earlier picture in display order is the older reference record, the later one the last decoded.
-  const PicturePlanes& earlier = instance.backwardReference;
-  const PicturePlanes& later = instance.forwardReference;
-  BPredictionContext context{&c.mcSettings,
-                             c.mcOperations,
-                             {{earlier.y, earlier.u, earlier.v},
-                              {later.y, later.u, later.v},
-                              {c.decodePicture.y, c.decodePicture.u, c.decodePicture.v},
-                              c.lumaStride},
-                             &c.bPredictionBuffers,
-                             c.mbX,
-                             c.mbY};
-  predictMacroblockB(context, type, currentMotionB(c), directInput(c));
+  c.bPrediction.mbX = c.mbX;
+  c.bPrediction.mbY = c.mbY;
+  predictMacroblockB(c.bPrediction, type, currentMotionB(c), type == kDirect ? directInput(c) : DirectModeInput{});
 }
 
 // A macroblock predicted forward from the earlier reference with a zero vector and nothing added.
@@ -100,6 +92,22 @@ void predictSkipped(DecoderInstance& instance) {
 }
 
 }  // namespace
+
+void prepareBVop(DecoderInstance& instance) {
+  DecoderCore& c = *instance.core;
+  // The earlier picture in display order is the older reference record, the later one the last decoded.
+  const PicturePlanes& earlier = instance.backwardReference;
+  const PicturePlanes& later = instance.forwardReference;
+  c.bPrediction = {&c.mcSettings,
+                   c.mcOperations,
+                   {{earlier.y, earlier.u, earlier.v},
+                    {later.y, later.u, later.v},
+                    {c.decodePicture.y, c.decodePicture.u, c.decodePicture.v},
+                    c.lumaStride},
+                   &c.bPredictionBuffers,
+                   0,
+                   0};
+}
 
 int decodeModb(bitstream::BitReader& r) {
   if (bitstream::readBit(r)) return 0;
@@ -199,10 +207,8 @@ int decodeMacroblocksB(DecoderInstance& instance) {
       predict(instance, c.bMbType);
       int16_t* block = r.block;
       for (int b = 0; b < 6; ++b) {
-        const int coded = (c.cbpb >> (5 - b)) & 1;
-        if (!coded) continue;
-        blockInter(r, c, block, b, coded);
-        addBlockResidual(instance, block, b, c.mbX, c.mbY);
+        if (!((c.cbpb >> (5 - b)) & 1)) continue;
+        addInterResidual(instance, block, b, decodeInterBlock(r, c, block) != 0);
       }
     }
   }

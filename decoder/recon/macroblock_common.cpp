@@ -19,18 +19,32 @@ uint8_t* blockAddress(const DecoderCore& core, const PicturePlanes& picture, int
   return (b == 4 ? picture.u : picture.v) + ptrdiff_t(8 * row) * core.chromaStride + 8 * column;
 }
 
+namespace {
+
+// Where block b of macroblock (column, row) is added to decodePicture: luma blocks of an interlaced macroblock with
+// dct_type 1 in the field layout, their rows every other picture row from the field's first.
+uint8_t* residualAddress(const DecoderCore& c, int b, int column, int row, int* stride) {
+  if (b < 4 && c.vol.interlaced && c.dctType == 1) {
+    *stride = 2 * c.lumaStride;
+    return c.decodePicture.y + ptrdiff_t(16 * row + (b >> 1)) * c.lumaStride + 16 * column + 8 * (b & 1);
+  }
+  return blockAddress(c, c.decodePicture, b, column, row, stride);
+}
+
+}  // namespace
+
 void addBlockResidual(DecoderInstance& instance, const int16_t* residual, int b, int column, int row) {
   const DecoderCore& c = *instance.core;
   int stride;
-  uint8_t* dst;
-  if (b < 4 && c.vol.interlaced && c.dctType == 1) {
-    // Field layout: the block's rows are every other picture row, starting on the field's first row.
-    stride = 2 * c.lumaStride;
-    dst = c.decodePicture.y + ptrdiff_t(16 * row + (b >> 1)) * c.lumaStride + 16 * column + 8 * (b & 1);
-  } else {
-    dst = blockAddress(c, c.decodePicture, b, column, row, &stride);
-  }
+  uint8_t* dst = residualAddress(c, b, column, row, &stride);
   c.kernels->block.addBlockClip(residual, dst, stride);
+}
+
+void addInterResidual(DecoderInstance& instance, const int16_t* coefficients, int b) {
+  const DecoderCore& c = *instance.core;
+  int stride;
+  uint8_t* dst = residualAddress(c, b, c.mbX, c.mbY, &stride);
+  c.kernels->block.idctAdd(coefficients, dst, stride);
 }
 
 void highlightMacroblock(DecoderInstance& instance, int delta) {

@@ -18,6 +18,19 @@ uint8_t* blockAddress(const DecoderCore& core, const PicturePlanes& picture, int
 // interlaced macroblock with dct_type 1 in the field layout).
 void addBlockResidual(DecoderInstance& instance, const int16_t* residual, int b, int column, int row);
 
+// Adds the exact transform of an inter block's coefficients with clipping to block b of the current macroblock of
+// decodePicture (the layout of addBlockResidual): the same samples as the transform followed by addBlockResidual.
+void addInterResidual(DecoderInstance& instance, const int16_t* coefficients, int b);
+// The residual of an inter block to the picture: its transform when decodeInterBlock succeeded (`decoded`), else
+// what the block holds, as it is (the coefficients placed before the error).
+inline void addInterResidual(DecoderInstance& instance, const int16_t* block, int b, bool decoded) {
+  if (decoded) {
+    addInterResidual(instance, block, b);
+  } else {
+    addBlockResidual(instance, block, b, instance.core->mbX, instance.core->mbY);
+  }
+}
+
 // Adds `delta` with clipping to every sample of blocks 0..4 of the current macroblock.
 void highlightMacroblock(DecoderInstance& instance, int delta);
 

@@ -28,8 +28,9 @@ int decodeMacroblocksI(DecoderInstance& instance) {
   if (c.vol.interlaced) decodeInterlacedInfo(r, c);
   if (c.packetNumber != 0) resetPredictors(c);
   prefetchDecodePictureAhead(instance);
+  const IntraMacroblock blocks = intraMacroblockOf(c.decodePicture, c);
   for (int b = 0; b < 6; ++b) {
-    if (!blockIntra(c.decodePicture, r, c, instance.reader->block, b, (c.cbp >> (5 - b)) & 1)) return 0;
+    if (!intraBlock(blocks, r, c, instance.reader->block, b, (c.cbp >> (5 - b)) & 1)) return 0;
   }
   c.quantiserMap.at(c.mbX, c.mbY) = int8_t(c.quantiser);
   if (decodingTheOutput(c)) callMacroblockHook(instance);

@@ -94,12 +94,21 @@ void skipPrediction(DecoderInstance& instance) {
   }
 }
 
+// The partition arrays, made when a packet first needs them: only data-partitioned streams use them. Null when
+// memory is short (the packet then fails).
+PartitionArrays* partitionArrays(DecoderInstance& instance) {
+  DecoderCore& c = *instance.core;
+  if (!c.partitions) c.partitions = newInstanceRecord<PartitionArrays>(instance);
+  return c.partitions;
+}
+
 }  // namespace
 
 int decodePartitionedPacketI(DecoderInstance& instance) {
   DecoderCore& c = *instance.core;
   bitstream::BitReader& r = *instance.reader;
-  PartitionArrays& p = c.partitions;
+  if (!partitionArrays(instance)) return 0;
+  PartitionArrays& p = *c.partitions;
   const bool dcRead = c.useIntraDcVlc != 0;
   const int limit = packetLimit(c);
   int count = 0;
@@ -142,7 +151,8 @@ int decodePartitionedPacketI(DecoderInstance& instance) {
 int decodePartitionedPacketP(DecoderInstance& instance) {
   DecoderCore& c = *instance.core;
   bitstream::BitReader& r = *instance.reader;
-  PartitionArrays& p = c.partitions;
+  if (!partitionArrays(instance)) return 0;
+  PartitionArrays& p = *c.partitions;
   const bool gmc = gmcVop(c);
   const bool dcRead = c.useIntraDcVlc != 0;
   const int limit = packetLimit(c);
@@ -236,11 +246,9 @@ int decodePartitionedPacketP(DecoderInstance& instance) {
         motionCompensateMacroblock(instance);
       }
       for (int b = 0; b < 6; ++b) {
-        const int coded = (c.cbp >> (5 - b)) & 1;
-        if (!coded) continue;
-        c.kernels->block.clearBlock(block);
-        if (!blockInter(r, c, block, b, coded)) return 0;
-        addBlockResidual(instance, block, b, c.mbX, c.mbY);
+        if (!((c.cbp >> (5 - b)) & 1)) continue;
+        if (!decodeInterBlock(r, c, block)) return 0;
+        addInterResidual(instance, block, b);
       }
     }
     finishMacroblock(instance, true);

@@ -118,8 +118,9 @@ int decodeMacroblocksP(DecoderInstance& instance) {
   int16_t* block = instance.reader->block;
   if (intra) {
     resetPredictors(c);
+    const IntraMacroblock blocks = intraMacroblockOf(c.decodePicture, c);
     for (int b = 0; b < 6; ++b) {
-      if (!blockIntra(c.decodePicture, r, c, block, b, (c.cbp >> (5 - b)) & 1)) return 0;
+      if (!intraBlock(blocks, r, c, block, b, (c.cbp >> (5 - b)) & 1)) return 0;
     }
     hookP(instance);
     return finish(instance);
@@ -133,10 +134,9 @@ int decodeMacroblocksP(DecoderInstance& instance) {
     motionCompensateMacroblock(instance);
   }
   for (int b = 0; b < 6; ++b) {
-    const int coded = (c.cbp >> (5 - b)) & 1;
-    if (!coded) continue;
-    if (!blockInter(r, c, block, b, coded)) return 0;
-    if (c.residualEnabled) addBlockResidual(instance, block, b, c.mbX, c.mbY);
+    if (!((c.cbp >> (5 - b)) & 1)) continue;
+    if (!decodeInterBlock(r, c, block)) return 0;
+    if (c.residualEnabled) addInterResidual(instance, block, b);
   }
   if (gmcHighlight) highlightMacroblock(instance, -32);
   hookP(instance);

@@ -4,13 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "decoder/recon/quarter_pel.h"
+
 namespace nubra::recon {
 
 namespace {
 
-std::uint8_t* destination(std::uint8_t* dst, int refStride, int dstStride, int x, int y) {
-  return refStride == dstStride ? dst + y * dstStride + x : dst;
-}
+using detail::destination;
 
 // Clamp bounds in vector units (half or quarter samples) for one operation.
 struct Bounds {
@@ -28,13 +28,13 @@ void halfPelBlock(const std::uint8_t* ref, std::uint8_t* dst, int refStride, int
 }
 
 void quarterPelBlock(const McSettings& s, const std::uint8_t* ref, std::uint8_t* dst, int refStride, int dstStride,
-                     int x, int y, int mvx, int mvy, const Bounds& b, int w, int h) {
+                     int x, int y, int mvx, int mvy, const Bounds& b, int w, int h, bool average = false) {
   const int X = clampTo(4 * x + mvx, b.minX, b.maxX);
   const int Y = clampTo(4 * y + mvy, b.minY, b.maxY);
   const std::uint8_t* src = ref + (Y >> 2) * refStride + (X >> 2);
   const bool oldComposition = s.encoderVersion >= 1 && s.encoderVersion <= 502;
-  predictQuarterPel(*s.kernels, *s.scratch, src, refStride, destination(dst, refStride, dstStride, x, y), dstStride, w,
-                    h, X & 3, Y & 3, s.roundingType, oldComposition);
+  predictQuarterPel(*s.kernels, src, refStride, destination(dst, refStride, dstStride, x, y), dstStride, w, h, X & 3,
+                    Y & 3, s.roundingType, oldComposition, average);
 }
 
 void fillGrey(std::uint8_t* dst, int stride, int size, int rows) {
@@ -108,6 +108,18 @@ void mcQuarterPel8(const McSettings& s, const std::uint8_t* ref, std::uint8_t* d
   quarterPelBlock(s, ref, dst, refStride, dstStride, x, y, mvx, mvy, Bounds{-64, 4 * W, -64, 4 * H}, 8, 8);
 }
 
+void mcQuarterPelAverage16(const McSettings& s, const std::uint8_t* ref, std::uint8_t* dst, int refStride,
+                           int dstStride, int x, int y, int mvx, int mvy, int /*chroma*/, int /*field*/) {
+  const int W = s.mcWidth, H = s.mcHeight;
+  quarterPelBlock(s, ref, dst, refStride, dstStride, x, y, mvx, mvy, Bounds{-64, 4 * W, -64, 4 * H}, 16, 16, true);
+}
+
+void mcQuarterPelAverage8(const McSettings& s, const std::uint8_t* ref, std::uint8_t* dst, int refStride,
+                          int dstStride, int x, int y, int mvx, int mvy, int /*chroma*/, int /*field*/) {
+  const int W = s.mcWidth, H = s.mcHeight;
+  quarterPelBlock(s, ref, dst, refStride, dstStride, x, y, mvx, mvy, Bounds{-64, 4 * W, -64, 4 * H}, 8, 8, true);
+}
+
 // A field prediction covers one field of the block: half its rows at the doubled stride, like the prediction
 // the fill stands for (a whole block would run past a prediction buffer).
 void mcGrey16(const McSettings&, const std::uint8_t*, std::uint8_t* dst, int refStride, int dstStride, int x, int y,
@@ -121,15 +133,16 @@ void mcGrey8(const McSettings&, const std::uint8_t*, std::uint8_t* dst, int refS
 }
 
 McOperations selectMcOperations(const McSettings& s) {
-  if (!s.referenceEnabled) return {mcGrey16, mcGrey8, mcGrey8};
-  if (s.quarterSample) return {mcQuarterPel16, mcQuarterPel8, mcHalfPel8};
-  if (s.roundingType != 0) return {mcHalfPel16, mcHalfPel8, mcHalfPel8};
-  return {mcHalfPel16, mcHalfPel8, mcHalfPel8, mcHalfPelAverage16, mcHalfPelAverage8, mcHalfPelAverage8};
+  if (!s.referenceEnabled) return {McKind::Grey, mcGrey16, mcGrey8, mcGrey8};
+  if (s.quarterSample && s.roundingType != 0) return {McKind::QuarterPel, mcQuarterPel16, mcQuarterPel8, mcHalfPel8};
+  if (s.quarterSample) {
+    return {McKind::QuarterPel,    mcQuarterPel16,       mcQuarterPel8,    mcHalfPel8,
+            mcQuarterPelAverage16, mcQuarterPelAverage8, mcHalfPelAverage8};
+  }
+  if (s.roundingType != 0) return {McKind::HalfPel, mcHalfPel16, mcHalfPel8, mcHalfPel8};
+  return {McKind::HalfPel,    mcHalfPel16,       mcHalfPel8,       mcHalfPel8,
+          mcHalfPelAverage16, mcHalfPelAverage8, mcHalfPelAverage8};
 }
-
-int chromaFromHalfSample(int v) { return (v >> 1) | (v & 1); }
-
-int chromaFromQuarterSample(int v) { return chromaFromHalfSample(v / 2); }
 
 Vector chromaFieldVector(Vector lumaField, int quarterSample) {
   const int fieldY = halve(lumaField.y);
@@ -139,14 +152,6 @@ Vector chromaFieldVector(Vector lumaField, int quarterSample) {
   }
   return {static_cast<std::int16_t>(chromaFromQuarterSample(lumaField.x)),
           static_cast<std::int16_t>(chromaFromHalfSample(halve(fieldY)))};
-}
-
-int chromaFromSum(int s) {
-  static constexpr int kSixteenths[16] = {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2};
-  if (s == 0) return 0;
-  const int magnitude = std::abs(s);
-  const int c = 2 * (magnitude / 16) + kSixteenths[magnitude % 16];
-  return s < 0 ? -c : c;
 }
 
 void predictFieldLuma(const McSettings& s, const McOperations& ops, const std::uint8_t* ref, int refStride,
@@ -177,14 +182,14 @@ void predictMacroblockP(const McSettings& s, const McOperations& ops, const Plan
   const int chromaStride = lumaStride / 2;
   if (m.fourVectors) {
     for (int b = 0; b < 4; ++b) {
-      ops.luma8(s, ref.y, cur.y, lumaStride, lumaStride, x + 8 * (b & 1), y + 8 * ((b >> 1) & 1), m.blocks[b].x,
-                m.blocks[b].y, 0, 0);
+      predictLuma8(s, ops, false, ref.y, cur.y, lumaStride, lumaStride, x + 8 * (b & 1), y + 8 * ((b >> 1) & 1),
+                   m.blocks[b]);
     }
   } else if (m.fieldPrediction) {
     predictFieldLuma(s, ops, ref.y, lumaStride, cur.y, lumaStride, m.topFieldSelect, m.bottomFieldSelect, m.topField,
                      m.bottomField, x, y);
   } else {
-    ops.luma16(s, ref.y, cur.y, lumaStride, lumaStride, x, y, m.blocks[0].x, m.blocks[0].y, 0, 0);
+    predictLuma16(s, ops, false, ref.y, cur.y, lumaStride, lumaStride, x, y, m.blocks[0]);
   }
 
   int cx, cy;
@@ -209,8 +214,7 @@ void predictMacroblockP(const McSettings& s, const McOperations& ops, const Plan
     cx = chromaFromHalfSample(m.blocks[0].x);
     cy = chromaFromHalfSample(m.blocks[0].y);
   }
-  ops.chroma8(s, ref.u, cur.u, chromaStride, chromaStride, x / 2, y / 2, cx, cy, 1, 0);
-  ops.chroma8(s, ref.v, cur.v, chromaStride, chromaStride, x / 2, y / 2, cx, cy, 1, 0);
+  predictChroma8Pair(s, ops, false, ref.u, ref.v, cur.u, cur.v, chromaStride, chromaStride, x / 2, y / 2, cx, cy);
 }
 
 void copyMacroblock(const McSettings& s, const PlaneSet& ref, const PlaneSet& cur, int lumaStride, int mbX, int mbY) {

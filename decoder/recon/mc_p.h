@@ -9,7 +9,6 @@
 #include <cstdint>
 
 #include "decoder/dsp/kernel_table.h"
-#include "decoder/recon/quarter_pel.h"
 
 namespace nubra::recon {
 
@@ -28,7 +27,6 @@ struct Vector {
 // What the motion-compensation operations read, fixed for one VOP.
 struct McSettings {
   const dsp::DecoderKernelTable* kernels = nullptr;
-  QuarterPelScratch* scratch = nullptr;  // needed with quarter-sample vectors
   int roundingType = 0;                  // vop_rounding_type
   int quarterSample = 0;                 // vectors in quarter-sample units
   int mcWidth = 0, mcHeight = 0;         // luma size the vectors are clamped against
@@ -44,10 +42,15 @@ struct McSettings {
 using McBlockFn = void (*)(const McSettings& settings, const std::uint8_t* ref, std::uint8_t* dst, int refStride,
                            int dstStride, int x, int y, int mvx, int mvy, int chroma, int field);
 
+// Which operations a VOP has: grey fills (reference use off), quarter-sample luma (chroma stays half-sample), or
+// half-sample luma and chroma.
+enum class McKind : int { Grey, QuarterPel, HalfPel };
+
 // The three operations of a VOP: 16x16 luma (16x8 in field mode), one 8x8 luma block, one 8x8 chroma block;
 // and, where the VOP has them, the same three frame operations averaging their prediction p into the
 // destination, dst = (dst + p + 1) >> 1, as the second direction of a bidirectional prediction.
 struct McOperations {
+  McKind kind = McKind::Grey;
   McBlockFn luma16 = nullptr;
   McBlockFn luma8 = nullptr;
   McBlockFn chroma8 = nullptr;
@@ -58,8 +61,8 @@ struct McOperations {
 
 // The operations for the VOP: grey fills when reference use is off, quarter-pel luma with quarter-sample
 // vectors, half-pel otherwise. A grey fill writes mid-grey over the block the prediction would have written (half
-// its rows in field mode) and reads nothing. Only half-sample VOPs of rounding type 0 (B-VOPs) have the averaging
-// operations.
+// its rows in field mode) and reads nothing. VOPs of rounding type 0 (B-VOPs) with reference use on have the
+// averaging operations.
 McOperations selectMcOperations(const McSettings& settings);
 
 // The individual operations, for selection and tests.
@@ -69,8 +72,81 @@ void mcHalfPelAverage16(const McSettings&, const std::uint8_t*, std::uint8_t*, i
 void mcHalfPelAverage8(const McSettings&, const std::uint8_t*, std::uint8_t*, int, int, int, int, int, int, int, int);
 void mcQuarterPel16(const McSettings&, const std::uint8_t*, std::uint8_t*, int, int, int, int, int, int, int, int);
 void mcQuarterPel8(const McSettings&, const std::uint8_t*, std::uint8_t*, int, int, int, int, int, int, int, int);
+void mcQuarterPelAverage16(const McSettings&, const std::uint8_t*, std::uint8_t*, int, int, int, int, int, int, int,
+                           int);
+void mcQuarterPelAverage8(const McSettings&, const std::uint8_t*, std::uint8_t*, int, int, int, int, int, int, int, int);
 void mcGrey16(const McSettings&, const std::uint8_t*, std::uint8_t*, int, int, int, int, int, int, int, int);
 void mcGrey8(const McSettings&, const std::uint8_t*, std::uint8_t*, int, int, int, int, int, int, int, int);
+
+// ---- frame predictions in line ----------------------------------------------------------------------------------
+// The macroblock predictions call these for every frame (not field) block: a half-sample block goes straight to its
+// kernel (the clamp and the kernel choice of mcHalfPel16 and mcHalfPel8, made here), anything else through the
+// VOP's operation. `average` asks for the averaging form (only VOPs that have the averaging operations). The
+// destination rule of McBlockFn applies.
+
+namespace detail {
+
+inline std::uint8_t* destination(std::uint8_t* dst, int refStride, int dstStride, int x, int y) {
+  return refStride == dstStride ? dst + y * dstStride + x : dst;
+}
+
+inline int clampTo(int v, int low, int high) { return v < low ? low : (v > high ? high : v); }
+
+// The half-sample block at clamped position (X, Y) in half samples: the kernel of its fraction.
+inline void halfPelAt(dsp::HalfPelFn const (&set)[4], const std::uint8_t* ref, std::uint8_t* dst, int refStride,
+                      int dstStride, int X, int Y) {
+  set[(X & 1) + 2 * (Y & 1)](ref + (Y >> 1) * refStride + (X >> 1), dst, refStride, dstStride);
+}
+
+// A frame luma block (16x16 or 8x8) with a half-sample vector: X clamped to -32..2W, Y to -32..2H.
+template <int kSize>
+inline void halfPelLuma(const McSettings& s, bool average, const std::uint8_t* ref, std::uint8_t* dst, int refStride,
+                        int dstStride, int x, int y, Vector v) {
+  const auto& k = s.kernels->halfpel;
+  const int X = clampTo(2 * x + v.x, -32, 2 * s.mcWidth), Y = clampTo(2 * y + v.y, -32, 2 * s.mcHeight);
+  const auto& set = kSize == 16 ? (average ? k.average16x16 : k.block16x16[s.roundingType])
+                                : (average ? k.average8x8 : k.block8x8[s.roundingType]);
+  halfPelAt(set, ref, destination(dst, refStride, dstStride, x, y), refStride, dstStride, X, Y);
+}
+
+}  // namespace detail
+
+inline void predictLuma16(const McSettings& s, const McOperations& ops, bool average, const std::uint8_t* ref,
+                          std::uint8_t* dst, int refStride, int dstStride, int x, int y, Vector v) {
+  if (ops.kind == McKind::HalfPel) {
+    detail::halfPelLuma<16>(s, average, ref, dst, refStride, dstStride, x, y, v);
+  } else {
+    (average ? ops.luma16Average : ops.luma16)(s, ref, dst, refStride, dstStride, x, y, v.x, v.y, 0, 0);
+  }
+}
+
+inline void predictLuma8(const McSettings& s, const McOperations& ops, bool average, const std::uint8_t* ref,
+                         std::uint8_t* dst, int refStride, int dstStride, int x, int y, Vector v) {
+  if (ops.kind == McKind::HalfPel) {
+    detail::halfPelLuma<8>(s, average, ref, dst, refStride, dstStride, x, y, v);
+  } else {
+    (average ? ops.luma8Average : ops.luma8)(s, ref, dst, refStride, dstStride, x, y, v.x, v.y, 0, 0);
+  }
+}
+
+// The U and V blocks of a frame prediction with one chroma vector (cx, cy): chroma is half-sample in half- and
+// quarter-sample VOPs alike, so the clamp (X to -16..W, Y to -16..H) and the kernel are chosen once for both.
+inline void predictChroma8Pair(const McSettings& s, const McOperations& ops, bool average, const std::uint8_t* refU,
+                               const std::uint8_t* refV, std::uint8_t* dstU, std::uint8_t* dstV, int refStride,
+                               int dstStride, int x, int y, int cx, int cy) {
+  if (ops.kind == McKind::Grey) {
+    ops.chroma8(s, refU, dstU, refStride, dstStride, x, y, cx, cy, 1, 0);
+    ops.chroma8(s, refV, dstV, refStride, dstStride, x, y, cx, cy, 1, 0);
+    return;
+  }
+  const auto& k = s.kernels->halfpel;
+  const int X = detail::clampTo(2 * x + cx, -16, s.mcWidth), Y = detail::clampTo(2 * y + cy, -16, s.mcHeight);
+  const auto& set = average ? k.average8x8 : k.block8x8[s.roundingType];
+  const dsp::HalfPelFn kernel = set[(X & 1) + 2 * (Y & 1)];
+  const std::ptrdiff_t offset = std::ptrdiff_t(Y >> 1) * refStride + (X >> 1);
+  kernel(refU + offset, detail::destination(dstU, refStride, dstStride, x, y), refStride, dstStride);
+  kernel(refV + offset, detail::destination(dstV, refStride, dstStride, x, y), refStride, dstStride);
+}
 
 // Whether, with half-sample vectors, the 16x16 luma prediction of the macroblock at (x, y) with vector v is the
 // four 8x8 predictions of its blocks with v: so it is unless a clamp moves the macroblock's or a block's
@@ -114,7 +190,13 @@ void prefetchAhead(const McSettings& s, const PlaneSet* const (&pictures)[N], in
   const int chromaStride = lumaStride / 2;
   const std::ptrdiff_t luma = static_cast<std::ptrdiff_t>(16 * t.mbY + 4 * t.quarter) * lumaStride + 16 * t.mbX;
   const std::ptrdiff_t chroma = static_cast<std::ptrdiff_t>(8 * t.mbY + 2 * t.quarter) * chromaStride + 8 * t.mbX;
-  for (const PlaneSet* p : pictures) prefetch(p->y + luma, p->u + chroma, p->v + chroma, lumaStride, chromaStride);
+  const std::uint8_t* planes[3 * N];
+  for (int k = 0; k < N; ++k) {
+    planes[3 * k] = pictures[k]->y;
+    planes[3 * k + 1] = pictures[k]->u;
+    planes[3 * k + 2] = pictures[k]->v;
+  }
+  prefetch(planes, N, luma, chroma, lumaStride, chromaStride);
 }
 
 // A not-coded macroblock: copied from the co-located reference area, or mid-grey with reference use off.
@@ -125,8 +207,8 @@ void copyMacroblock(const McSettings& settings, const PlaneSet& ref, const Plane
 // One vector: (v >> 1) | (v & 1) in half-sample units. A quarter-sample component is first halved toward zero
 // to a half-sample luma component and then takes that rule, whatever the codec version: any other rounding
 // shifts the chroma of quarter-sample pictures away from the luma they belong to.
-int chromaFromHalfSample(int v);
-int chromaFromQuarterSample(int v);
+inline int chromaFromHalfSample(int v) { return (v >> 1) | (v & 1); }
+inline int chromaFromQuarterSample(int v) { return chromaFromHalfSample(v / 2); }
 // Field prediction: the chroma vector of one field comes from that field's own luma vector, with the one-vector
 // rule applied to the vertical component in field rows. Luma field vectors keep their vertical component in frame
 // rows (twice the field value), so it is halved first: rounding the doubled value instead would always be exact
@@ -137,6 +219,11 @@ int chromaFromQuarterSample(int v);
 Vector chromaFieldVector(Vector lumaField, int quarterSample);
 // Four vectors: from the sum s of the four (quarter-sample components first halved toward
 // zero), rounded with the table of sixteenths.
-int chromaFromSum(int s);
+inline int chromaFromSum(int s) {
+  constexpr int kSixteenths[16] = {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2};
+  const int magnitude = s < 0 ? -s : s;
+  const int c = 2 * (magnitude / 16) + kSixteenths[magnitude % 16];
+  return s < 0 ? -c : c;
+}
 
 }  // namespace nubra::recon

@@ -9,38 +9,35 @@ namespace nubra::recon {
 
 namespace {
 
-template <typename T>
-T* allocArray(const DecoderInstance& instance, size_t count) {
-  return static_cast<T*>(instanceAlloc(instance, count * sizeof(T)));
-}
+// The maps and planes of one picture size live in one block (core.mapsBlock): one allocation to make, to fail
+// and to free, and on large pictures a block large enough for the default allocator's large pages.
+class MapsLayout {
+ public:
+  // Reserves count elements of T, 64-byte aligned, and returns their offset in the block.
+  template <typename T>
+  size_t reserve(size_t count) {
+    const size_t offset = bytes_;
+    bytes_ += (count * sizeof(T) + 63) / 64 * 64;
+    return offset;
+  }
+  size_t bytes() const { return bytes_; }
 
-// Every map and plane that setupPictureBuffers allocates with the instance's allocator, in one list so that
-// release and a failed set-up walk the same fields.
-template <typename F>
-void forEachMapPointer(DecoderCore& core, F&& f) {
-  f(reinterpret_cast<void**>(&core.mbTypeMap.base));
-  f(reinterpret_cast<void**>(&core.notCodedMap));
-  f(reinterpret_cast<void**>(&core.quantiserMap.base));
-  f(reinterpret_cast<void**>(&core.fieldPredictionMap.base));
-  f(reinterpret_cast<void**>(&core.fieldRefMap));
-  f(reinterpret_cast<void**>(&core.motionVectors));
-  f(reinterpret_cast<void**>(&core.bottomFieldMotionVectors));
-  f(reinterpret_cast<void**>(&core.lumaDcPlane.base));
-  f(reinterpret_cast<void**>(&core.chromaDcPlanes[0].base));
-  f(reinterpret_cast<void**>(&core.chromaDcPlanes[1].base));
-  f(reinterpret_cast<void**>(&core.lumaAcLeftStore));
-  f(reinterpret_cast<void**>(&core.lumaAcTopStore));
-  f(reinterpret_cast<void**>(&core.chromaAcLeftStores[0]));
-  f(reinterpret_cast<void**>(&core.chromaAcLeftStores[1]));
-  f(reinterpret_cast<void**>(&core.chromaAcTopStores[0]));
-  f(reinterpret_cast<void**>(&core.chromaAcTopStores[1]));
-}
+ private:
+  size_t bytes_ = 0;
+};
 
 void freeMaps(DecoderInstance& instance) {
-  forEachMapPointer(*instance.core, [&](void** p) {
-    instanceFree(instance, *p);
-    *p = nullptr;
-  });
+  DecoderCore& c = *instance.core;
+  instanceFree(instance, c.mapsBlock);
+  c.mapsBlock = nullptr;
+  c.mbTypeMap.base = nullptr;
+  c.quantiserMap.base = nullptr;
+  c.fieldPredictionMap.base = nullptr;
+  c.notCodedMap = nullptr;
+  c.macroblocksCleared = nullptr;
+  c.fieldRefMap = nullptr;
+  c.motionVectors = c.bottomFieldMotionVectors = nullptr;
+  c.lumaPredictors.base = c.chromaPredictors[0].base = c.chromaPredictors[1].base = nullptr;
 }
 
 void freeBlocks(DecoderInstance& instance) {
@@ -53,34 +50,45 @@ void freeBlocks(DecoderInstance& instance) {
   instance.bPicture = instance.forwardReference = instance.backwardReference = {};
 }
 
-// Allocates the maps; false when any allocation fails (the caller frees what was obtained).
+// Allocates the maps; false when memory is short.
 bool allocMaps(DecoderInstance& instance) {
   DecoderCore& c = *instance.core;
   const int cols = c.mapColumns, rows = c.mapRows;
   // Bordered macroblock maps: a column left and right, a row on top, and a spare row below for reads one row on.
   const int mbStride = cols + 2, mbRows = rows + 2;
   const size_t mbEntries = size_t(mbStride) * mbRows;
-  c.mbTypeMap = {allocArray<int32_t>(instance, mbEntries), mbStride, mbRows};
-  c.quantiserMap = {allocArray<int8_t>(instance, mbEntries), mbStride, mbRows};
-  c.fieldPredictionMap = {allocArray<int32_t>(instance, mbEntries), mbStride, mbRows};
-  c.notCodedMap = allocArray<int32_t>(instance, size_t(cols) * rows);
-  c.fieldRefMap = allocArray<uint8_t>(instance, size_t(cols) * rows * 2);
-  c.motionVectors = allocArray<MotionVector>(instance, mbEntries * 6);
-  c.bottomFieldMotionVectors = allocArray<MotionVector>(instance, mbEntries * 6);
-  // Prediction planes: one block of border top and left, a spare column right and a spare row below.
+  // Intra predictors: one block of border top and left, a spare column right and a spare row below.
   const int lumaStride = 2 * cols + 2, lumaRows = 2 * rows + 2;
   const int chromaStride = cols + 2, chromaRows = rows + 2;
-  c.lumaDcPlane = {allocArray<int32_t>(instance, size_t(lumaStride) * lumaRows), lumaStride, lumaRows};
-  c.lumaAcLeftStore = allocArray<int32_t>(instance, size_t(lumaStride) * lumaRows * 7);
-  c.lumaAcTopStore = allocArray<int32_t>(instance, size_t(lumaStride) * lumaRows * 7);
+  MapsLayout layout;
+  const size_t mbType = layout.reserve<int32_t>(mbEntries);
+  const size_t quantiser = layout.reserve<int8_t>(mbEntries);
+  const size_t fieldPrediction = layout.reserve<int32_t>(mbEntries);
+  const size_t notCoded = layout.reserve<int32_t>(size_t(cols) * rows);
+  const size_t cleared = layout.reserve<uint8_t>(size_t(cols) * rows);
+  const size_t fieldRef = layout.reserve<uint8_t>(size_t(cols) * rows * 2);
+  const size_t vectors = layout.reserve<MotionVector>(mbEntries * 6);
+  const size_t bottomVectors = layout.reserve<MotionVector>(mbEntries * 6);
+  const size_t lumaPredictors = layout.reserve<BlockPredictors>(size_t(lumaStride) * lumaRows);
+  size_t chromaPredictors[2];
+  for (auto& offset : chromaPredictors) offset = layout.reserve<BlockPredictors>(size_t(chromaStride) * chromaRows);
+  auto* block = static_cast<uint8_t*>(instanceAlloc(instance, layout.bytes()));
+  if (!block) return false;
+  c.mapsBlock = block;
+  c.mbTypeMap = {reinterpret_cast<int32_t*>(block + mbType), mbStride, mbRows};
+  c.quantiserMap = {reinterpret_cast<int8_t*>(block + quantiser), mbStride, mbRows};
+  c.fieldPredictionMap = {reinterpret_cast<int32_t*>(block + fieldPrediction), mbStride, mbRows};
+  c.notCodedMap = reinterpret_cast<int32_t*>(block + notCoded);
+  c.macroblocksCleared = block + cleared;
+  c.fieldRefMap = block + fieldRef;
+  c.motionVectors = reinterpret_cast<MotionVector*>(block + vectors);
+  c.bottomFieldMotionVectors = reinterpret_cast<MotionVector*>(block + bottomVectors);
+  c.lumaPredictors = {reinterpret_cast<BlockPredictors*>(block + lumaPredictors), lumaStride, lumaRows};
   for (int k = 0; k < 2; ++k) {
-    c.chromaDcPlanes[k] = {allocArray<int32_t>(instance, size_t(chromaStride) * chromaRows), chromaStride, chromaRows};
-    c.chromaAcLeftStores[k] = allocArray<int32_t>(instance, size_t(chromaStride) * chromaRows * 7);
-    c.chromaAcTopStores[k] = allocArray<int32_t>(instance, size_t(chromaStride) * chromaRows * 7);
+    c.chromaPredictors[k] = {reinterpret_cast<BlockPredictors*>(block + chromaPredictors[k]), chromaStride,
+                             chromaRows};
   }
-  bool ok = true;
-  forEachMapPointer(c, [&](void** p) { ok = ok && *p != nullptr; });
-  return ok;
+  return true;
 }
 
 void fillInt32(int32_t* p, size_t n, int32_t value) {
@@ -104,23 +112,15 @@ void initialiseMaps(DecoderCore& c) {
     c.mbTypeMap.base[y * c.mbTypeMap.stride] = -2;
     for (int x = c.mbWidth + 1; x < c.mbTypeMap.stride; ++x) c.mbTypeMap.base[y * c.mbTypeMap.stride + x] = -2;
   }
-  // DC planes hold 1024 in the border, AC stores 0 (everything else starts at 0 too).
-  auto initDc = [](MacroblockMap<int32_t>& plane) {
-    std::memset(plane.base, 0, size_t(plane.stride) * plane.rows * sizeof(int32_t));
-    for (int x = 0; x < plane.stride; ++x) plane.base[x] = 1024;
-    for (int y = 0; y < plane.rows; ++y) plane.base[y * plane.stride] = 1024;
+  // The predictors' border holds DC 1024 and no coefficients (everything else starts at 0 too).
+  auto initPredictors = [](MacroblockMap<BlockPredictors>& plane) {
+    std::memset(plane.base, 0, size_t(plane.stride) * plane.rows * sizeof(BlockPredictors));
+    for (int x = 0; x < plane.stride; ++x) plane.base[x].dc = 1024;
+    for (int y = 0; y < plane.rows; ++y) plane.base[y * plane.stride].dc = 1024;
   };
-  initDc(c.lumaDcPlane);
-  initDc(c.chromaDcPlanes[0]);
-  initDc(c.chromaDcPlanes[1]);
-  const size_t lumaAc = size_t(c.lumaDcPlane.stride) * c.lumaDcPlane.rows * 7;
-  const size_t chromaAc = size_t(c.chromaDcPlanes[0].stride) * c.chromaDcPlanes[0].rows * 7;
-  std::memset(c.lumaAcLeftStore, 0, lumaAc * sizeof(int32_t));
-  std::memset(c.lumaAcTopStore, 0, lumaAc * sizeof(int32_t));
-  for (int k = 0; k < 2; ++k) {
-    std::memset(c.chromaAcLeftStores[k], 0, chromaAc * sizeof(int32_t));
-    std::memset(c.chromaAcTopStores[k], 0, chromaAc * sizeof(int32_t));
-  }
+  initPredictors(c.lumaPredictors);
+  initPredictors(c.chromaPredictors[0]);
+  initPredictors(c.chromaPredictors[1]);
 }
 
 PicturePlanes visibleOrigin(const PicturePlanes& raw, const DecoderCore& c) {
@@ -197,13 +197,11 @@ int setupPictureBuffers(DecoderInstance& instance) {
                           blocks[3] ? blocks[3] + lumaBytes + chromaBytes : nullptr};
   instance.postPictureBytes = blockBytes;
   instance.postPictureZeroed = 0;
-  if (ok) {
-    // Zeroed so that a picture shown before anything was decoded into it is defined. The post-processing picture
-    // is zeroed by its layer when first used: most streams are never post-processed, and then its memory is never
-    // touched.
-    for (int k = 0; k < 3; ++k) std::memset(blocks[k], 0, blockBytes);
-    ok = allocDeringMaps(c.deringMaps, w, h);
-  }
+  // Blocks 1..3 are cleared where a picture could show what was never written (definePicture and the clearing of
+  // targets); the post-processing picture by its layer when first used.
+  for (auto& defined : instance.pictureDefined) defined = 0;
+  instance.clearingTarget = 0;
+  if (ok) ok = allocDeringMaps(c.deringMaps, w, h);
   if (ok && !allocMaps(instance)) ok = false;
   if (!ok) {
     freeMaps(instance);
@@ -286,6 +284,82 @@ void padReferencePicture(DecoderInstance& instance, const PicturePlanes& picture
   pad(picture.y, c.width, c.height, c.lumaStride, 16);
   pad(picture.u, c.width / 2, c.height / 2, c.chromaStride, 8);
   pad(picture.v, c.width / 2, c.height / 2, c.chromaStride, 8);
+}
+
+namespace {
+
+size_t pictureBlockBytes(const DecoderCore& c) {
+  return size_t(c.lumaStride) * c.lumaHeight + 2 * size_t(c.chromaStride) * c.chromaHeight;
+}
+
+// The index of the block (raw[k]) that holds a picture, or -1.
+int pictureBlockOf(const DecoderInstance& instance, const PicturePlanes& picture) {
+  const size_t bytes = pictureBlockBytes(*instance.core);
+  for (int k = 0; k < 3; ++k) {
+    const uint8_t* start = instance.raw[k].y;
+    if (start && picture.y >= start && picture.y < start + bytes) return k;
+  }
+  return -1;
+}
+
+void clearArea(uint8_t* origin, int stride, int x, int y, int size) {
+  uint8_t* p = origin + ptrdiff_t(y) * stride + x;
+  for (int row = 0; row < size; ++row) std::memset(p + ptrdiff_t(row) * stride, 0, size_t(size));
+}
+
+void clearMacroblockAt(const DecoderCore& c, const PicturePlanes& picture, int mbX, int mbY) {
+  clearArea(picture.y, c.lumaStride, 16 * mbX, 16 * mbY, 16);
+  clearArea(picture.u, c.chromaStride, 8 * mbX, 8 * mbY, 8);
+  clearArea(picture.v, c.chromaStride, 8 * mbX, 8 * mbY, 8);
+}
+
+// Clears the border of `border` samples around the macroblock area of a plane whose block starts at `start`.
+void clearBorderRing(uint8_t* start, int stride, int innerWidth, int innerRows, int border) {
+  std::memset(start, 0, size_t(stride) * border);  // the rows above, with the left border of the first row
+  uint8_t* rightBorder = start + ptrdiff_t(border) * stride + border + innerWidth;
+  // Each row's right border runs on into the next row's left border.
+  for (int row = 0; row < innerRows; ++row) std::memset(rightBorder + ptrdiff_t(row) * stride, 0, size_t(2 * border));
+  std::memset(start + ptrdiff_t(border + innerRows) * stride, 0, size_t(stride) * border);
+  std::memset(start + ptrdiff_t(border) * stride, 0, size_t(border));  // left of the first row
+}
+
+}  // namespace
+
+void definePicture(DecoderInstance& instance, const PicturePlanes& picture) {
+  const int k = pictureBlockOf(instance, picture);
+  if (k < 0 || instance.pictureDefined[k]) return;
+  std::memset(instance.raw[k].y, 0, pictureBlockBytes(*instance.core));
+  instance.pictureDefined[k] = 1;
+}
+
+void startClearingTarget(DecoderInstance& instance, const PicturePlanes& target) {
+  const DecoderCore& c = *instance.core;
+  const int k = pictureBlockOf(instance, target);
+  instance.clearingTarget = k >= 0 && !instance.pictureDefined[k] ? k + 1 : 0;
+  if (instance.clearingTarget) std::memset(c.macroblocksCleared, 0, size_t(c.mbCount));
+}
+
+void clearMacroblockArea(DecoderInstance& instance) {
+  const DecoderCore& c = *instance.core;
+  if (c.mbNumber < 0 || c.mbNumber >= c.mbCount || c.macroblocksCleared[c.mbNumber]) return;
+  c.macroblocksCleared[c.mbNumber] = 1;
+  clearMacroblockAt(c, visibleOrigin(instance.raw[instance.clearingTarget - 1], c), c.mbX, c.mbY);
+}
+
+void finishClearingTarget(DecoderInstance& instance) {
+  if (!instance.clearingTarget) return;
+  const DecoderCore& c = *instance.core;
+  const int k = instance.clearingTarget - 1;
+  const PicturePlanes& raw = instance.raw[k];
+  const PicturePlanes picture = visibleOrigin(raw, c);
+  for (int n = 0; n < c.mbCount; ++n) {
+    if (!c.macroblocksCleared[n]) clearMacroblockAt(c, picture, n % c.mbWidth, n / c.mbWidth);
+  }
+  clearBorderRing(raw.y, c.lumaStride, 16 * c.mbWidth, 16 * c.mbHeight, 16);
+  clearBorderRing(raw.u, c.chromaStride, 8 * c.mbWidth, 8 * c.mbHeight, 8);
+  clearBorderRing(raw.v, c.chromaStride, 8 * c.mbWidth, 8 * c.mbHeight, 8);
+  instance.pictureDefined[k] = 1;
+  instance.clearingTarget = 0;
 }
 
 void markPacketStart(DecoderCore& core, int n) {

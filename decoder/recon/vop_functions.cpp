@@ -11,7 +11,6 @@ void selectVopFunctions(DecoderInstance& instance) {
   DecoderCore& c = *instance.core;
   McSettings& s = c.mcSettings;
   s.kernels = c.kernels;
-  s.scratch = &c.qpelScratch;
   s.roundingType = c.vopRoundingType;
   s.quarterSample = c.vol.quarterSample;
   s.mcWidth = c.mcWidth;

@@ -140,23 +140,55 @@ void columnPassRowZero(__m128i x0, __m128i out[8]) {
   columnOutputs(a0, a1, a2, a3, b0, b1, b2, b3, out);
 }
 
+// The column pass of a block whose rows 4..7 are empty (their row pass gives 0): the steps of columnPass with
+// those terms left out, which a saturating sum or difference with 0 and the high half of 0 times a constant
+// leave exactly as they are.
+void columnPassFirstFour(const __m128i x[4], __m128i out[8]) {
+  const __m128i tp17 = x[1];
+  const __m128i tm17 = hi(x[1], idct::kT1);
+  const __m128i tp35 = x[3];
+  const __m128i tm35 = _mm_adds_epi16(hi(x[3], idct::kT3), x[3]);
+  const __m128i b0 = _mm_adds_epi16(tp17, tp35);
+  const __m128i b3 = _mm_subs_epi16(tm17, tm35);
+  const __m128i t1 = _mm_subs_epi16(tp17, tp35);
+  const __m128i t2 = _mm_adds_epi16(tm17, tm35);
+  const __m128i u = hi(_mm_adds_epi16(t1, t2), idct::kC4);
+  const __m128i b1 = _mm_adds_epi16(u, u);
+  const __m128i v = hi(_mm_subs_epi16(t1, t2), idct::kC4);
+  const __m128i b2 = _mm_adds_epi16(v, v);
+  const __m128i tm26 = hi(x[2], idct::kT2);
+  const __m128i tp26 = x[2];
+  const __m128i a0 = _mm_adds_epi16(x[0], tp26);
+  const __m128i a3 = _mm_subs_epi16(x[0], tp26);
+  const __m128i a1 = _mm_adds_epi16(x[0], tm26);
+  const __m128i a2 = _mm_subs_epi16(x[0], tm26);
+  columnOutputs(a0, a1, a2, a3, b0, b1, b2, b3, out);
+}
+
+bool allZero(__m128i v) { return _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) == 0xFFFF; }
+
 // Blocks whose rows 1..7 are all empty (intra blocks without AC coefficients, many inter blocks) are so common
-// that they take a branch of their own, and so are blocks whose rows 1..6 are empty (with MPEG quantisation, the
+// that they take a branch of their own; so do blocks whose rows 4..7 are empty (most coded inter blocks, whose
+// few coefficients lie early in the scan), and blocks whose rows 1..6 are empty (with MPEG quantisation, the
 // mismatch control often sets the last coefficient of such blocks): their empty rows' results are known. Any
 // other empty row still goes through the row pass: a test per row mispredicts more often than it saves work.
 void transform(const std::int16_t* block, __m128i out[8]) {
   const RowConstants& c = rowConstants();
   __m128i in[8];
   for (int row = 0; row < 8; ++row) in[row] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * row));
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i middle =
-      _mm_or_si128(_mm_or_si128(_mm_or_si128(in[1], in[2]), _mm_or_si128(in[3], in[4])), _mm_or_si128(in[5], in[6]));
+  const __m128i rows123 = _mm_or_si128(_mm_or_si128(in[1], in[2]), in[3]);
+  const __m128i rows456 = _mm_or_si128(_mm_or_si128(in[4], in[5]), in[6]);
   __m128i rows[8];
-  if (_mm_movemask_epi8(_mm_cmpeq_epi8(middle, zero)) == 0xFFFF) {
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(in[7], zero)) == 0xFFFF) {
+  if (allZero(_mm_or_si128(rows456, in[7]))) {
+    if (allZero(rows123)) {
       columnPassRowZero(rowPass(c, in[0], 0), out);
       return;
     }
+    for (int row = 0; row < 4; ++row) rows[row] = rowPass(c, in[row], row);
+    columnPassFirstFour(rows, out);
+    return;
+  }
+  if (allZero(_mm_or_si128(rows123, rows456))) {
     rows[0] = rowPass(c, in[0], 0);
     for (int row = 1; row < 7; ++row) rows[row] = _mm_set1_epi16(emptyRow(row));
     rows[7] = rowPass(c, in[7], 7);
@@ -218,6 +250,17 @@ void idctPut(const std::int16_t* block, std::uint8_t* dst, int stride) {
   __m128i out[8];
   transform(block, out);
   putRows(out, dst, stride);
+}
+
+void idctAdd(const std::int16_t* block, std::uint8_t* dst, int stride) {
+  __m128i out[8];
+  transform(block, out);
+  const __m128i zero = _mm_setzero_si128();
+  for (int row = 0; row < 8; ++row) {
+    const __m128i samples = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst)), zero);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(_mm_adds_epi16(samples, out[row]), zero));
+    dst += stride;
+  }
 }
 
 // Row 0 holding only its DC gives the same value in every lane: the DC's weight is alike for all outputs.

@@ -18,6 +18,7 @@ void addBlockClip(const std::int16_t* block, std::uint8_t* dst, int stride);
 void idctExact(std::int16_t* block);
 void idctPut(const std::int16_t* block, std::uint8_t* dst, int stride);
 void idctPutDc(std::int16_t dc, std::uint8_t* dst, int stride);
+void idctAdd(const std::int16_t* block, std::uint8_t* dst, int stride);
 void dequantMpegIntra(const std::int32_t* matrix, std::int16_t* block, int quantiser);
 void dequantH263(std::int16_t* block, int quantiser, int first);
 

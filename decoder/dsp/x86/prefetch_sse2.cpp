@@ -6,16 +6,21 @@
 
 namespace nubra::dsp::sse2 {
 
-void prefetchQuarter(const std::uint8_t* luma, const std::uint8_t* u, const std::uint8_t* v, int lumaStride,
-                     int chromaStride) {
-  _mm_prefetch(reinterpret_cast<const char*>(luma), _MM_HINT_T0);
-  _mm_prefetch(reinterpret_cast<const char*>(luma + lumaStride), _MM_HINT_T0);
-  _mm_prefetch(reinterpret_cast<const char*>(luma + 2 * lumaStride), _MM_HINT_T0);
-  _mm_prefetch(reinterpret_cast<const char*>(luma + 3 * lumaStride), _MM_HINT_T0);
-  _mm_prefetch(reinterpret_cast<const char*>(u), _MM_HINT_T0);
-  _mm_prefetch(reinterpret_cast<const char*>(u + chromaStride), _MM_HINT_T0);
-  _mm_prefetch(reinterpret_cast<const char*>(v), _MM_HINT_T0);
-  _mm_prefetch(reinterpret_cast<const char*>(v + chromaStride), _MM_HINT_T0);
+void prefetchQuarter(const std::uint8_t* const* planes, int count, std::ptrdiff_t lumaOffset,
+                     std::ptrdiff_t chromaOffset, int lumaStride, int chromaStride) {
+  for (int k = 0; k < count; ++k) {
+    const char* luma = reinterpret_cast<const char*>(planes[3 * k] + lumaOffset);
+    const char* u = reinterpret_cast<const char*>(planes[3 * k + 1] + chromaOffset);
+    const char* v = reinterpret_cast<const char*>(planes[3 * k + 2] + chromaOffset);
+    _mm_prefetch(luma, _MM_HINT_T0);
+    _mm_prefetch(luma + lumaStride, _MM_HINT_T0);
+    _mm_prefetch(luma + 2 * lumaStride, _MM_HINT_T0);
+    _mm_prefetch(luma + 3 * lumaStride, _MM_HINT_T0);
+    _mm_prefetch(u, _MM_HINT_T0);
+    _mm_prefetch(u + chromaStride, _MM_HINT_T0);
+    _mm_prefetch(v, _MM_HINT_T0);
+    _mm_prefetch(v + chromaStride, _MM_HINT_T0);
+  }
 }
 
 }  // namespace nubra::dsp::sse2

@@ -46,6 +46,42 @@ TEST(NubraBitReader, MatchesNaiveReaderOverRandomData) {
   }
 }
 
+// A bit window made at any position of random data of every length, moved in random steps to well past the end:
+// every peek agrees with the naive reader, and the reader it writes back to stands where the window stood, as if
+// it had made the same steps itself (also when made and written back several times over).
+TEST(NubraBitReader, WindowReadsAndGivesBackThePosition) {
+  std::mt19937 random(4711);
+  for (size_t length = 0; length <= 40; ++length) {
+    for (int round = 0; round < 20; ++round) {
+      std::vector<uint8_t> data(length);
+      for (auto& b : data) b = uint8_t(random());
+      BitReader r{}, plain{};
+      initBitReader(r, data.empty() ? nullptr : data.data(), uint32_t(length));
+      initBitReader(plain, data.empty() ? nullptr : data.data(), uint32_t(length));
+      int64_t pos = 0;
+      while (pos < int64_t(length) * 8 + 96) {
+        const int before = int(random() % 20);
+        skipBits(r, before);
+        skipBits(plain, before);
+        pos += before;
+        BitWindow window(r);
+        for (int steps = int(random() % 12); steps > 0; --steps) {
+          const int n = int(random() % 32) + 1;
+          ASSERT_EQ(window.peek(n), naivePeek(data, pos, n)) << length << " at " << pos << " n " << n;
+          const int step = int(random() % 33);
+          window.skip(step);
+          skipBits(plain, step);
+          pos += step;
+        }
+        window.writeBack(r);
+        ASSERT_EQ(bitsConsumed(r), pos);
+        ASSERT_EQ(bitsConsumed(plain), pos);
+        ASSERT_EQ(peekBits(r, 32), naivePeek(data, pos, 32)) << "the reader reads on from the window's position";
+      }
+    }
+  }
+}
+
 TEST(NubraBitReader, EveryWidthAtEveryPosition) {
   std::vector<uint8_t> data = {0xDE, 0xAD, 0xBE, 0xEF, 0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD};
   for (int start = 0; start < 64; ++start) {
@@ -75,6 +111,50 @@ TEST(NubraBitReader, LooksAheadPastThePositionLikeTheNaiveReader) {
     for (int count = 1; count <= 32; ++count) {
       ASSERT_EQ(peekAfterStuffing(r, count, true), int64_t(naivePeek(data, start + stuffing, count)))
           << start << " " << count;
+    }
+  }
+}
+
+// The tests the macroblock loops make after every macroblock (stuffing, resync marker, the bits after the
+// stuffing, the VOP's end) at every position of chunks that hold stuffing, markers, start codes and random bits,
+// also past the end, against the same tests written bit by bit on the naive reader.
+TEST(NubraBitReader, TestsAfterAMacroblockMatchTheNaiveReader) {
+  std::mt19937 random(99);
+  std::vector<std::vector<uint8_t>> chunks = {
+      {0x0F, 0x00, 0x00, 0x80, 0x00, 0x7F, 0x00, 0x00, 0x01, 0xB6, 0x3F, 0x00, 0x00, 0x00, 0x01, 0x7F, 0x00, 0x01},
+      {0x7F, 0xFF, 0x3F, 0x00, 0x00, 0x01, 0xB6, 0x01, 0x00, 0x00, 0xC0, 0x00, 0x01, 0x00}};
+  for (int k = 0; k < 6; ++k) {
+    std::vector<uint8_t> chunk(size_t(8 + k * 5));
+    // Mostly zeros and ones in runs, as stuffing and markers are made of.
+    for (auto& b : chunk) b = uint8_t(random() % 3 == 0 ? random() : (random() % 2 ? 0x00 : 0x7F));
+    chunks.push_back(chunk);
+  }
+  for (const auto& data : chunks) {
+    const int64_t end = int64_t(data.size()) * 8;
+    for (int64_t start = 0; start < end + 16; ++start) {
+      BitReader r{};
+      initBitReader(r, data.data(), uint32_t(data.size()));
+      skipBits(r, int(start));
+      auto bits = [&](int64_t at, int n) { return naivePeek(data, start + at, n); };
+      const int toBoundary = int((8 - start % 8) % 8);
+      const int stuffing = toBoundary != 0 ? toBoundary : (bits(0, 8) == 0x7F ? 8 : 0);
+      const bool acceptable = stuffing == 0 ? bits(0, 24) == 1 : bits(0, stuffing) == (1u << (stuffing - 1)) - 1;
+      ASSERT_EQ(stuffingLength(r), stuffing) << start;
+      for (int length = 16; length <= 23; ++length) {
+        const uint32_t value = bits(stuffing, length);
+        const int resync = !acceptable ? 0 : (value == 1 ? 1 : (value == 0 ? 2 : 0));
+        ASSERT_EQ(resyncMarkerFollows(r, false, length), resync) << start << " length " << length;
+        ASSERT_EQ(resyncMarkerFollows(r, true, length), 0);
+      }
+      for (int count = 1; count <= 32; ++count) {
+        ASSERT_EQ(peekAfterStuffing(r, count, false), acceptable ? int64_t(bits(stuffing, count)) : -1) << start;
+      }
+      const uint32_t next24 = bits(toBoundary, 24);
+      const int vopEnd = next24 > 1 ? 0
+                         : toBoundary == 0 ? (next24 == 1 ? 1 : 0)
+                                           : (bits(0, toBoundary) == (1u << (toBoundary - 1)) - 1 ? 1 : 0);
+      ASSERT_EQ(atVopEnd(r), vopEnd) << start;
+      ASSERT_EQ(bitsConsumed(r), start) << "nothing is consumed";
     }
   }
 }

@@ -3,9 +3,12 @@
 #include "decoder/decoder_instance.h"
 #include "decoder/instance.h"
 #include "tests/decoder/support/counting_allocator.h"
+#include "tests/decoder/support/fixture_clips.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -59,10 +62,11 @@ TEST(NubraBuffers, QcifFigures) {
   EXPECT_EQ(c.mbTypeMap.at(c.mapColumns, 3), -2);
   EXPECT_EQ(c.mbTypeMap.at(c.mbWidth, 3), -2);  // the spare column right of a width that is a multiple of 16
   EXPECT_EQ(c.notCodedMap[0], -1);
-  EXPECT_EQ(c.lumaDcPlane.at(-1, 5), 1024);
-  EXPECT_EQ(c.lumaDcPlane.at(5, -1), 1024);
-  EXPECT_EQ(c.lumaDcPlane.at(0, 0), 0);
-  EXPECT_EQ(c.chromaDcPlanes[1].at(-1, -1), 1024);
+  EXPECT_EQ(c.lumaPredictors.at(-1, 5).dc, 1024);
+  EXPECT_EQ(c.lumaPredictors.at(5, -1).dc, 1024);
+  EXPECT_EQ(c.lumaPredictors.at(5, -1).top[3], 0);
+  EXPECT_EQ(c.lumaPredictors.at(0, 0).dc, 0);
+  EXPECT_EQ(c.chromaPredictors[1].at(-1, -1).dc, 1024);
   EXPECT_NE(c.deringMaps.flagsCurrent, nullptr);
 }
 
@@ -184,6 +188,109 @@ TEST(NubraPadding, MarkPacketStart) {
   EXPECT_EQ(c.mbTypeMap.at(4, 2), -1);
   EXPECT_EQ(c.mbTypeMap.at(0, 0), -1);
   EXPECT_EQ(c.packetBoundary, 1);
+}
+
+// ---- pictures are cleared only where they could show what was never written ---------------------------------
+
+// An allocator whose blocks arrive filled with one byte: decoding the same chunks through two of them, any sample
+// of a picture block that reaches the caller without having been cleared or written shows as a difference.
+template <uint8_t kFill>
+struct FillingAllocator {
+  static void* allocate(size_t size) {
+    void* block = std::malloc(size ? size : 1);
+    if (block) std::memset(block, kFill, size);
+    return block;
+  }
+  static void release(void* block) { std::free(block); }
+};
+
+struct CallRecord {
+  std::vector<int> results;
+  std::vector<std::vector<uint8_t>> outputs;  // the caller's buffer after every call
+};
+
+template <uint8_t kFill>
+CallRecord decodeThrough(const std::vector<std::vector<uint8_t>>& chunks, int32_t codec, int mode, int width,
+                         int height) {
+  DecInitParams params{codec, mode, 0, &FillingAllocator<kFill>::allocate, &FillingAllocator<kFill>::release};
+  void* handle = nullptr;
+  EXPECT_EQ(nubra(&handle, DEC_OPT_INIT, &params, nullptr), 0);
+  DecOutputFormat format{40, width, height, 1, 12, decFourcc("I420")};
+  EXPECT_EQ(nubra(handle, DEC_OPT_OUTPUT_FORMAT, &format, nullptr), 0);
+  CallRecord record;
+  std::vector<uint8_t> output(size_t(width) * height * 3 / 2, 0x55);
+  for (const auto& chunk : chunks) {
+    DecFrameParams frame{output.data(), chunk.data(), uint32_t(chunk.size()), 1, 0, 0};
+    record.results.push_back(nubra(handle, DEC_OPT_FRAME_STATS, &frame, nullptr));
+    record.outputs.push_back(output);
+  }
+  nubra(handle, DEC_OPT_RELEASE, nullptr, nullptr);
+  return record;
+}
+
+TEST(NubraBuffers, PicturesShowOnlyWhatWasWrittenOrCleared) {
+  using Chunks = std::vector<std::vector<uint8_t>>;
+  std::mt19937 random(51);
+  // Streams whose pictures could show uncleared memory: from the start; starting with a P-, S- or B-VOP (no
+  // picture decoded before the first reference is read); with a drop chunk before anything; and with VOPs cut
+  // short or bits flipped, whose macroblock loops end early or fail part of the way through a macroblock.
+  auto variants = [&random](const Chunks& chunks) {
+    std::vector<Chunks> out{chunks};
+    for (size_t skip : {1, 2, 3})
+      if (chunks.size() > skip) out.emplace_back(chunks.begin() + long(skip), chunks.end());
+    Chunks dropFirst{{0x7F}};
+    dropFirst.insert(dropFirst.end(), chunks.begin(), chunks.end());
+    out.push_back(dropFirst);
+    Chunks cut = chunks, flipped = chunks;
+    for (size_t i = 0; i < cut.size(); ++i) {
+      if (i % 3 == 0 && cut[i].size() > 8) cut[i].resize(cut[i].size() / 2 + random() % (cut[i].size() / 3));
+      for (int k = 0; k < 6 && flipped[i].size() > 40; ++k)
+        flipped[i][20 + random() % (flipped[i].size() - 20)] ^= uint8_t(1u << (random() % 8));
+    }
+    out.push_back(cut);
+    out.push_back(flipped);
+    return out;
+  };
+  for (const std::string& clip : test::corpusClips()) {
+    const auto source = test::loadClip(clip);
+    const int32_t codec = source.eightCC.find("PEM3") != std::string::npos ? 311 : 500;
+    Chunks chunks = source.chunks;
+    if (chunks.size() > 6) chunks.resize(6);
+    const std::vector<Chunks> streams = variants(chunks);
+    for (size_t v = 0; v < streams.size(); ++v) {
+      // Both modes for the stream as it is; its variants in mode 0, where packed VOPs are reordered.
+      for (int mode = 0; mode <= (v == 0 ? 1 : 0); ++mode) {
+        const CallRecord zeros = decodeThrough<0x00>(streams[v], codec, mode, source.width, source.height);
+        const CallRecord ones = decodeThrough<0xFF>(streams[v], codec, mode, source.width, source.height);
+        ASSERT_EQ(zeros.results, ones.results) << clip;
+        for (size_t i = 0; i < zeros.outputs.size(); ++i) {
+          ASSERT_TRUE(zeros.outputs[i] == ones.outputs[i])
+              << clip << ", variant " << v << ", mode " << mode << ", call " << i;
+        }
+      }
+    }
+  }
+}
+
+// Decoding stream headers only (the checker's road) leaves the picture blocks as they were made: nothing is
+// cleared for pictures that no VOP decodes or shows.
+TEST(NubraBuffers, HeadersAloneLeaveThePicturesUntouched) {
+  const auto source = test::loadClip("ip_cif");
+  DecInitParams params{500, 0, 0, &FillingAllocator<0xA5>::allocate, &FillingAllocator<0xA5>::release};
+  void* handle = nullptr;
+  ASSERT_EQ(nubra(&handle, DEC_OPT_INIT, &params, nullptr), 0);
+  for (const auto& chunk : source.chunks) {
+    DecFrameParams frame{nullptr, chunk.data(), uint32_t(chunk.size()), 0, 0, 0};
+    ASSERT_EQ(nubra(handle, DEC_OPT_FRAME, &frame, nullptr), 0);
+  }
+  const DecoderInstance& instance = *static_cast<DecoderInstance*>(handle);
+  ASSERT_EQ(instance.buffersExist, 1);
+  const DecoderCore& c = *instance.core;
+  const size_t blockBytes = size_t(c.lumaStride) * c.lumaHeight + 2 * size_t(c.chromaStride) * c.chromaHeight;
+  for (const PicturePlanes& raw : instance.raw) {
+    EXPECT_TRUE(std::all_of(raw.y, raw.y + blockBytes, [](uint8_t b) { return b == 0xA5; }));
+  }
+  nubra(handle, DEC_OPT_RELEASE, nullptr, nullptr);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
 
 #include "decoder/dsp/block_kernels.h"
 #include "kernel_levels.h"
@@ -56,6 +57,24 @@ TEST_P(NubraIdct, DcOnlyBlocksGiveFlatResults) {
   }
 }
 
+// The add transform of every level against its definition: the portable exact transform added to the same
+// samples by the portable add-with-clipping kernel; the block is left as it was and only the 8 x 8 samples change.
+void expectAddEqualsTransformThenAdd(const BlockKernels& kernels, const Block& in, std::mt19937& rng,
+                                     const char* what, int index) {
+  constexpr int kStride = 11;
+  std::uint8_t want[8 * kStride], got[8 * kStride];
+  std::uniform_int_distribution<int> sample(0, 255);
+  for (auto& v : want) v = static_cast<std::uint8_t>(sample(rng));
+  std::copy(std::begin(want), std::end(want), std::begin(got));
+  Block residual = in;
+  portableKernels().block.idctExact(residual.data());
+  portableKernels().block.addBlockClip(residual.data(), want, kStride);
+  const Block input = in;
+  kernels.idctAdd(input.data(), got, kStride);
+  ASSERT_TRUE(std::equal(std::begin(want), std::end(want), std::begin(got))) << "add, " << what << " " << index;
+  ASSERT_EQ(input, in) << "add, " << what << " " << index;
+}
+
 Block randomBlock(std::mt19937& rng, int low, int high, int density) {
   std::uniform_int_distribution<int> value(low, high);
   std::uniform_int_distribution<int> pick(0, 99);
@@ -87,6 +106,7 @@ TEST_P(NubraIdct, MembersEqualPortableOnRandomBlocks) {
       portableKernels().block.idctPut(in.data(), want, 8);
       kernels().idctPut(in.data(), got, 8);
       ASSERT_TRUE(std::equal(want, want + 64, got)) << "put, block " << i;
+      expectAddEqualsTransformThenAdd(kernels(), in, rng, "random block", i);
     }
   }
 }
@@ -116,14 +136,17 @@ TEST_P(NubraIdct, MembersEqualPortableForEveryPatternOfEmptyRows) {
       portableKernels().block.idctPut(in.data(), want, 8);
       kernels().idctPut(in.data(), got, 8);
       ASSERT_TRUE(std::equal(want, want + 64, got)) << "put, rows " << pattern << " block " << i;
+      expectAddEqualsTransformThenAdd(kernels(), in, rng, "rows", pattern);
     }
   }
 }
 
-// Blocks with rows 1..7 empty (intra blocks without AC coefficients, many inter blocks) and blocks with rows 1..6
-// empty (often with MPEG quantisation, whose mismatch control sets the last coefficient) take shortcuts in the
-// vector members: every DC value, and rows 0 and 7 filled over the full 16-bit range, against the portable member.
-TEST_P(NubraIdct, MembersEqualPortableWhenOnlyRowsZeroAndSevenHaveCoefficients) {
+// Blocks with rows 1..7 empty (intra blocks without AC coefficients, many inter blocks), with rows 4..7 empty (most
+// coded inter blocks) and with rows 1..6 empty (often with MPEG quantisation, whose mismatch control sets the last
+// coefficient) take shortcuts in the vector members: every DC value, and the filled rows over the full 16-bit
+// range, against the portable member.
+TEST_P(NubraIdct, MembersEqualPortableOnTheShapesTheyTakeShortcutsFor) {
+  std::mt19937 addRng(7);
   auto compare = [&](const Block& in, const char* what, int index) {
     Block expected = in;
     portableKernels().block.idctExact(expected.data());
@@ -134,6 +157,7 @@ TEST_P(NubraIdct, MembersEqualPortableWhenOnlyRowsZeroAndSevenHaveCoefficients) 
     portableKernels().block.idctPut(in.data(), want, 8);
     kernels().idctPut(in.data(), got, 8);
     ASSERT_TRUE(std::equal(want, want + 64, got)) << "put, " << what << " " << index;
+    expectAddEqualsTransformThenAdd(kernels(), in, addRng, what, index);
   };
   for (int dc = -32768; dc <= 32767; ++dc) compare(dcBlock(static_cast<std::int16_t>(dc)), "dc", dc);
   std::mt19937 rng(8);
@@ -147,15 +171,21 @@ TEST_P(NubraIdct, MembersEqualPortableWhenOnlyRowsZeroAndSevenHaveCoefficients) 
   struct Shape {
     const char* name;
     bool row7, only63;
+    int firstRows;  // rows 0.. filled
   };
-  const Shape shapes[] = {{"row 0", false, false}, {"rows 0 and 7", true, false}, {"row 0 and the last", true, true}};
+  const Shape shapes[] = {{"row 0", false, false, 1},
+                          {"rows 0 and 7", true, false, 1},
+                          {"row 0 and the last", true, true, 1},
+                          {"rows 0..3", false, false, 4},
+                          {"rows 1..3", false, false, 4}};
   for (const Shape& shape : shapes) {
     for (int i = 0; i < 20000; ++i) {
       Block in{};
       for (int column = 0; column < 8; ++column) {
-        in[column] = pick(i % 3);
+        for (int row = 0; row < shape.firstRows; ++row) in[8 * row + column] = pick((i + row) % 3);
         if (shape.row7 && !shape.only63) in[56 + column] = pick((i / 3) % 3);
       }
+      if (std::string(shape.name) == "rows 1..3") std::fill(in.begin(), in.begin() + 8, std::int16_t{0});
       if (shape.only63) in[63] = static_cast<std::int16_t>(i % 2 ? 1 : -1);
       compare(in, shape.name, i);
     }

@@ -1,11 +1,12 @@
-// Quarter-pel interpolation: the filter passes at every level, and every quarter position of every block shape
-// in both rounding types and both compositions against a direct implementation written from the definition.
+// Quarter-pel interpolation: every quarter position of every block shape in both rounding types and both
+// compositions against a direct implementation written from the definition, and every member against the portable.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <random>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "decoder/dsp/qpel.h"
@@ -29,101 +30,31 @@ int filter8(const int p[8], int r) {
   return std::clamp((8 * s + 128 - r) / 256, 0, 255);
 }
 
-// The passes over every width, a range of row counts and both rounding types, on random and on extreme (0/255)
-// content, which makes the filter overshoot. Sources hold exactly the samples a pass may read (ASan catches any
-// read beyond); destinations keep a guard column that must stay untouched.
-TEST_P(QuarterPel, FilterPassesMatchTheFilter) {
-  struct Pass {
-    const char* name;
-    QpelPassFn QpelKernels::*role;
-    int width;
-    bool horizontal;
-  };
-  const Pass passes[] = {{"horizontal16", &QpelKernels::horizontal16, 16, true},
-                         {"horizontal8", &QpelKernels::horizontal8, 8, true},
-                         {"vertical16", &QpelKernels::vertical16, 16, false},
-                         {"vertical8", &QpelKernels::vertical8, 8, false}};
-  std::mt19937 rng(142);
-  std::uniform_int_distribution<int> sample(0, 255), extreme(0, 1);
-  for (const Pass& pass : passes) {
-    for (int i = 0; i < 240; ++i) {
-      const int rows = 1 + i % 23;
-      const int r = i % 4 < 2 ? 0 : 1;
-      const int readWidth = pass.horizontal ? pass.width + 7 : pass.width;
-      const int readRows = pass.horizontal ? rows : rows + 7;
-      const int srcStride = readWidth + (i % 3) * 5;
-      std::vector<std::uint8_t> src(static_cast<std::size_t>((readRows - 1) * srcStride + readWidth));
-      for (auto& v : src) v = static_cast<std::uint8_t>(i % 2 ? sample(rng) : 255 * extreme(rng));
-      const int dstStride = pass.width + 1;
-      std::vector<std::uint8_t> dst(static_cast<std::size_t>(rows * dstStride), 7);
-      (table().qpel.*pass.role)(src.data(), srcStride, dst.data(), dstStride, rows, r);
-      for (int j = 0; j < rows; ++j) {
-        for (int k = 0; k < pass.width; ++k) {
-          int p[8];
-          for (int t = 0; t < 8; ++t) {
-            p[t] = pass.horizontal ? src[static_cast<std::size_t>(j * srcStride + k + t)]
-                                   : src[static_cast<std::size_t>((j + t) * srcStride + k)];
-          }
-          ASSERT_EQ(dst[static_cast<std::size_t>(j * dstStride + k)], filter8(p, r))
-              << pass.name << ", case " << i << " row " << j << " output " << k;
-        }
-        ASSERT_EQ(dst[static_cast<std::size_t>(j * dstStride + pass.width)], 7) << pass.name << " guard, case " << i;
-      }
-    }
-  }
-}
-
-// The fetch: every row copied and mirrored at its own edges, reading exactly the rows of width + 1 samples and
-// writing exactly columns -3..width + 3 (guard bytes around them stay untouched).
-TEST_P(QuarterPel, FetchMirrorsEachRowAtItsOwnEdges) {
-  std::mt19937 rng(143);
-  std::uniform_int_distribution<int> sample(0, 255);
-  for (int width : {16, 8}) {
-    const QpelFetchFn fetch = width == 16 ? table().qpel.fetch16 : table().qpel.fetch8;
-    for (int rows : {1, 9, 17}) {
-      const int srcStride = width + 1 + rows % 4;
-      std::vector<std::uint8_t> src(static_cast<std::size_t>((rows - 1) * srcStride + width + 1));
-      for (auto& v : src) v = static_cast<std::uint8_t>(sample(rng));
-      const int dstStride = 32;
-      std::vector<std::uint8_t> dst(static_cast<std::size_t>(rows * dstStride), 0xA5);
-      fetch(src.data(), srcStride, dst.data() + 4, dstStride, rows);
-      for (int j = 0; j < rows; ++j) {
-        for (int col = -4; col < dstStride - 4; ++col) {
-          const int mirrored = col < 0 ? -1 - col : (col > width ? 2 * width + 1 - col : col);
-          const int expected =
-              col < -3 || col > width + 3 ? 0xA5 : src[static_cast<std::size_t>(j * srcStride + mirrored)];
-          ASSERT_EQ(dst[static_cast<std::size_t>(j * dstStride + 4 + col)], expected)
-              << "width " << width << " rows " << rows << " at " << col << "," << j;
-        }
-      }
-    }
-  }
-}
-
 TEST(QuarterPelFilter, RoundingTypeLowersTheResultOnlyAtExactMultiples) {
   // 8S + 128 = 256 (S = 16): 1 with rounding type 0, 0 with 1; S = 17 gives 1 either way.
   // 20 * p3 - 6 * p2 + ... = 16 with p3 = 1, p1 = 2 (3 * 2 = 6), p2 = 1 (-6): 20 + 6 - 6 - 4 (p7 = 4) = 16.
   const int p[8] = {0, 2, 1, 1, 0, 0, 0, 4};
   EXPECT_EQ(filter8(p, 0), 1);
   EXPECT_EQ(filter8(p, 1), 0);
-  std::uint8_t row[23] = {0, 2, 1, 1, 0, 0, 0, 4};
-  std::uint8_t column[23 * 16] = {};
-  for (int t = 0; t < 8; ++t) column[16 * t] = static_cast<std::uint8_t>(p[t]);
+  // The same eight samples as columns 0..7 of a row (position (2, 0)) and as rows 0..7 of a column (position
+  // (0, 2)) give output 3 of that row or column; every block shape, every level.
   for (KernelLevel level : {KernelLevel::Portable, KernelLevel::Mmx, KernelLevel::IntegerSse}) {
     const QpelKernels& q = decoderKernels(level).qpel;
-    for (QpelPassFn pass : {q.horizontal16, q.horizontal8}) {
-      std::uint8_t out[16];
-      pass(row, 23, out, 16, 1, 0);
-      EXPECT_EQ(out[0], 1);
-      pass(row, 23, out, 16, 1, 1);
-      EXPECT_EQ(out[0], 0);
-    }
-    for (QpelPassFn pass : {q.vertical16, q.vertical8}) {
-      std::uint8_t out[16];
-      pass(column, 16, out, 16, 1, 0);
-      EXPECT_EQ(out[0], 1);
-      pass(column, 16, out, 16, 1, 1);
-      EXPECT_EQ(out[0], 0);
+    for (auto [width, rows] : {std::pair{16, 16}, std::pair{16, 8}, std::pair{8, 8}}) {
+      const QpelBlockFn block = width == 16 ? q.block16 : q.block8;
+      const int stride = width + 1;
+      std::vector<std::uint8_t> row(static_cast<std::size_t>((rows + 1) * stride)), column = row;
+      for (int t = 0; t < 8; ++t) {
+        row[static_cast<std::size_t>(t)] = static_cast<std::uint8_t>(p[t]);
+        column[static_cast<std::size_t>(t * stride)] = static_cast<std::uint8_t>(p[t]);
+      }
+      for (int r = 0; r < 2; ++r) {
+        std::uint8_t out[16 * 16];
+        block(row.data(), stride, out, 16, rows, 2, 0, r, 0);
+        EXPECT_EQ(out[3], 1 - r) << width << "x" << rows << " horizontal, rounding " << r;
+        block(column.data(), stride, out, 16, rows, 0, 2, r, 0);
+        EXPECT_EQ(out[3 * 16], 1 - r) << width << "x" << rows << " vertical, rounding " << r;
+      }
     }
   }
 }
@@ -183,7 +114,6 @@ TEST_P(QuarterPel, EveryPositionRoundingAndCompositionMatchesTheDefinition) {
   const Shape shapes[] = {{16, 16}, {16, 8}, {8, 8}};
   std::mt19937 rng(16);
   std::uniform_int_distribution<int> sample(0, 255);
-  auto scratch = std::make_unique<recon::QuarterPelScratch>();
   for (const Shape& shape : shapes) {
     const int stride = shape.w + 9;
     // Exactly the (w + 1) x (h + 1) samples the operation may read.
@@ -196,7 +126,7 @@ TEST_P(QuarterPel, EveryPositionRoundingAndCompositionMatchesTheDefinition) {
           for (int fx = 0; fx < 4; ++fx) {
             const int dstStride = shape.w + 3;
             std::vector<std::uint8_t> dst(static_cast<std::size_t>((shape.h - 1) * dstStride + shape.w));
-            recon::predictQuarterPel(table(), *scratch, src.data(), stride, dst.data(), dstStride, shape.w, shape.h, fx,
+            recon::predictQuarterPel(table(), src.data(), stride, dst.data(), dstStride, shape.w, shape.h, fx,
                                      fy, r, old);
             for (int j = 0; j < shape.h; ++j) {
               for (int i = 0; i < shape.w; ++i) {
@@ -213,12 +143,11 @@ TEST_P(QuarterPel, EveryPositionRoundingAndCompositionMatchesTheDefinition) {
 }
 
 TEST_P(QuarterPel, ConstantBlocksStayConstantAndCompositionsDifferOnTexture) {
-  auto scratch = std::make_unique<recon::QuarterPelScratch>();
   std::vector<std::uint8_t> flat(17 * 17, 93), out(256);
   for (int r = 0; r < 2; ++r) {
     for (int f = 1; f < 16; ++f) {
       for (bool old : {false, true}) {
-        recon::predictQuarterPel(table(), *scratch, flat.data(), 17, out.data(), 16, 16, 16, f & 3, f >> 2, r, old);
+        recon::predictQuarterPel(table(), flat.data(), 17, out.data(), 16, 16, 16, f & 3, f >> 2, r, old);
         ASSERT_TRUE(std::all_of(out.begin(), out.end(), [](std::uint8_t v) { return v == 93; }))
             << "position " << f << " rounding " << r;
       }
@@ -229,24 +158,92 @@ TEST_P(QuarterPel, ConstantBlocksStayConstantAndCompositionsDifferOnTexture) {
   std::vector<std::uint8_t> noise(17 * 17);
   for (auto& s : noise) s = static_cast<std::uint8_t>(sample(rng));
   std::vector<std::uint8_t> oldOut(256), newOut(256);
-  recon::predictQuarterPel(table(), *scratch, noise.data(), 17, oldOut.data(), 16, 16, 16, 1, 1, 0, true);
-  recon::predictQuarterPel(table(), *scratch, noise.data(), 17, newOut.data(), 16, 16, 16, 1, 1, 0, false);
+  recon::predictQuarterPel(table(), noise.data(), 17, oldOut.data(), 16, 16, 16, 1, 1, 0, true);
+  recon::predictQuarterPel(table(), noise.data(), 17, newOut.data(), 16, 16, 16, 1, 1, 0, false);
   EXPECT_NE(oldOut, newOut);
 }
 
-TEST_P(QuarterPel, WholeSampleVectorsCopyWithoutTouchingTheScratch) {
-  auto scratch = std::make_unique<recon::QuarterPelScratch>();
-  std::fill(reinterpret_cast<std::uint8_t*>(scratch.get()),
-            reinterpret_cast<std::uint8_t*>(scratch.get()) + sizeof(recon::QuarterPelScratch), std::uint8_t{0xA5});
+// A whole-sample vector copies the block, reading exactly its own w x h samples (ASan catches any read beyond).
+TEST_P(QuarterPel, WholeSampleVectorsCopyOnlyTheBlock) {
   std::vector<std::uint8_t> src(15 * 20 + 16), dst(256);
   for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<std::uint8_t>(i);
-  recon::predictQuarterPel(table(), *scratch, src.data(), 20, dst.data(), 16, 16, 16, 0, 0, 1, true);
+  recon::predictQuarterPel(table(), src.data(), 20, dst.data(), 16, 16, 16, 0, 0, 1, true);
   for (int j = 0; j < 16; ++j) {
     for (int i = 0; i < 16; ++i)
       ASSERT_EQ(dst[static_cast<std::size_t>(16 * j + i)], src[static_cast<std::size_t>(20 * j + i)]);
   }
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(scratch.get());
-  EXPECT_TRUE(std::all_of(bytes, bytes + sizeof(recon::QuarterPelScratch), [](std::uint8_t b) { return b == 0xA5; }));
+}
+
+// The whole-block members against the portable one: every position, both rounding types, both compositions,
+// every block shape, storing and averaging, on random content and on extreme (0/255) content, which makes every
+// filter overshoot. Sources hold exactly the samples a member may read (ASan catches any read beyond); the
+// destination starts random and has a guard around the block.
+TEST_P(QuarterPel, WholeBlockMembersEqualThePortableOne) {
+  struct Shape {
+    int w, rows;
+    QpelBlockFn QpelKernels::*role;
+  };
+  const Shape shapes[] = {{16, 16, &QpelKernels::block16},   {16, 8, &QpelKernels::block16},
+                          {8, 8, &QpelKernels::block8},      {16, 16, &QpelKernels::average16},
+                          {8, 8, &QpelKernels::average8}};
+  std::mt19937 rng(1142);
+  std::uniform_int_distribution<int> sample(0, 255), extreme(0, 1);
+  for (const Shape& shape : shapes) {
+    for (int round = 0; round < 12; ++round) {
+      const int srcStride = shape.w + 1 + round % 5;
+      for (int variant = 0; variant < 4; ++variant) {
+        const int r = variant & 1, old = variant >> 1;
+        for (int f = 1; f < 16; ++f) {
+          const int fx = f & 3, fy = f >> 2;
+          // The block's own rows, and one more where it filters vertically.
+          const int readRows = fy == 0 ? shape.rows : shape.rows + 1;
+          std::vector<std::uint8_t> src(static_cast<std::size_t>((readRows - 1) * srcStride + shape.w + 1));
+          for (auto& v : src) v = static_cast<std::uint8_t>(round % 2 ? sample(rng) : 255 * extreme(rng));
+          const int dstStride = shape.w + 2;
+          std::vector<std::uint8_t> before(static_cast<std::size_t>(shape.rows * dstStride + 2));
+          for (auto& v : before) v = static_cast<std::uint8_t>(sample(rng));
+          std::vector<std::uint8_t> want = before, got = before;
+          (portableKernels().qpel.*shape.role)(src.data(), srcStride, want.data() + 1, dstStride, shape.rows, fx, fy,
+                                               r, old);
+          (table().qpel.*shape.role)(src.data(), srcStride, got.data() + 1, dstStride, shape.rows, fx, fy, r, old);
+          ASSERT_EQ(got, want) << shape.w << "x" << shape.rows << " position (" << fx << "," << fy << ") rounding " << r
+                               << (old ? " old" : " new") << " round " << round;
+          for (int k = 0; k < static_cast<int>(got.size()); ++k) {
+            const int row = (k - 1) / dstStride, column = (k - 1) % dstStride;  // from the block's first sample
+            const bool inBlock = k >= 1 && row < shape.rows && column < shape.w;
+            if (!inBlock) {
+              ASSERT_EQ(got[static_cast<std::size_t>(k)], before[static_cast<std::size_t>(k)]) << "guard at " << k;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// An averaging role stores the rounded-up average of the destination and what the storing role predicts, at
+// every position, shape and composition.
+TEST_P(QuarterPel, AveragingRolesAverageThePredictionIntoTheDestination) {
+  std::mt19937 rng(77);
+  std::uniform_int_distribution<int> sample(0, 255);
+  const QpelKernels& q = table().qpel;
+  for (auto [w, store, average] : {std::tuple{16, q.block16, q.average16}, std::tuple{8, q.block8, q.average8}}) {
+    // Rows 0..w of stride w + 5, each read up to column w.
+    std::vector<std::uint8_t> src(static_cast<std::size_t>((w + 1) * (w + 5)));
+    for (auto& v : src) v = static_cast<std::uint8_t>(sample(rng));
+    for (int f = 1; f < 32; ++f) {
+      const int fx = f & 3, fy = (f >> 2) & 3, old = f >> 4, r = f & 1;
+      std::vector<std::uint8_t> destination(static_cast<std::size_t>(w * w)), prediction = destination;
+      for (auto& v : destination) v = static_cast<std::uint8_t>(sample(rng));
+      std::vector<std::uint8_t> averaged = destination;
+      store(src.data(), w + 5, prediction.data(), w, w, fx, fy, r, old);
+      average(src.data(), w + 5, averaged.data(), w, w, fx, fy, r, old);
+      for (std::size_t k = 0; k < averaged.size(); ++k) {
+        ASSERT_EQ(averaged[k], (destination[k] + prediction[k] + 1) >> 1)
+            << w << " position (" << fx << "," << fy << ") old " << old << " at " << k;
+      }
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(, QuarterPel, kAllLevels, levelName);

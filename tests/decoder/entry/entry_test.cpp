@@ -142,9 +142,11 @@ namespace nubra {
 namespace {
 
 // The default allocator hands out 64-byte aligned blocks with the size word, the mark and the offset in front and
-// the guard bytes behind.
+// the guard bytes behind; large blocks (a mapping of their own in large pages) alike, and many of them at once
+// (every mapping is given back: a thousand blocks of 2 MiB would otherwise exhaust a small machine).
 TEST(NubraEntry, DefaultAllocatorLayout) {
-  for (size_t size : {size_t(1), size_t(63), size_t(64), size_t(1000), size_t(54912)}) {
+  for (size_t size : {size_t(1), size_t(63), size_t(64), size_t(1000), size_t(54912), (size_t(1) << 20) - 1,
+                      size_t(1) << 20, size_t(1476576), (size_t(2) << 20) - 80, size_t(2) << 20}) {
     auto* block = static_cast<uint8_t*>(SU_malloc(size));
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 64, 0u);
@@ -160,6 +162,12 @@ TEST(NubraEntry, DefaultAllocatorLayout) {
     SU_free(block);
   }
   SU_free(nullptr);
+  for (int round = 0; round < 1000; ++round) {
+    auto* block = static_cast<uint8_t*>(SU_malloc(size_t(2) << 20));
+    ASSERT_NE(block, nullptr) << round;
+    block[0] = block[(size_t(2) << 20) - 1] = 1;
+    SU_free(block);
+  }
 }
 
 // The statistics record of a full decode call (a P-VOP after the I-VOP it predicts from).

@@ -109,6 +109,23 @@ class Harness {
     return dest;
   }
 
+  // The same with the hooks called for the macroblocks of `order` (raster numbers) only, in that order.
+  std::vector<uint8_t> runOrder(const std::vector<int>& order, bool hooksInOrder) {
+    DecoderCore& c = core();
+    std::vector<uint8_t> dest(destBytes() + 2 * kGuardBytes, kGuard);
+    c.yuvOutputFormat = 0;
+    c.outputPicture = dest.data() + kGuardBytes;
+    c.outputStride = destStride();
+    nubra::recon::advanceLogoFade(instance());
+    nubra::recon::selectPostProcessing(instance());
+    c.macroblockHooksInOrder = hooksInOrder ? 1 : 0;
+    c.brokenOutputRow = 0;
+    for (int n : order) c.mbPostProcessHook(instance(), n % c.mbWidth, n / c.mbWidth);
+    nubra::recon::finishMacroblockRows(instance());
+    c.picturePostProcessHook(instance(), c.outputPicture, c.outputStride);
+    return dest;
+  }
+
   std::vector<uint8_t> referenceBytes() {
     const DecoderCore& c = core();
     const auto& pic = instance().backwardReference;
@@ -397,6 +414,39 @@ TEST(PictureOutput, WholeRowsHoldWhatTheMacroblocksOneByOneWould) {
   }
 }
 
+TEST(PictureOutput, WholeRowsHoldWhatTheMacroblocksOneByOneWouldWhereSomeAreLeftOut) {
+  // Packets that leave macroblocks out (skipping ahead within a row, across rows, to a row's start), that stop
+  // early, or that move back: the caller's picture holds exactly what the macroblocks one by one give, the
+  // macroblocks left out untouched.
+  const int w = 5 * 16, h = 4 * 16;  // 20 macroblocks, 5 a row
+  auto range = [](int from, int to) {
+    std::vector<int> v;
+    for (int n = from; n < to; ++n) v.push_back(n);
+    return v;
+  };
+  auto join = [](std::vector<int> a, const std::vector<int>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const std::vector<std::vector<int>> orders = {
+      join(range(0, 7), range(8, 20)),                       // one left out inside a row
+      join(range(0, 4), range(6, 20)),                       // the end of a row and the start of the next
+      join(range(0, 5), range(10, 20)),                      // a whole row
+      join(range(0, 3), range(10, 20)),                      // to the start of a later row
+      join(range(0, 13), range(14, 15)),                     // one out, then an early end inside a row
+      range(0, 12),                                          // an early end
+      join(join(range(0, 8), range(3, 12)), range(12, 20)),  // back into the row before
+      join(range(4, 9), range(9, 20)),                       // the first macroblocks left out
+  };
+  for (size_t k = 0; k < orders.size(); ++k) {
+    SCOPED_TRACE("order " + std::to_string(k));
+    Harness byMacroblock(w, h, kI420), byRow(w, h, kI420);
+    const auto expected = byMacroblock.runOrder(orders[k], false);
+    const auto rows = byRow.runOrder(orders[k], true);
+    EXPECT_TRUE(rows == expected);
+  }
+}
+
 TEST(PictureOutput, HooksInOrderStillLeaveNotCodedMacroblocksTheBufferHolds) {
   Harness hx(48, 32, kI420);
   DecoderCore& c = hx.core();
@@ -411,6 +461,68 @@ TEST(PictureOutput, HooksInOrderStillLeaveNotCodedMacroblocksTheBufferHolds) {
   const uint8_t* luma = dest.data() + kGuardBytes;
   EXPECT_EQ(luma[16 * hx.destStride() + 16], 0);  // macroblock (1, 1), not coded: left alone
   EXPECT_EQ(luma[16 * hx.destStride()], hx.instance().backwardReference.y[16 * c.lumaStride]);  // (0, 1) written
+}
+
+TEST(PictureOutput, AVopCutShortOutputsEveryMacroblockItDecoded) {
+  // In slice mode the hooks copy whole rows; a VOP whose chunk ends inside a row still delivers the macroblocks
+  // of that row it decoded, as frame mode does (which writes the whole picture). The VOPs cut: I-VOPs (copied by
+  // rows in slice mode), P-VOPs (macroblock by macroblock while the buffer may hold their not-coded ones), B-VOPs
+  // shown as they are decoded, with and without video packets.
+  struct Case {
+    const char* clip;
+    size_t chunk;
+  };
+  for (const Case& k : {Case{"ip_cif", 1}, Case{"ip_cif", 12}, Case{"resync_cif", 12}, Case{"ipb_cif", 2},
+                        Case{"bvop_packets_cif", 2}, Case{"bvop_packets_cif", 11}, Case{"xvid_gmc_cif", 2}}) {
+    const char* clip = k.clip;
+    const size_t cutChunk = k.chunk;
+    const auto source = nubra::test::loadClip(clip);
+    const int w = source.width, h = source.height;
+    const size_t frameBytes = size_t(w) * h + 2 * size_t(w / 2) * (h / 2);
+    ASSERT_EQ(w % 16, 0);
+    ASSERT_LT(cutChunk, source.chunks.size());
+    {
+      for (int percent : {13, 40, 77}) {
+        std::vector<std::vector<uint8_t>> chunks(source.chunks.begin(), source.chunks.begin() + long(cutChunk) + 1);
+        chunks.back().resize(chunks.back().size() * size_t(percent) / 100);
+        std::vector<uint8_t> outputs[2];
+        int decoded = 0;
+        for (int slice = 0; slice < 2; ++slice) {
+          void* handle = nullptr;
+          ASSERT_EQ(nubra::nubra(&handle, nubra::DEC_OPT_INIT, nullptr, nullptr), 0);
+          nubra::DecOutputFormat format{40, w, h, 1, 12, nubra::decFourcc("I420")};
+          ASSERT_EQ(nubra::nubra(handle, nubra::DEC_OPT_OUTPUT_FORMAT, &format, nullptr), 0);
+          // Frame mode lasts while every call brings another buffer; slice mode starts at the first that does not.
+          std::vector<uint8_t> buffers[2] = {std::vector<uint8_t>(frameBytes, 0x33), std::vector<uint8_t>(frameBytes)};
+          std::vector<uint8_t>* picture = &buffers[0];
+          for (const auto& chunk : chunks) {
+            if (!slice) picture = &buffers[picture == &buffers[0] ? 1 : 0];
+            nubra::DecFrameParams frame{picture->data(), chunk.data(), uint32_t(chunk.size()), 1, 0, 0};
+            nubra::nubra(handle, nubra::DEC_OPT_FRAME_STATS, &frame, nullptr);
+          }
+          const DecoderCore& c = *static_cast<DecoderInstance*>(handle)->core;
+          if (slice) {
+            EXPECT_EQ(c.yuvOutputFormat, 0);
+            decoded = c.mbNumber;
+          }
+          outputs[slice] = *picture;
+          nubra::nubra(handle, nubra::DEC_OPT_RELEASE, nullptr, nullptr);
+        }
+        // Every macroblock before the position the loop stopped at.
+        const int columns = w / 16;
+        for (int n = 0; n < decoded; ++n) {
+          const int x = 16 * (n % columns), y = 16 * (n / columns);
+          for (int row = 0; row < 16; ++row) {
+            const size_t at = size_t(y + row) * w + x;
+            ASSERT_TRUE(std::equal(outputs[0].begin() + long(at), outputs[0].begin() + long(at) + 16,
+                                   outputs[1].begin() + long(at)))
+                << clip << " chunk " << cutChunk << " cut to " << percent << "%, macroblock " << n << " of "
+                << decoded;
+          }
+        }
+      }
+    }
+  }
 }
 
 // Hands out blocks filled with a chosen byte, as an allocator's reused memory may be.

@@ -120,7 +120,7 @@ TEST_F(NubraBlock, DcVlcIntraBlockIsPredictedFromTheBorder) {
   ReaderOver r(finish(w));
   ASSERT_EQ(blockIntra(core().decodePicture, r.reader, core(), block.data(), 0, 0), 1);
   EXPECT_EQ(block[0], 8 * 131);
-  EXPECT_EQ(core().lumaDcPlane.at(0, 0), 8 * 131);
+  EXPECT_EQ(core().lumaPredictors.at(0, 0).dc, 8 * 131);
   for (int j = 0; j < 8; ++j) {
     for (int i = 0; i < 8; ++i) ASSERT_EQ(core().decodePicture.y[j * core().lumaStride + i], 131);
   }
@@ -152,9 +152,8 @@ TEST_F(NubraBlock, DcOnlyIntraBlockIgnoresWhatTheWorkAreaHolds) {
     }
     ReaderOver r(finish(w));
     for (int i = 0; i < 64; ++i) block[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(3 * i + 1);
-    const int stride = k.lumaDcPlane.stride;
-    std::int32_t* top = k.lumaAcTopStore + (1 * stride + 1) * 7;
-    std::int32_t* left = k.lumaAcLeftStore + (1 * stride + 1) * 7;
+    std::int16_t* top = k.lumaPredictors.at(0, 0).top;
+    std::int16_t* left = k.lumaPredictors.at(0, 0).left;
     std::fill(top, top + 7, 5);
     std::fill(left, left + 7, 5);
     ASSERT_EQ(blockIntra(k.decodePicture, r.reader, k, block.data(), 0, 0), 1) << c.expected;
@@ -162,8 +161,8 @@ TEST_F(NubraBlock, DcOnlyIntraBlockIgnoresWhatTheWorkAreaHolds) {
       for (int i = 0; i < 8; ++i) ASSERT_EQ(k.decodePicture.y[j * k.lumaStride + i], c.expected) << i << "," << j;
     }
     if (!c.shortHeader) {
-      EXPECT_TRUE(std::all_of(top, top + 7, [](std::int32_t v) { return v == 0; }));
-      EXPECT_TRUE(std::all_of(left, left + 7, [](std::int32_t v) { return v == 0; }));
+      EXPECT_TRUE(std::all_of(top, top + 7, [](std::int16_t v) { return v == 0; }));
+      EXPECT_TRUE(std::all_of(left, left + 7, [](std::int16_t v) { return v == 0; }));
     }
   }
 }
@@ -173,7 +172,7 @@ TEST_F(NubraBlock, DcPredictionDirectionAndRounding) {
   core().mbY = 1;
   core().blockDcScaler = 8;
   struct Case {
-    std::int32_t a, b, c;  // left, above-left, above of luma block 0 of macroblock (1, 1)
+    std::int16_t a, b, c;  // left, above-left, above of luma block 0 of macroblock (1, 1)
     int direction;
     std::int16_t differential;
     std::int16_t dc;
@@ -185,15 +184,15 @@ TEST_F(NubraBlock, DcPredictionDirectionAndRounding) {
       {12, 12, 12, 0, 0, 8 * 2},               // a tie predicts from the left: (12 + 4) / 8 = 2
   };
   for (const Case& c : cases) {
-    core().lumaDcPlane.at(1, 2) = c.a;
-    core().lumaDcPlane.at(1, 1) = c.b;
-    core().lumaDcPlane.at(2, 1) = c.c;
+    core().lumaPredictors.at(1, 2).dc = c.a;
+    core().lumaPredictors.at(1, 1).dc = c.b;
+    core().lumaPredictors.at(2, 1).dc = c.c;
     block.fill(0);
     block[0] = c.differential;
     predictDc(core(), 0, block.data());
     EXPECT_EQ(core().predictionDirection, c.direction) << c.a << " " << c.b << " " << c.c;
     EXPECT_EQ(block[0], c.dc) << c.a << " " << c.b << " " << c.c;
-    EXPECT_EQ(core().lumaDcPlane.at(2, 2), c.dc);
+    EXPECT_EQ(core().lumaPredictors.at(2, 2).dc, c.dc);
   }
 }
 
@@ -206,10 +205,9 @@ TEST_F(NubraBlock, ScaledAcPredictionOnlyAcrossTheMacroblockEdge) {
   core().predictionDirection = 0;
   core().quantiserMap.at(0, 1) = 4;
   core().quantiserMap.at(1, 1) = 2;
-  const int stride = core().lumaDcPlane.stride;
-  auto leftStore = [&](int bx, int by) { return core().lumaAcLeftStore + ((by + 1) * stride + bx + 1) * 7; };
+  auto leftStore = [&](int bx, int by) { return core().lumaPredictors.at(bx, by).left; };
   // Block 0 takes the left macroblock's block 1 (luma block (1, 2)); block 1 takes its own block 0 ((2, 2)).
-  const std::int32_t values[7] = {3, -3, 1, -1, 0, 5, 2};
+  const std::int16_t values[7] = {3, -3, 1, -1, 0, 5, 2};
   std::copy(values, values + 7, leftStore(1, 2));
   std::copy(values, values + 7, leftStore(2, 2));
 
@@ -235,9 +233,8 @@ TEST_F(NubraBlock, StoredPredictorsAreTheFirstRowAndColumn) {
   core().mbY = 0;
   for (int i = 0; i < 64; ++i) block[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(i - 30);
   storeAcPredictors(core(), 5, block.data());
-  const int stride = core().chromaDcPlanes[1].stride;
-  const std::int32_t* top = core().chromaAcTopStores[1] + (1 * stride + 3) * 7;
-  const std::int32_t* left = core().chromaAcLeftStores[1] + (1 * stride + 3) * 7;
+  const std::int16_t* top = core().chromaPredictors[1].at(2, 0).top;
+  const std::int16_t* left = core().chromaPredictors[1].at(2, 0).left;
   for (int k = 0; k < 7; ++k) {
     EXPECT_EQ(top[k], k + 1 - 30);
     EXPECT_EQ(left[k], 8 * (k + 1) - 30);
@@ -250,23 +247,23 @@ TEST_F(NubraBlock, IntraMacroblockBesideAnInterOnePredictsFrom1024AndZeros) {
   core().mbTypeMap.at(0, 1) = 0;  // left: inter
   core().mbTypeMap.at(1, 0) = 3;  // above: intra, kept
   core().mbTypeMap.at(0, 0) = 0;  // above-left: inter
-  const int stride = core().lumaDcPlane.stride;
-  for (int i = 0; i < stride * core().lumaDcPlane.rows; ++i) core().lumaDcPlane.base[i] = 77;
-  for (int i = 0; i < stride * core().lumaDcPlane.rows * 7; ++i) {
-    core().lumaAcLeftStore[i] = 5;
-    core().lumaAcTopStore[i] = 5;
+  auto& luma = core().lumaPredictors;
+  for (int i = 0; i < luma.stride * luma.rows; ++i) {
+    luma.base[i].dc = 77;
+    std::fill(luma.base[i].left, luma.base[i].left + 7, 5);
+    std::fill(luma.base[i].top, luma.base[i].top + 7, 5);
   }
-  core().chromaDcPlanes[0].at(0, 1) = 77;
+  core().chromaPredictors[0].at(0, 1).dc = 77;
   resetPredictors(core());
-  EXPECT_EQ(core().lumaDcPlane.at(1, 1), 1024);  // above-left's block 3
-  EXPECT_EQ(core().lumaDcPlane.at(1, 2), 1024);  // left's block 1
-  EXPECT_EQ(core().lumaDcPlane.at(1, 3), 1024);  // left's block 3
-  EXPECT_EQ(core().lumaDcPlane.at(0, 2), 77);    // left's block 0 is no neighbour
-  EXPECT_EQ(core().lumaDcPlane.at(2, 1), 77);    // above is intra
-  EXPECT_EQ(core().chromaDcPlanes[0].at(0, 1), 1024);
-  EXPECT_EQ(core().lumaAcLeftStore[(3 * stride + 2) * 7], 0);
-  EXPECT_EQ(core().lumaAcTopStore[(3 * stride + 2) * 7], 5);
-  EXPECT_EQ(core().lumaAcTopStore[(2 * stride + 3) * 7], 5);
+  EXPECT_EQ(luma.at(1, 1).dc, 1024);  // above-left's block 3
+  EXPECT_EQ(luma.at(1, 2).dc, 1024);  // left's block 1
+  EXPECT_EQ(luma.at(1, 3).dc, 1024);  // left's block 3
+  EXPECT_EQ(luma.at(0, 2).dc, 77);    // left's block 0 is no neighbour
+  EXPECT_EQ(luma.at(2, 1).dc, 77);    // above is intra
+  EXPECT_EQ(core().chromaPredictors[0].at(0, 1).dc, 1024);
+  EXPECT_EQ(luma.at(1, 2).left[0], 0);
+  EXPECT_EQ(luma.at(1, 2).top[0], 5);
+  EXPECT_EQ(luma.at(2, 1).top[0], 5);
 }
 
 TEST(NubraBlockFlatDc, SnapTable) {

@@ -114,6 +114,7 @@ TEST(NubraBVop, PredictorsRestartAtRowsAndVideoPackets) {
   c.previousReferenceType = 1;
   c.yuvOutputFormat = 1;
   c.decodePicture = instance.bPicture;
+  prepareBVop(instance);
   c.vopFcodeForward = 1;
   bitstream::BitReader* const ownReader = instance.reader;
   for (const Case& k : cases) {
@@ -151,6 +152,7 @@ TEST(NubraBVop, SkipRuleDirectAndFinishingPass) {
   c.previousReferenceType = 1;
   c.yuvOutputFormat = 1;
   c.decodePicture = instance.bPicture;
+  prepareBVop(instance);
   const PicturePlanes earlier = instance.backwardReference, later = instance.forwardReference;
   for (int y = -16; y < 32; ++y) {
     std::memset(earlier.y + y * c.lumaStride - 16, 40, size_t(c.lumaStride));

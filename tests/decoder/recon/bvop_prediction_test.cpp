@@ -85,7 +85,6 @@ class BVopPrediction : public ::testing::TestWithParam<dsp::KernelLevel> {
  protected:
   BVopPrediction() : forward(2, 2), backward(2, 2), output(2, 2) {
     settings.kernels = &dsp::decoderKernels(GetParam());
-    settings.scratch = scratch.get();
     settings.mcWidth = 32;
     settings.mcHeight = 32;
   }
@@ -101,7 +100,6 @@ class BVopPrediction : public ::testing::TestWithParam<dsp::KernelLevel> {
 
   TestPicture forward, backward, output;
   McSettings settings;
-  std::unique_ptr<QuarterPelScratch> scratch = std::make_unique<QuarterPelScratch>();
   std::unique_ptr<BPredictionBuffers> buffers = std::make_unique<BPredictionBuffers>();
 };
 

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <random>
 #include <utility>
 #include <vector>
@@ -25,15 +24,12 @@ class MotionCompP : public ::testing::TestWithParam<KernelLevel> {
   McSettings settings(const TestPicture& picture, int quarterSample = 0, int rounding = 0) {
     McSettings s;
     s.kernels = &dsp::decoderKernels(GetParam());
-    s.scratch = scratch_.get();
     s.roundingType = rounding;
     s.quarterSample = quarterSample;
     s.mcWidth = picture.width();
     s.mcHeight = picture.height();
     return s;
   }
-
-  std::unique_ptr<QuarterPelScratch> scratch_ = std::make_unique<QuarterPelScratch>();
 };
 
 // The half-pel value of a plane at half-sample position (X, Y), straight from the formula.
