@@ -9,8 +9,9 @@ all: build
 deps:
 	@scripts/install-deps.sh
 
+# The benchmark programs are built with the rest (not run), so that a change of an interface they use shows at once.
 build: deps
-	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPEMU_BUILD_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build build -j $(JOBS)
 
 test: deps test-release test-asan test-tsan

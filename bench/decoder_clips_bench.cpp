@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_clip_files.h"
 #include "decoder/dsp/kernel_table.h"
 #include "decoder/nubra.h"
 #include "tools/nubra_dec/video_source.h"
@@ -94,12 +95,7 @@ std::vector<Clip>& clips() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::filesystem::path dir = std::filesystem::path(PEMU_SHARED_MEDIA_DIR) / "bench";
-  std::error_code error;
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, error))
-    if (entry.path().extension() == ".avi") files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
+  const std::vector<std::filesystem::path> files = bench::benchClipFiles();
   clips().reserve(files.size());
   for (const auto& file : files) {
     Clip clip;
@@ -109,7 +105,9 @@ int main(int argc, char** argv) {
     if (clip.source.eightCC.find("PEM3") != std::string::npos) clip.codec = 311;
     clips().push_back(std::move(clip));
   }
-  if (clips().empty()) std::fprintf(stderr, "no benchmark clips in %s: the clip benchmarks are skipped\n", dir.c_str());
+  if (clips().empty())
+    std::fprintf(stderr, "no benchmark clips in %s: the clip benchmarks are skipped\n",
+                 bench::benchClipFolder().c_str());
   for (const Clip& clip : clips()) {
     benchmark::RegisterBenchmark(("DecodeClip/" + clip.name + "/portable").c_str(), DecodeClip, &clip,
                                  KernelLevel::Portable)

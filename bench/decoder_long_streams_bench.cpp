@@ -26,6 +26,7 @@
 #include "avi/fourcc.h"
 #include "avi/header_chunks.h"
 #include "avi/idx1.h"
+#include "bench/bench_clip_files.h"
 #include "decoder/decoder_instance.h"
 #include "decoder/dsp/kernel_table.h"
 #include "decoder/nubra.h"
@@ -230,12 +231,7 @@ std::vector<Clip>& clips() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::filesystem::path dir = std::filesystem::path(PEMU_SHARED_MEDIA_DIR) / "bench";
-  std::error_code error;
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, error))
-    if (entry.path().extension() == ".avi") files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
+  const std::vector<std::filesystem::path> files = bench::benchClipFiles();
   clips().reserve(files.size());
   for (const auto& file : files) {
     Clip clip;
@@ -249,11 +245,11 @@ int main(int argc, char** argv) {
     }
     clips().push_back(std::move(clip));
   }
-  if (clips().empty()) std::fprintf(stderr, "no benchmark clips in %s: the long-stream benchmarks are skipped\n",
-                                    dir.c_str());
+  if (clips().empty())
+    std::fprintf(stderr, "no benchmark clips in %s: the long-stream benchmarks are skipped\n",
+                 bench::benchClipFolder().c_str());
   for (const Clip& clip : clips()) {
-    benchmark::RegisterBenchmark(("LongStream/" + clip.name).c_str(), LongStream, &clip)
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("LongStream/" + clip.name).c_str(), LongStream, &clip)->Unit(benchmark::kMillisecond);
   }
   for (const Clip& clip : clips()) {
     benchmark::RegisterBenchmark(("StartUp/" + clip.name).c_str(), StartUp, &clip)
