@@ -51,12 +51,6 @@ Bounds frameLumaBounds(const McSettings& s) { return {-32, 2 * s.mcWidth, -32, 2
 
 }  // namespace
 
-bool halfPelLumaBlocksUnclamped(const McSettings& s, int x, int y, Vector v) {
-  const Bounds b = frameLumaBounds(s);
-  const int X = 2 * x + v.x, Y = 2 * y + v.y;
-  return X >= b.minX && X + 16 <= b.maxX && Y >= b.minY && Y + 16 <= b.maxY;
-}
-
 void mcHalfPel16(const McSettings& s, const std::uint8_t* ref, std::uint8_t* dst, int refStride, int dstStride, int x,
                  int y, int mvx, int mvy, int /*chroma*/, int field) {
   const int W = s.mcWidth, H = s.mcHeight;

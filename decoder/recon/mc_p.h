@@ -167,8 +167,11 @@ inline void predictChroma8Pair(const McSettings& s, const McOperations& ops, boo
 
 // Whether, with half-sample vectors, the 16x16 luma prediction of the macroblock at (x, y) with vector v is the
 // four 8x8 predictions of its blocks with v: so it is unless a clamp moves the macroblock's or a block's
-// position, which differ near the border.
-bool halfPelLumaBlocksUnclamped(const McSettings& settings, int x, int y, Vector v);
+// position, which differ near the border. Where so, each position is the vector's own, unclamped.
+inline bool halfPelLumaBlocksUnclamped(const McSettings& s, int x, int y, Vector v) {
+  const int X = 2 * x + v.x, Y = 2 * y + v.y;  // the frame luma clamp: -32..2W, -32..2H
+  return X >= -32 && X + 16 <= 2 * s.mcWidth && Y >= -32 && Y + 16 <= 2 * s.mcHeight;
+}
 
 // The vectors of one inter macroblock.
 struct MacroblockMotion {
