@@ -226,49 +226,30 @@ BENCHMARK(HalfPelAverageDiagonal<8>)->Arg(0)->Arg(1);
 
 namespace {
 
-// Nanoseconds per quarter-pel filter pass over one block (16x23 / 8x15 horizontal as for a block's extended rows,
-// 16x16 / 8x8 vertical), portable and vector.
-template <int Width, bool Horizontal>
-void QpelPass(benchmark::State& state) {
+// Nanoseconds per quarter-pel block prediction (16x16 / 8x8, storing or averaging into the destination), the
+// blocks cycling through the fifteen fractional positions and both compositions, portable and vector.
+template <int Width, bool Average>
+void QpelBlock(benchmark::State& state) {
   const auto& q = nubra::dsp::decoderKernels(levelOf(state)).qpel;
-  const auto fn =
-      Horizontal ? (Width == 16 ? q.horizontal16 : q.horizontal8) : (Width == 16 ? q.vertical16 : q.vertical8);
-  const int rows = Horizontal ? Width + 7 : Width;
+  const auto fn = Width == 16 ? (Average ? q.average16 : q.block16) : (Average ? q.average8 : q.block8);
   constexpr int kStride = 64;
   std::vector<std::uint8_t> src(kStride * (kBlocks / 8 + 32)), dst(kStride * (kBlocks / 8 + 32));
   for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<std::uint8_t>(i * 29);
   for (auto _ : state) {
     for (int i = 0; i < kBlocks; ++i) {
-      fn(src.data() + (i % 8) * 4 + (i / 8) * kStride, kStride, dst.data() + (i / 8) * kStride, kStride, rows, i & 1);
+      const int position = 1 + i % 15;
+      fn(src.data() + (i % 8) * 4 + (i / 8) * kStride, kStride, dst.data() + (i / 8) * kStride, kStride, Width,
+         position & 3, position >> 2, 0, (i >> 4) & 1);
     }
     benchmark::DoNotOptimize(dst.data());
   }
   setBlocksProcessed(state);
 }
 
-// Nanoseconds per block fetch with mirrored edges (17 rows of 17 samples, 9 rows of 9), portable and vector.
-template <int Width>
-void QpelFetch(benchmark::State& state) {
-  const auto& q = nubra::dsp::decoderKernels(levelOf(state)).qpel;
-  const auto fn = Width == 16 ? q.fetch16 : q.fetch8;
-  constexpr int kStride = 64;
-  std::vector<std::uint8_t> src(kStride * (kBlocks / 8 + 32)), dst(kStride * (kBlocks / 8 + 32));
-  for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<std::uint8_t>(i * 29);
-  for (auto _ : state) {
-    for (int i = 0; i < kBlocks; ++i) {
-      fn(src.data() + (i % 8) * 4 + (i / 8) * kStride, kStride, dst.data() + 3 + (i / 8) * kStride, kStride, Width + 1);
-    }
-    benchmark::DoNotOptimize(dst.data());
-  }
-  setBlocksProcessed(state);
-}
-
-BENCHMARK(QpelFetch<16>)->Arg(0)->Arg(1)->Arg(2);
-BENCHMARK(QpelFetch<8>)->Arg(0)->Arg(1)->Arg(2);
-BENCHMARK(QpelPass<16, true>)->Arg(0)->Arg(1)->Arg(2);
-BENCHMARK(QpelPass<8, true>)->Arg(0)->Arg(1)->Arg(2);
-BENCHMARK(QpelPass<16, false>)->Arg(0)->Arg(1)->Arg(2);
-BENCHMARK(QpelPass<8, false>)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(QpelBlock<16, false>)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(QpelBlock<8, false>)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(QpelBlock<16, true>)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(QpelBlock<8, true>)->Arg(0)->Arg(1)->Arg(2);
 
 // Nanoseconds per macroblock for the GMC warps (a gentle zoom) and per 8x8 block for the bilinear kernel.
 constexpr int kPlaneSide = 256, kBorder = 32, kPlaneStride = kPlaneSide + 2 * kBorder;
