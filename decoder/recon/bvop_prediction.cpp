@@ -312,7 +312,8 @@ void directDirection(const FrameMacroblock& f, const PlaneSet& ref, const Vector
   int sx, sy;
   if (oneVector) {
     if (halfPelLumaBlocksUnclamped(f.s, f.x, f.y, v[0])) {
-      lumaBlock16(f, ref.y, v[0], average);
+      detail::halfPelAt(lumaSet16(f.s, average), ref.y, f.outY, f.lumaStride, f.lumaStride, 2 * f.x + v[0].x,
+                        2 * f.y + v[0].y);
     } else {
       lumaBlocks8(f, ref.y, v, average);
     }

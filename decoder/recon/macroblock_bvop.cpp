@@ -146,7 +146,7 @@ void decodeInterlacedInfoB(bitstream::BitReader& r, DecoderCore& c) {
 int decodeMotionVectorB(bitstream::BitReader& r, DecoderCore& c, int mode, int field) {
   const int fcode = mode == kDirect ? 1 : mode == kForward ? c.vopFcodeForward : c.vopFcodeBackward;
   int dx = 0, dy = 0;
-  const bool valid = decodeMotionDifference(r, fcode, dx) && decodeMotionDifference(r, fcode, dy);
+  const bool valid = decodeVectorDifference(r, fcode, dx, dy);
   MotionVector prediction{0, 0};
   MotionVector* first = mode == kForward ? &c.forwardPredictor : &c.backwardPredictor;
   MotionVector* second = mode == kForward ? &c.forwardBottomPredictor : &c.backwardBottomPredictor;

@@ -28,13 +28,13 @@ void halfPelBlock(const std::uint8_t* ref, std::uint8_t* dst, int refStride, int
 }
 
 void quarterPelBlock(const McSettings& s, const std::uint8_t* ref, std::uint8_t* dst, int refStride, int dstStride,
-                     int x, int y, int mvx, int mvy, const Bounds& b, int w, int h, bool average = false) {
+                     int x, int y, int mvx, int mvy, const Bounds& b, int w, int h) {
   const int X = clampTo(4 * x + mvx, b.minX, b.maxX);
   const int Y = clampTo(4 * y + mvy, b.minY, b.maxY);
   const std::uint8_t* src = ref + (Y >> 2) * refStride + (X >> 2);
   const bool oldComposition = s.encoderVersion >= 1 && s.encoderVersion <= 502;
   predictQuarterPel(*s.kernels, src, refStride, destination(dst, refStride, dstStride, x, y), dstStride, w, h, X & 3,
-                    Y & 3, s.roundingType, oldComposition, average);
+                    Y & 3, s.roundingType, oldComposition);
 }
 
 void fillGrey(std::uint8_t* dst, int stride, int size, int rows) {
@@ -50,12 +50,6 @@ int halve(int v) { return v >> 1; }
 Bounds frameLumaBounds(const McSettings& s) { return {-32, 2 * s.mcWidth, -32, 2 * s.mcHeight}; }
 
 }  // namespace
-
-bool halfPelLumaBlocksUnclamped(const McSettings& s, int x, int y, Vector v) {
-  const Bounds b = frameLumaBounds(s);
-  const int X = 2 * x + v.x, Y = 2 * y + v.y;
-  return X >= b.minX && X + 16 <= b.maxX && Y >= b.minY && Y + 16 <= b.maxY;
-}
 
 void mcHalfPel16(const McSettings& s, const std::uint8_t* ref, std::uint8_t* dst, int refStride, int dstStride, int x,
                  int y, int mvx, int mvy, int /*chroma*/, int field) {
@@ -97,27 +91,28 @@ void mcHalfPelAverage8(const McSettings& s, const std::uint8_t* ref, std::uint8_
 
 void mcQuarterPel16(const McSettings& s, const std::uint8_t* ref, std::uint8_t* dst, int refStride, int dstStride,
                     int x, int y, int mvx, int mvy, int /*chroma*/, int field) {
-  const int W = s.mcWidth, H = s.mcHeight;
-  const Bounds b = field ? Bounds{-64, 4 * W, -32, 2 * H} : Bounds{-64, 4 * W, -64, 4 * H};
-  quarterPelBlock(s, ref, dst, refStride, dstStride, x, y, mvx, mvy, b, 16, field ? 8 : 16);
+  if (!field) {
+    detail::quarterPelLuma<16>(s, false, ref, dst, refStride, dstStride, x, y, mvx, mvy);
+    return;
+  }
+  // A field: 8 rows of the doubled stride, vertical positions clamped in field rows.
+  const Bounds b{-64, 4 * s.mcWidth, -32, 2 * s.mcHeight};
+  quarterPelBlock(s, ref, dst, refStride, dstStride, x, y, mvx, mvy, b, 16, 8);
 }
 
 void mcQuarterPel8(const McSettings& s, const std::uint8_t* ref, std::uint8_t* dst, int refStride, int dstStride, int x,
                    int y, int mvx, int mvy, int /*chroma*/, int /*field*/) {
-  const int W = s.mcWidth, H = s.mcHeight;
-  quarterPelBlock(s, ref, dst, refStride, dstStride, x, y, mvx, mvy, Bounds{-64, 4 * W, -64, 4 * H}, 8, 8);
+  detail::quarterPelLuma<8>(s, false, ref, dst, refStride, dstStride, x, y, mvx, mvy);
 }
 
 void mcQuarterPelAverage16(const McSettings& s, const std::uint8_t* ref, std::uint8_t* dst, int refStride,
                            int dstStride, int x, int y, int mvx, int mvy, int /*chroma*/, int /*field*/) {
-  const int W = s.mcWidth, H = s.mcHeight;
-  quarterPelBlock(s, ref, dst, refStride, dstStride, x, y, mvx, mvy, Bounds{-64, 4 * W, -64, 4 * H}, 16, 16, true);
+  detail::quarterPelLuma<16>(s, true, ref, dst, refStride, dstStride, x, y, mvx, mvy);
 }
 
-void mcQuarterPelAverage8(const McSettings& s, const std::uint8_t* ref, std::uint8_t* dst, int refStride,
-                          int dstStride, int x, int y, int mvx, int mvy, int /*chroma*/, int /*field*/) {
-  const int W = s.mcWidth, H = s.mcHeight;
-  quarterPelBlock(s, ref, dst, refStride, dstStride, x, y, mvx, mvy, Bounds{-64, 4 * W, -64, 4 * H}, 8, 8, true);
+void mcQuarterPelAverage8(const McSettings& s, const std::uint8_t* ref, std::uint8_t* dst, int refStride, int dstStride,
+                          int x, int y, int mvx, int mvy, int /*chroma*/, int /*field*/) {
+  detail::quarterPelLuma<8>(s, true, ref, dst, refStride, dstStride, x, y, mvx, mvy);
 }
 
 // A field prediction covers one field of the block: half its rows at the doubled stride, like the prediction

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "decoder/dsp/kernel_table.h"
+#include "decoder/recon/quarter_pel.h"
 
 namespace nubra::recon {
 
@@ -27,11 +28,11 @@ struct Vector {
 // What the motion-compensation operations read, fixed for one VOP.
 struct McSettings {
   const dsp::DecoderKernelTable* kernels = nullptr;
-  int roundingType = 0;                  // vop_rounding_type
-  int quarterSample = 0;                 // vectors in quarter-sample units
-  int mcWidth = 0, mcHeight = 0;         // luma size the vectors are clamped against
-  int encoderVersion = 0;                // 0, 311, 500, ...
-  int referenceEnabled = 1;              // 0: every prediction is mid-grey
+  int roundingType = 0;           // vop_rounding_type
+  int quarterSample = 0;          // vectors in quarter-sample units
+  int mcWidth = 0, mcHeight = 0;  // luma size the vectors are clamped against
+  int encoderVersion = 0;         // 0, 311, 500, ...
+  int referenceEnabled = 1;       // 0: every prediction is mid-grey
 };
 
 // One block operation. ref and dst address the top-left picture sample of their planes; (x, y) is the block's
@@ -74,7 +75,8 @@ void mcQuarterPel16(const McSettings&, const std::uint8_t*, std::uint8_t*, int, 
 void mcQuarterPel8(const McSettings&, const std::uint8_t*, std::uint8_t*, int, int, int, int, int, int, int, int);
 void mcQuarterPelAverage16(const McSettings&, const std::uint8_t*, std::uint8_t*, int, int, int, int, int, int, int,
                            int);
-void mcQuarterPelAverage8(const McSettings&, const std::uint8_t*, std::uint8_t*, int, int, int, int, int, int, int, int);
+void mcQuarterPelAverage8(const McSettings&, const std::uint8_t*, std::uint8_t*, int, int, int, int, int, int, int,
+                          int);
 void mcGrey16(const McSettings&, const std::uint8_t*, std::uint8_t*, int, int, int, int, int, int, int, int);
 void mcGrey8(const McSettings&, const std::uint8_t*, std::uint8_t*, int, int, int, int, int, int, int, int);
 
@@ -109,12 +111,25 @@ inline void halfPelLuma(const McSettings& s, bool average, const std::uint8_t* r
   halfPelAt(set, ref, destination(dst, refStride, dstStride, x, y), refStride, dstStride, X, Y);
 }
 
+// A frame luma block (16x16 or 8x8) with a quarter-sample vector: X clamped to -64..4W, Y to -64..4H, in quarter
+// samples (mcQuarterPel16 and mcQuarterPel8, and their averaging forms).
+template <int kSize>
+inline void quarterPelLuma(const McSettings& s, bool average, const std::uint8_t* ref, std::uint8_t* dst, int refStride,
+                           int dstStride, int x, int y, int mvx, int mvy) {
+  const int X = clampTo(4 * x + mvx, -64, 4 * s.mcWidth), Y = clampTo(4 * y + mvy, -64, 4 * s.mcHeight);
+  predictQuarterPel(*s.kernels, ref + (Y >> 2) * refStride + (X >> 2), refStride,
+                    destination(dst, refStride, dstStride, x, y), dstStride, kSize, kSize, X & 3, Y & 3, s.roundingType,
+                    s.encoderVersion >= 1 && s.encoderVersion <= 502, average);
+}
+
 }  // namespace detail
 
 inline void predictLuma16(const McSettings& s, const McOperations& ops, bool average, const std::uint8_t* ref,
                           std::uint8_t* dst, int refStride, int dstStride, int x, int y, Vector v) {
   if (ops.kind == McKind::HalfPel) {
     detail::halfPelLuma<16>(s, average, ref, dst, refStride, dstStride, x, y, v);
+  } else if (ops.kind == McKind::QuarterPel) {
+    detail::quarterPelLuma<16>(s, average, ref, dst, refStride, dstStride, x, y, v.x, v.y);
   } else {
     (average ? ops.luma16Average : ops.luma16)(s, ref, dst, refStride, dstStride, x, y, v.x, v.y, 0, 0);
   }
@@ -124,6 +139,8 @@ inline void predictLuma8(const McSettings& s, const McOperations& ops, bool aver
                          std::uint8_t* dst, int refStride, int dstStride, int x, int y, Vector v) {
   if (ops.kind == McKind::HalfPel) {
     detail::halfPelLuma<8>(s, average, ref, dst, refStride, dstStride, x, y, v);
+  } else if (ops.kind == McKind::QuarterPel) {
+    detail::quarterPelLuma<8>(s, average, ref, dst, refStride, dstStride, x, y, v.x, v.y);
   } else {
     (average ? ops.luma8Average : ops.luma8)(s, ref, dst, refStride, dstStride, x, y, v.x, v.y, 0, 0);
   }
@@ -150,8 +167,11 @@ inline void predictChroma8Pair(const McSettings& s, const McOperations& ops, boo
 
 // Whether, with half-sample vectors, the 16x16 luma prediction of the macroblock at (x, y) with vector v is the
 // four 8x8 predictions of its blocks with v: so it is unless a clamp moves the macroblock's or a block's
-// position, which differ near the border.
-bool halfPelLumaBlocksUnclamped(const McSettings& settings, int x, int y, Vector v);
+// position, which differ near the border. Where so, each position is the vector's own, unclamped.
+inline bool halfPelLumaBlocksUnclamped(const McSettings& s, int x, int y, Vector v) {
+  const int X = 2 * x + v.x, Y = 2 * y + v.y;  // the frame luma clamp: -32..2W, -32..2H
+  return X >= -32 && X + 16 <= 2 * s.mcWidth && Y >= -32 && Y + 16 <= 2 * s.mcHeight;
+}
 
 // The vectors of one inter macroblock.
 struct MacroblockMotion {

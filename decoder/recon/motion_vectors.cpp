@@ -39,10 +39,6 @@ constexpr Candidate kCandidates[4][3] = {
     {{0, 0, 2}, {0, 0, 0}, {0, 0, 1}},     // block 3: own 2, 0, 1
 };
 
-bool decodeVectorDifference(BitReader& reader, int fcode, int& dx, int& dy) {
-  return decodeMotionDifference(reader, fcode, dx) && decodeMotionDifference(reader, fcode, dy);
-}
-
 void storeBlockVectors(const DecoderCore& core, MotionVector* array, int column, int row, const MotionVector& v) {
   for (int entry = 0; entry < 4; ++entry) vectorAt(core, array, column, row, entry) = v;
 }
@@ -73,6 +69,34 @@ bool decodeMotionDifference(BitReader& reader, int fcode, int& difference) {
   const int magnitude = ((std::abs(code) - 1) << rsize) + residual + 1;
   difference = code < 0 ? -magnitude : magnitude;
   return true;
+}
+
+bool decodeVectorDifference(BitReader& reader, int fcode, int& dx, int& dy) {
+  const auto& codes = tables::motionCodes().codes;
+  constexpr int kLook = tables::MotionCodeTable::kLookBits;
+  const int rsize = fcode - 1;
+  // Two codes of at most 13 bits and two residuals of at most 6 fit the 57 bits of one load.
+  std::uint64_t bits = bitstream::bitsFrom(reader, reader.position);
+  int used = 0;
+  auto component = [&](int& difference) {
+    const tables::ValueCode& code = codes[bits >> (64 - kLook)];
+    if (code.length == 0) return false;
+    bits <<= code.length;
+    used += code.length;
+    int value = code.value;
+    if (rsize > 0 && value != 0) {
+      const int residual = static_cast<int>(bits >> (64 - rsize));
+      bits <<= rsize;
+      used += rsize;
+      const int magnitude = ((std::abs(value) - 1) << rsize) + residual + 1;
+      value = value < 0 ? -magnitude : magnitude;
+    }
+    difference = value;
+    return true;
+  };
+  const bool valid = component(dx) && component(dy);
+  bitstream::skipBits(reader, used);
+  return valid;
 }
 
 int wrapVectorComponent(int value, int fcode) {

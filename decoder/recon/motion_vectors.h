@@ -21,6 +21,11 @@ int decodeMotionCode(bitstream::BitReader& reader);
 // its f_code - 1 residual bits. false for an invalid motion code.
 bool decodeMotionDifference(bitstream::BitReader& reader, int fcode, int& difference);
 
+// Both components of a vector difference, x then y, as two decodeMotionDifference calls would read them (the
+// same bits consumed, y left alone after an invalid x), from one load of the bits ahead. false for an invalid
+// motion code.
+bool decodeVectorDifference(bitstream::BitReader& reader, int fcode, int& dx, int& dy);
+
 // Wraps predictor + difference into -32 * 2^(f_code - 1) .. 32 * 2^(f_code - 1) - 1.
 int wrapVectorComponent(int value, int fcode);
 

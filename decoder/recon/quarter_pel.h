@@ -14,8 +14,23 @@ namespace nubra::recon {
 // when both fractions are 0, which copies). oldComposition selects the averaging of streams from encoder versions
 // 1 to 502 for the positions with an odd horizontal and non-zero vertical quarter. With `average` (16x16 and 8x8
 // blocks only) the prediction p is averaged into the destination, dst = (dst + p + 1) >> 1.
-void predictQuarterPel(const dsp::DecoderKernelTable& kernels, const std::uint8_t* src, int srcStride,
-                       std::uint8_t* dst, int dstStride, int width, int height, int fx, int fy, int rounding,
-                       bool oldComposition, bool average = false);
+// Inline: the frame predictions call it with a constant block size, which then chooses the kernel at compile time.
+inline void predictQuarterPel(const dsp::DecoderKernelTable& kernels, const std::uint8_t* src, int srcStride,
+                              std::uint8_t* dst, int dstStride, int width, int height, int fx, int fy, int rounding,
+                              bool oldComposition, bool average = false) {
+  const bool wide = width == 16;
+  if (fx == 0 && fy == 0) {
+    const auto& k = kernels.halfpel;
+    const dsp::HalfPelFn copy =
+        average ? (wide ? k.average16x16[dsp::kHalfPelCopy] : k.average8x8[dsp::kHalfPelCopy])
+                : (wide ? (height == 16 ? k.block16x16[0][dsp::kHalfPelCopy] : k.block16x8[0][dsp::kHalfPelCopy])
+                        : k.block8x8[0][dsp::kHalfPelCopy]);
+    copy(src, dst, srcStride, dstStride);
+    return;
+  }
+  const auto& q = kernels.qpel;
+  const dsp::QpelBlockFn block = average ? (wide ? q.average16 : q.average8) : (wide ? q.block16 : q.block8);
+  block(src, srcStride, dst, dstStride, height, fx, fy, rounding, oldComposition ? 1 : 0);
+}
 
 }  // namespace nubra::recon

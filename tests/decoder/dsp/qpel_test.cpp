@@ -228,7 +228,7 @@ TEST_P(QuarterPel, AveragingRolesAverageThePredictionIntoTheDestination) {
   std::uniform_int_distribution<int> sample(0, 255);
   const QpelKernels& q = table().qpel;
   for (auto [w, store, average] : {std::tuple{16, q.block16, q.average16}, std::tuple{8, q.block8, q.average8}}) {
-    // Rows 0..w of stride w + 5, each read up to column w.
+    // w + 1 rows of the stride w + 5: the block and the row below it that the vertical filter reads.
     std::vector<std::uint8_t> src(static_cast<std::size_t>((w + 1) * (w + 5)));
     for (auto& v : src) v = static_cast<std::uint8_t>(sample(rng));
     for (int f = 1; f < 32; ++f) {

@@ -67,6 +67,53 @@ TEST(NubraMotionVector, ResidualAndWrap) {
   for (const auto& w : wraps) EXPECT_EQ(wrapVectorComponent(w[1], w[0]), w[2]) << w[0] << " " << w[1];
 }
 
+// The pair decoder reads what two single decodes read: the same differences and bits, at every bit offset, for
+// every f_code, the longest codes with the longest residuals, zero codes (no residual), an invalid x (nothing
+// read) and an invalid y (x read), and a pair that ends the chunk.
+TEST(NubraMotionVector, PairReadsWhatTwoSingleDecodesRead) {
+  struct Pair {
+    const char* name;
+    std::string x, y;  // code words
+    bool tail;         // nothing after the pair
+  };
+  const std::string invalid = "00000000000";
+  const Pair pairs[] = {
+      {"zeros", motionCodeWord(0), motionCodeWord(0), false},
+      {"longest", motionCodeWord(-32), motionCodeWord(32), false},
+      {"mixed", motionCodeWord(1), motionCodeWord(-17), false},
+      {"zero then longest", motionCodeWord(0), motionCodeWord(-31), false},
+      {"invalid x", invalid, motionCodeWord(3), false},
+      {"invalid y", motionCodeWord(-2), invalid, false},
+      {"at the chunk's end", motionCodeWord(32), motionCodeWord(-32), true},
+  };
+  for (const Pair& pair : pairs) {
+    for (int fcode = 1; fcode <= 7; ++fcode) {
+      for (int offset = 0; offset < 8; ++offset) {
+        BitWriter w;
+        w.put(0x5A, offset);
+        w.putCode(pair.x);
+        if (fcode > 1 && pair.x != motionCodeWord(0)) w.put(0x2A, fcode - 1);
+        w.putCode(pair.y);
+        if (fcode > 1 && pair.y != motionCodeWord(0)) w.put(0x15, fcode - 1);
+        if (!pair.tail) w.put(0xFFFFFFFF, 32);
+        ReaderOver single(w.data()), both(w.data());
+        bitstream::skipBits(single.reader, offset);
+        bitstream::skipBits(both.reader, offset);
+        int sx = 1000, sy = 1000, px = 1000, py = 1000;
+        const bool singleValid =
+            decodeMotionDifference(single.reader, fcode, sx) && decodeMotionDifference(single.reader, fcode, sy);
+        const bool pairValid = decodeVectorDifference(both.reader, fcode, px, py);
+        const std::string where =
+            std::string(pair.name) + " fcode " + std::to_string(fcode) + " offset " + std::to_string(offset);
+        EXPECT_EQ(pairValid, singleValid) << where;
+        EXPECT_EQ(px, sx) << where;
+        EXPECT_EQ(py, sy) << where;
+        EXPECT_EQ(bitstream::bitsConsumed(both.reader), bitstream::bitsConsumed(single.reader)) << where;
+      }
+    }
+  }
+}
+
 class NubraMotionVectorPrediction : public ::testing::Test {
  protected:
   DecoderFixture fixture{64, 48};  // 4 x 3 macroblocks
