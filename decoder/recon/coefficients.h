@@ -32,6 +32,10 @@ using CoefficientDecoder = void (*)(CoefficientEvent& event, bitstream::BitReade
 
 // The escapes of decodeMpeg4Coefficient, called with the escape code consumed.
 void decodeMpeg4Escape(const tables::CoefficientTable& table, CoefficientEvent& event, bitstream::BitReader& reader);
+// The same on the 32 bits that follow the escape code (an escape takes at most 23): the event, and the number of
+// bits decodeMpeg4Escape consumes for it (for an invalid second code, those before it, and the code itself where
+// it is the escape again).
+int decodeMpeg4EscapeBits(const tables::CoefficientTable& table, std::uint32_t bits, CoefficientEvent& event);
 
 // decodeCoefIntra and decodeCoefInter with the table given: the common codes inline, so that the block loops
 // that decode many of them pay no call per coefficient. Codes are at most kLookBits long, so one look-ahead of
@@ -86,6 +90,29 @@ inline int readDcDifferential(bitstream::BitReader& reader, int size) {
   int value = static_cast<int>(bitstream::readBits(reader, size));
   if ((value >> (size - 1)) == 0) value -= (1 << size) - 1;
   if (size > 8) bitstream::skipBits(reader, 1);
+  return value;
+}
+
+// dct_dc_size and the DC differential after it (0 for size 0) of a luminance or chrominance block, as
+// decodeDcSizeLuma or decodeDcSizeChroma followed by readDcDifferential consume them, from one load of the bits
+// ahead: the size code (at most 12 bits), the differential (at most 12) and its marker fit in it.
+inline int readIntraDcDifferential(bitstream::BitReader& reader, bool luma) {
+  static const tables::DcSizeTable& lumaTable = tables::dcSizeLuma();
+  static const tables::DcSizeTable& chromaTable = tables::dcSizeChroma();
+  const std::uint64_t bits = bitstream::bitsFrom(reader, reader.position);
+  const tables::ValueCode& code = (luma ? lumaTable : chromaTable).codes[bits >> (64 - tables::DcSizeTable::kLookBits)];
+  int size = code.value, length = code.length;
+  if (length == 0) {  // the zero codes of decodeDcSize
+    size = luma ? 0 : 3;
+    length = luma ? 0 : 2;
+  }
+  if (size == 0) {
+    bitstream::skipBits(reader, length);
+    return 0;
+  }
+  int value = static_cast<int>((bits << length) >> (64 - size));
+  if ((value >> (size - 1)) == 0) value -= (1 << size) - 1;
+  bitstream::skipBits(reader, length + size + (size > 8 ? 1 : 0));
   return value;
 }
 
