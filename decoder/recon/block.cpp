@@ -276,7 +276,6 @@ bool scalesAcPrediction(const DecoderCore& core, int blockIndex, int* qpNeighbou
   return !core.vol.dataPartitioned || isIntraType(core.mbTypeMap.at(nx, ny));
 }
 
-
 // AC prediction of a block (with ac_pred_flag), scaled where scalesAcPrediction says so: 1 when it was scaled.
 int predictAcAt(DecoderCore& core, int blockIndex, const Neighbourhood& n, std::int16_t* block) {
   if (!core.acPredFlag) return 0;
@@ -386,7 +385,8 @@ int intraBlock(const IntraMacroblock& m, BitReader& reader, DecoderCore& core, s
       if (intraDc == 128) return 0;
       block[0] = static_cast<std::int16_t>((intraDc == 255 ? 128 : intraDc) * 8);
     } else if (m.dcVlc) {
-      block[0] = static_cast<std::int16_t>(readIntraDcDifferential(reader, luma));
+      const int size = luma ? decodeDcSizeLuma(reader) : decodeDcSizeChroma(reader);
+      block[0] = static_cast<std::int16_t>(size != 0 ? readDcDifferential(reader, size) : 0);
     }
   }
   // The DC read on its own is predicted at once; one that comes with the coefficients after them.
@@ -448,9 +448,8 @@ bool readInterCoefficients(BitReader& reader, const DecoderCore& core, std::int1
                         [quantiser](int level, int) { return dequantH263Level(level, quantiser); });
   }
   MpegInterDequantiser mpegDequantiser(core.vol.nonintraQuantMatrix, quantiser);
-  if (!source.place(reader, scan, block, 0, [&mpegDequantiser](int level, int position) {
-        return mpegDequantiser.place(level, position);
-      })) {
+  if (!source.place(reader, scan, block, 0,
+                    [&mpegDequantiser](int level, int position) { return mpegDequantiser.place(level, position); })) {
     return false;
   }
   mpegDequantiser.finish(block);

@@ -22,9 +22,7 @@ bool lookUp(const tables::CoefficientTable& table, BitReader& reader, tables::Co
 
 int decodeMpeg4EscapeBits(const tables::CoefficientTable& table, std::uint32_t bits, CoefficientEvent& event) {
   // The field of `width` bits that starts `offset` bits into `bits`.
-  const auto field = [bits](int offset, int width) {
-    return static_cast<int>((bits << offset) >> (32 - width));
-  };
+  const auto field = [bits](int offset, int width) { return static_cast<int>((bits << offset) >> (32 - width)); };
   const int form = field(0, 2);
   if (form == 3) {  // type 3: everything written out (the markers after the run and the level not tested)
     event.last = field(2, 1);
@@ -35,7 +33,8 @@ int decodeMpeg4EscapeBits(const tables::CoefficientTable& table, std::uint32_t b
   }
   const bool runEscape = form == 2;
   const int taken = runEscape ? 2 : 1;
-  const tables::CoefficientCode& code = table.codes[static_cast<std::size_t>(field(taken, tables::CoefficientTable::kLookBits))];
+  const tables::CoefficientCode& code =
+      table.codes[static_cast<std::size_t>(field(taken, tables::CoefficientTable::kLookBits))];
   if (code.length == 0) {
     invalid(event);
     return taken;

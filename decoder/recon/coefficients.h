@@ -64,8 +64,7 @@ int decodeMpeg4EscapeBits(const tables::CoefficientTable& table, std::uint32_t b
 // dct_dc_size, 0..12. Eleven or more zero bits (not a luminance code) give 0 and consume nothing; twelve zero
 // bits (not a chrominance code) give 3 and consume two bits. Inline: every intra block of most pictures reads one.
 namespace detail {
-inline int decodeDcSize(const tables::DcSizeTable& table, bitstream::BitReader& reader, int zeroSize,
-                        int zeroLength) {
+inline int decodeDcSize(const tables::DcSizeTable& table, bitstream::BitReader& reader, int zeroSize, int zeroLength) {
   const tables::ValueCode& code = table.codes[bitstream::peekBits(reader, tables::DcSizeTable::kLookBits)];
   if (code.length == 0) {
     bitstream::skipBits(reader, zeroLength);
@@ -90,29 +89,6 @@ inline int readDcDifferential(bitstream::BitReader& reader, int size) {
   int value = static_cast<int>(bitstream::readBits(reader, size));
   if ((value >> (size - 1)) == 0) value -= (1 << size) - 1;
   if (size > 8) bitstream::skipBits(reader, 1);
-  return value;
-}
-
-// dct_dc_size and the DC differential after it (0 for size 0) of a luminance or chrominance block, as
-// decodeDcSizeLuma or decodeDcSizeChroma followed by readDcDifferential consume them, from one load of the bits
-// ahead: the size code (at most 12 bits), the differential (at most 12) and its marker fit in it.
-inline int readIntraDcDifferential(bitstream::BitReader& reader, bool luma) {
-  static const tables::DcSizeTable& lumaTable = tables::dcSizeLuma();
-  static const tables::DcSizeTable& chromaTable = tables::dcSizeChroma();
-  const std::uint64_t bits = bitstream::bitsFrom(reader, reader.position);
-  const tables::ValueCode& code = (luma ? lumaTable : chromaTable).codes[bits >> (64 - tables::DcSizeTable::kLookBits)];
-  int size = code.value, length = code.length;
-  if (length == 0) {  // the zero codes of decodeDcSize
-    size = luma ? 0 : 3;
-    length = luma ? 0 : 2;
-  }
-  if (size == 0) {
-    bitstream::skipBits(reader, length);
-    return 0;
-  }
-  int value = static_cast<int>((bits << length) >> (64 - size));
-  if ((value >> (size - 1)) == 0) value -= (1 << size) - 1;
-  bitstream::skipBits(reader, length + size + (size > 8 ? 1 : 0));
   return value;
 }
 

@@ -37,7 +37,8 @@ void applyDquantCode(DecoderCore& c, int code) {
 
 void readIntraDcValues(bitstream::BitReader& r, int16_t* dc) {
   for (int b = 0; b < 6; ++b) {
-    dc[b] = int16_t(readIntraDcDifferential(r, b < 4));
+    const int size = b < 4 ? decodeDcSizeLuma(r) : decodeDcSizeChroma(r);
+    dc[b] = int16_t(size != 0 ? readDcDifferential(r, size) : 0);
   }
 }
 

@@ -276,9 +276,9 @@ void idctPutDc(std::int16_t dc, std::uint8_t* dst, int stride) {
   constexpr EmptyRowTerms k = emptyRowTerms();
   static_assert(k.tp26 > -32768 && k.tm26 > -32768 && k.b[0] > -32768 && k.b[1] > -32768 && k.b[2] > -32768 &&
                 k.b[3] > -32768);
-  const __m128i evenTerms = _mm_setr_epi16(k.tp26, k.tm26, static_cast<std::int16_t>(-k.tm26),
-                                           static_cast<std::int16_t>(-k.tp26), static_cast<std::int16_t>(-k.tp26),
-                                           static_cast<std::int16_t>(-k.tm26), k.tm26, k.tp26);
+  const __m128i evenTerms =
+      _mm_setr_epi16(k.tp26, k.tm26, static_cast<std::int16_t>(-k.tm26), static_cast<std::int16_t>(-k.tp26),
+                     static_cast<std::int16_t>(-k.tp26), static_cast<std::int16_t>(-k.tm26), k.tm26, k.tp26);
   const __m128i oddTerms = _mm_setr_epi16(k.b[0], k.b[1], k.b[2], k.b[3], static_cast<std::int16_t>(-k.b[3]),
                                           static_cast<std::int16_t>(-k.b[2]), static_cast<std::int16_t>(-k.b[1]),
                                           static_cast<std::int16_t>(-k.b[0]));

@@ -80,15 +80,27 @@ TEST_F(NubraBlock, FailedEscapeLeavesTheReaderWhereTheCodeDecoderStops) {
     const char* bits;  // after a first, ordinary coefficient
   };
   const Case cases[] = {
-      {"level escape, no code", "0000011" "0" "000000000000"},
-      {"run escape, no code", "0000011" "10" "000000000000"},
-      {"level escape, escape again", "0000011" "0" "0000011"},
-      {"run escape, escape again", "0000011" "10" "0000011"},
+      {"level escape, no code",
+       "0000011"
+       "0"
+       "000000000000"},
+      {"run escape, no code",
+       "0000011"
+       "10"
+       "000000000000"},
+      {"level escape, escape again",
+       "0000011"
+       "0"
+       "0000011"},
+      {"run escape, escape again",
+       "0000011"
+       "10"
+       "0000011"},
   };
   for (const Case& c : cases) {
     BitWriter w;
     w.putCode("10");  // last 0, run 0, level 1 (inter codes)
-    w.putBit(0);       // its sign
+    w.putBit(0);      // its sign
     w.putCode(c.bits);
     const std::vector<std::uint8_t> bytes = finish(w);
     ReaderOver expected(bytes);

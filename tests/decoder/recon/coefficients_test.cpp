@@ -213,29 +213,6 @@ TEST(NubraBlockCodes, DcSizeCodesAndTheirZeroForms) {
   EXPECT_EQ(bitstream::bitsConsumed(twelveZeros.reader), 2);
 }
 
-// The one-load reading of the size and the differential against the two steps, on every 16-bit start (each
-// followed by ones and by zeros), and at the chunk's end.
-TEST(NubraBlockCodes, IntraDcInOneLoadEqualsSizeThenDifferential) {
-  for (const bool luma : {true, false}) {
-    for (std::uint32_t start = 0; start < 0x10000; ++start) {
-      for (const std::uint32_t tail : {0xFFFFu, 0x0000u}) {
-        for (const bool shortChunk : {false, true}) {
-          BitWriter w;
-          w.put(start, 16);
-          if (!shortChunk) w.put(tail, 16);
-          ReaderOver expected(w.data());
-          const int size = luma ? decodeDcSizeLuma(expected.reader) : decodeDcSizeChroma(expected.reader);
-          const int value = size != 0 ? readDcDifferential(expected.reader, size) : 0;
-          ReaderOver got(w.data());
-          ASSERT_EQ(readIntraDcDifferential(got.reader, luma), value) << luma << " " << start << " " << tail;
-          ASSERT_EQ(bitstream::bitsConsumed(got.reader), bitstream::bitsConsumed(expected.reader))
-              << luma << " " << start << " " << tail;
-        }
-      }
-    }
-  }
-}
-
 TEST(NubraBlockCodes, DcDifferentialAndScaler) {
   struct Case {
     std::uint32_t bits;
