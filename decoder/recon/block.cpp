@@ -1,5 +1,6 @@
 #include "decoder/recon/block.h"
 
+#include <array>
 #include <cstdlib>
 
 #include "decoder/recon/dequant.h"
@@ -53,11 +54,29 @@ int directionOf(const Neighbourhood& n) {
   return std::abs(b - a) < std::abs(b - c) ? 1 : 0;
 }
 
+// DC scalers are 1..255 (the scaler tables hold bytes). For each, 2^32 / s rounded up (above 2^32 for s = 1): the
+// magnitude m of a 16-bit predictor plus half a scaler (below 2^17) is then divided by s exactly as
+// (m * reciprocal) >> 32, since the reciprocal's excess over 2^32 / s, at most 1, moves the product by less than
+// 2^17 and m / s is at least 1/s short of the next integer. A division takes some tens of cycles, and nearly every
+// intra block makes one.
+constexpr std::array<std::uint64_t, 256> kDcScalerReciprocals = [] {
+  std::array<std::uint64_t, 256> r{};
+  for (std::uint64_t s = 1; s < r.size(); ++s) r[s] = (std::uint64_t{1} << 32) / s + 1;
+  return r;
+}();
+
+// (p + s/2) / s for p > 0, else (p - s/2) / s, both truncating toward zero: P rounded by the DC scaler s.
+inline int scaledDcPredictor(int p, int s) {
+  const std::uint64_t magnitude = static_cast<std::uint64_t>(std::abs(p) + s / 2);
+  const int quotient = static_cast<int>((magnitude * kDcScalerReciprocals[static_cast<std::size_t>(s)]) >> 32);
+  return p < 0 ? -quotient : quotient;
+}
+
 // Adds P scaled by s (rounded away from zero by half, truncating) to the DC, dequantises it and stores it.
 void applyDcPrediction(DecoderCore& core, const Neighbourhood& n, std::int16_t* block) {
   const int p = core.predictionDirection == 1 ? n.above->dc : n.left->dc;
   const int s = core.blockDcScaler;
-  const int prediction = p > 0 ? (p + s / 2) / s : (p - s / 2) / s;
+  const int prediction = scaledDcPredictor(p, s);
   const std::int16_t dc = cut16(std::int64_t{s} * (block[0] + prediction));
   block[0] = dc;
   n.self->dc = dc;
@@ -128,8 +147,7 @@ bool placeCoefficients(BitReader& reader, const tables::Scan& scan, std::int16_t
 }
 
 // The same for the ordinary MPEG-4 intra or inter codes of `table`, the codes of nearly every block: read through a
-// bit window, each code one lookup on the next bits, its sign among them. The escapes and bits that start no code
-// (the entries whose level is 0) go through the reader.
+// bit window, each code one lookup on the next bits, its sign among them; the escapes on the window's next 32 bits.
 template <typename Place>
 bool placeMpeg4Coefficients(BitReader& reader, const tables::CoefficientTable& table, const tables::Scan& scan,
                             std::int16_t* block, int first, Place place) {
@@ -149,11 +167,18 @@ bool placeMpeg4Coefficients(BitReader& reader, const tables::CoefficientTable& t
       last = packed::last(code);
       run = packed::run(code);
     } else {
-      bits.writeBack(reader);
+      const int length = packed::length(code);
+      if (length == 0) {  // bits that start no code
+        bits.writeBack(reader);
+        return false;
+      }
+      bits.skip(length);
       CoefficientEvent event;
-      decodeMpeg4Coefficient(table, event, reader);
-      if (event.run < 0) return false;
-      bits = bitstream::BitWindow(reader);
+      bits.skip(decodeMpeg4EscapeBits(table, bits.peek(32), event));
+      if (event.run < 0) {
+        bits.writeBack(reader);
+        return false;
+      }
       last = event.last;
       run = event.run;
       level = event.level;
@@ -193,6 +218,12 @@ template <typename Source>
 bool placeIntraCoefficients(BitReader& reader, const tables::Scan& scan, std::int16_t* block, int first,
                             const Source& source) {
   return source.place(reader, scan, block, first, [](int level, int) { return static_cast<std::int16_t>(level); });
+}
+
+// Whether the picture's blocks take the ordinary intra and inter codes (decodeCoefIntra, decodeCoefInter): what
+// intraCoefficientDecoder and interCoefficientDecoder choose otherwise.
+bool usesOrdinaryCodes(const DecoderCore& core) {
+  return !(core.vol.reversibleVlc && core.vopCodingType != 2) && !core.shortVideoHeader;
 }
 
 }  // namespace
@@ -244,7 +275,6 @@ bool scalesAcPrediction(const DecoderCore& core, int blockIndex, int* qpNeighbou
   if (*qpNeighbour == core.quantiser) return false;
   return !core.vol.dataPartitioned || isIntraType(core.mbTypeMap.at(nx, ny));
 }
-
 
 // AC prediction of a block (with ac_pred_flag), scaled where scalesAcPrediction says so: 1 when it was scaled.
 int predictAcAt(DecoderCore& core, int blockIndex, const Neighbourhood& n, std::int16_t* block) {
@@ -367,13 +397,13 @@ int intraBlock(const IntraMacroblock& m, BitReader& reader, DecoderCore& core, s
 
   if (coded) {
     const tables::Scan& scan = intraScan(core);
-    const CoefficientDecoder decode = intraCoefficientDecoder(core);
+    static const tables::CoefficientTable& table = tables::intraCoefficients();
     const int first = m.shortHeader || m.dcVlc ? 1 : 0;
     bool read;
-    if (decode == decodeCoefIntra) {
-      read = placeIntraCoefficients(reader, scan, block, first, TableSource{tables::intraCoefficients()});
+    if (usesOrdinaryCodes(core)) {
+      read = placeIntraCoefficients(reader, scan, block, first, TableSource{table});
     } else {
-      read = placeIntraCoefficients(reader, scan, block, first, DecoderSource{decode});
+      read = placeIntraCoefficients(reader, scan, block, first, DecoderSource{intraCoefficientDecoder(core)});
     }
     if (!read) return 0;
   }
@@ -418,9 +448,8 @@ bool readInterCoefficients(BitReader& reader, const DecoderCore& core, std::int1
                         [quantiser](int level, int) { return dequantH263Level(level, quantiser); });
   }
   MpegInterDequantiser mpegDequantiser(core.vol.nonintraQuantMatrix, quantiser);
-  if (!source.place(reader, scan, block, 0, [&mpegDequantiser](int level, int position) {
-        return mpegDequantiser.place(level, position);
-      })) {
+  if (!source.place(reader, scan, block, 0,
+                    [&mpegDequantiser](int level, int position) { return mpegDequantiser.place(level, position); })) {
     return false;
   }
   mpegDequantiser.finish(block);
@@ -430,11 +459,11 @@ bool readInterCoefficients(BitReader& reader, const DecoderCore& core, std::int1
 }  // namespace
 
 int decodeInterBlock(BitReader& reader, DecoderCore& core, std::int16_t* block) {
+  static const tables::CoefficientTable& table = tables::interCoefficients();
   core.kernels->block.clearBlock(block);
-  const CoefficientDecoder decode = interCoefficientDecoder(core);
-  const bool read = decode == decodeCoefInter
-                        ? readInterCoefficients(reader, core, block, TableSource{tables::interCoefficients()})
-                        : readInterCoefficients(reader, core, block, DecoderSource{decode});
+  const bool read = usesOrdinaryCodes(core)
+                        ? readInterCoefficients(reader, core, block, TableSource{table})
+                        : readInterCoefficients(reader, core, block, DecoderSource{interCoefficientDecoder(core)});
   return read ? 1 : 0;
 }
 

@@ -20,22 +20,29 @@ bool lookUp(const tables::CoefficientTable& table, BitReader& reader, tables::Co
 
 }  // namespace
 
-void decodeMpeg4Escape(const tables::CoefficientTable& table, CoefficientEvent& event, BitReader& reader) {
-  tables::CoefficientCode code;
-  const std::uint32_t form = bitstream::peekBits(reader, 2);
-  if (form == 3) {  // type 3: everything written out
-    bitstream::skipBits(reader, 2);
-    event.last = static_cast<std::int32_t>(bitstream::readBit(reader));
-    event.run = static_cast<std::int32_t>(bitstream::readBits(reader, 6));
-    bitstream::skipBits(reader, 1);  // marker, not tested
-    const std::uint32_t level = bitstream::readBits(reader, 12);
-    event.level = static_cast<std::int32_t>(level) - ((level & 0x800) ? 4096 : 0);
-    bitstream::skipBits(reader, 1);
-    return;
+int decodeMpeg4EscapeBits(const tables::CoefficientTable& table, std::uint32_t bits, CoefficientEvent& event) {
+  // The field of `width` bits that starts `offset` bits into `bits`.
+  const auto field = [bits](int offset, int width) { return static_cast<int>((bits << offset) >> (32 - width)); };
+  const int form = field(0, 2);
+  if (form == 3) {  // type 3: everything written out (the markers after the run and the level not tested)
+    event.last = field(2, 1);
+    event.run = field(3, 6);
+    const int level = field(10, 12);
+    event.level = level - ((level & 0x800) ? 4096 : 0);
+    return 23;
   }
   const bool runEscape = form == 2;
-  bitstream::skipBits(reader, runEscape ? 2 : 1);
-  if (!lookUp(table, reader, code) || code.escape) return invalid(event);
+  const int taken = runEscape ? 2 : 1;
+  const tables::CoefficientCode& code =
+      table.codes[static_cast<std::size_t>(field(taken, tables::CoefficientTable::kLookBits))];
+  if (code.length == 0) {
+    invalid(event);
+    return taken;
+  }
+  if (code.escape) {
+    invalid(event);
+    return taken + code.length;
+  }
   int run = code.run;
   int level = code.level;
   if (runEscape) {
@@ -43,7 +50,12 @@ void decodeMpeg4Escape(const tables::CoefficientTable& table, CoefficientEvent& 
   } else {
     level += table.lmax[code.last][code.run];
   }
-  event = {code.last, run, applySign(reader, level)};
+  event = {code.last, run, field(taken + code.length, 1) ? -level : level};
+  return taken + code.length + 1;
+}
+
+void decodeMpeg4Escape(const tables::CoefficientTable& table, CoefficientEvent& event, BitReader& reader) {
+  bitstream::skipBits(reader, decodeMpeg4EscapeBits(table, bitstream::peekBits(reader, 32), event));
 }
 
 namespace {

@@ -32,6 +32,10 @@ using CoefficientDecoder = void (*)(CoefficientEvent& event, bitstream::BitReade
 
 // The escapes of decodeMpeg4Coefficient, called with the escape code consumed.
 void decodeMpeg4Escape(const tables::CoefficientTable& table, CoefficientEvent& event, bitstream::BitReader& reader);
+// The same on the 32 bits that follow the escape code (an escape takes at most 23): the event, and the number of
+// bits decodeMpeg4Escape consumes for it (for an invalid second code, those before it, and the code itself where
+// it is the escape again).
+int decodeMpeg4EscapeBits(const tables::CoefficientTable& table, std::uint32_t bits, CoefficientEvent& event);
 
 // decodeCoefIntra and decodeCoefInter with the table given: the common codes inline, so that the block loops
 // that decode many of them pay no call per coefficient. Codes are at most kLookBits long, so one look-ahead of
@@ -60,8 +64,7 @@ void decodeMpeg4Escape(const tables::CoefficientTable& table, CoefficientEvent& 
 // dct_dc_size, 0..12. Eleven or more zero bits (not a luminance code) give 0 and consume nothing; twelve zero
 // bits (not a chrominance code) give 3 and consume two bits. Inline: every intra block of most pictures reads one.
 namespace detail {
-inline int decodeDcSize(const tables::DcSizeTable& table, bitstream::BitReader& reader, int zeroSize,
-                        int zeroLength) {
+inline int decodeDcSize(const tables::DcSizeTable& table, bitstream::BitReader& reader, int zeroSize, int zeroLength) {
   const tables::ValueCode& code = table.codes[bitstream::peekBits(reader, tables::DcSizeTable::kLookBits)];
   if (code.length == 0) {
     bitstream::skipBits(reader, zeroLength);

@@ -270,9 +270,33 @@ static_assert(idct::kRowTables[0][0] == idct::kRowTables[0][2] && idct::kRowTabl
 void idctPutDc(std::int16_t dc, std::uint8_t* dst, int stride) {
   // The row pass in 32 bits (|weight * dc| < 2^30, so nothing wraps), saturated as the pack saturates.
   const int row = (idct::kRowTables[0][0] * dc + idct::kRowRounders[0]) >> idct::kRowShift;
-  __m128i out[8];
-  columnPassRowZero(_mm_set1_epi16(sat16(row)), out);
-  putRows(out, dst, stride);
+  // Every output row of columnPassRowZero is one value across its lanes: lane r of one register holds row r's
+  // value instead, through the same saturating steps (a difference with a constant taken as the sum with its
+  // negation, which the constants' small size makes exact).
+  constexpr EmptyRowTerms k = emptyRowTerms();
+  static_assert(k.tp26 > -32768 && k.tm26 > -32768 && k.b[0] > -32768 && k.b[1] > -32768 && k.b[2] > -32768 &&
+                k.b[3] > -32768);
+  const __m128i evenTerms =
+      _mm_setr_epi16(k.tp26, k.tm26, static_cast<std::int16_t>(-k.tm26), static_cast<std::int16_t>(-k.tp26),
+                     static_cast<std::int16_t>(-k.tp26), static_cast<std::int16_t>(-k.tm26), k.tm26, k.tp26);
+  const __m128i oddTerms = _mm_setr_epi16(k.b[0], k.b[1], k.b[2], k.b[3], static_cast<std::int16_t>(-k.b[3]),
+                                          static_cast<std::int16_t>(-k.b[2]), static_cast<std::int16_t>(-k.b[1]),
+                                          static_cast<std::int16_t>(-k.b[0]));
+  const __m128i a = _mm_adds_epi16(_mm_set1_epi16(sat16(row)), evenTerms);
+  const __m128i values = _mm_srai_epi16(_mm_adds_epi16(a, oddTerms), idct::kColumnShift);
+  // Row r's sample in byte r, then spread: each byte doubled, each pair doubled, each quad doubled, so that a
+  // register holds two rows of eight.
+  const __m128i bytes = _mm_packus_epi16(values, values);
+  const __m128i pairs = _mm_unpacklo_epi8(bytes, bytes);
+  const __m128i quads0123 = _mm_unpacklo_epi16(pairs, pairs);
+  const __m128i quads4567 = _mm_unpackhi_epi16(pairs, pairs);
+  const __m128i rows[4] = {_mm_unpacklo_epi32(quads0123, quads0123), _mm_unpackhi_epi32(quads0123, quads0123),
+                           _mm_unpacklo_epi32(quads4567, quads4567), _mm_unpackhi_epi32(quads4567, quads4567)};
+  for (const __m128i& twoRows : rows) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), twoRows);
+    _mm_storeh_pd(reinterpret_cast<double*>(dst + stride), _mm_castsi128_pd(twoRows));
+    dst += 2 * stride;
+  }
 }
 
 // The weight matrix * quantiser * 2 fits 16 bits for the values streams carry (at most 255 * 62), so every product

@@ -72,6 +72,49 @@ TEST_F(NubraBlock, InvalidCodesFailTheBlock) {
   EXPECT_EQ(blockInter(r.reader, core(), block.data(), 0, 1), 0);
 }
 
+// A block that fails on an escape leaves the reader where the code-by-code decoder stops: after the escape and its
+// form bits for a second code that is none, after the second code where it is the escape again.
+TEST_F(NubraBlock, FailedEscapeLeavesTheReaderWhereTheCodeDecoderStops) {
+  struct Case {
+    const char* name;
+    const char* bits;  // after a first, ordinary coefficient
+  };
+  const Case cases[] = {
+      {"level escape, no code",
+       "0000011"
+       "0"
+       "000000000000"},
+      {"run escape, no code",
+       "0000011"
+       "10"
+       "000000000000"},
+      {"level escape, escape again",
+       "0000011"
+       "0"
+       "0000011"},
+      {"run escape, escape again",
+       "0000011"
+       "10"
+       "0000011"},
+  };
+  for (const Case& c : cases) {
+    BitWriter w;
+    w.putCode("10");  // last 0, run 0, level 1 (inter codes)
+    w.putBit(0);      // its sign
+    w.putCode(c.bits);
+    const std::vector<std::uint8_t> bytes = finish(w);
+    ReaderOver expected(bytes);
+    CoefficientEvent event;
+    decodeCoefInter(event, expected.reader);
+    ASSERT_EQ(event.run, 0) << c.name;
+    decodeCoefInter(event, expected.reader);
+    ASSERT_LT(event.run, 0) << c.name;
+    ReaderOver got(bytes);
+    EXPECT_EQ(decodeInterBlock(got.reader, core(), block.data()), 0) << c.name;
+    EXPECT_EQ(bitstream::bitsConsumed(got.reader), bitstream::bitsConsumed(expected.reader)) << c.name;
+  }
+}
+
 TEST_F(NubraBlock, UncodedInterBlockIsZero) {
   block.fill(9);
   ReaderOver r({0x00});
@@ -193,6 +236,28 @@ TEST_F(NubraBlock, DcPredictionDirectionAndRounding) {
     EXPECT_EQ(core().predictionDirection, c.direction) << c.a << " " << c.b << " " << c.c;
     EXPECT_EQ(block[0], c.dc) << c.a << " " << c.b << " " << c.c;
     EXPECT_EQ(core().lumaPredictors.at(2, 2).dc, c.dc);
+  }
+}
+
+// The predictor rounded by the DC scaler, (P + s/2) / s or (P - s/2) / s truncating, at every scaler the tables
+// can hold and at the ends of the predictor's range.
+TEST_F(NubraBlock, DcPredictionRoundsAtEveryScalerAndPredictor) {
+  core().mbX = 1;
+  core().mbY = 1;
+  const std::int16_t predictors[] = {-32768, -32767, -1000, -13, -4, -1, 0, 1, 3, 4, 12, 1000, 32766, 32767};
+  for (int s = 1; s <= 255; ++s) {
+    core().blockDcScaler = s;
+    for (const std::int16_t p : predictors) {
+      core().lumaPredictors.at(1, 2).dc = p;  // left, chosen: the three are alike
+      core().lumaPredictors.at(1, 1).dc = p;
+      core().lumaPredictors.at(2, 1).dc = p;
+      block.fill(0);
+      block[0] = 1;
+      predictDc(core(), 0, block.data());
+      const int prediction = p > 0 ? (p + s / 2) / s : (p - s / 2) / s;
+      EXPECT_EQ(block[0], static_cast<std::int16_t>(static_cast<std::uint16_t>(s * (1 + prediction))))
+          << "scaler " << s << " predictor " << p;
+    }
   }
 }
 
