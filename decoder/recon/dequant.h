@@ -23,13 +23,11 @@ inline std::int64_t divideBy16(std::int64_t v) { return (v + ((v >> 63) & 15)) >
 void dequantH263(std::int16_t* block, int quantiser, int first);
 
 // The H.263 method for one coefficient as an inter block places it.
-// Computed modulo 2^32 without a branch (only the low 16 bits are kept): the placed levels are never zero but for
-// a written-out escape, and their signs are as good as random.
 inline std::int16_t dequantH263Level(int level, int quantiser) {
-  const std::uint32_t oddQuantiser = static_cast<std::uint32_t>((quantiser & 1) ? quantiser : quantiser - 1);
-  const std::uint32_t rounding = (level > 0 ? oddQuantiser : 0u) - (level < 0 ? oddQuantiser : 0u);
-  const std::uint32_t scaled = static_cast<std::uint32_t>(level) * 2u * static_cast<std::uint32_t>(quantiser);
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(scaled + rounding));
+  if (level == 0) return 0;
+  const int oddQuantiser = (quantiser & 1) ? quantiser : quantiser - 1;
+  const std::int64_t scaled = std::int64_t{level} * 2 * quantiser;
+  return detail::cut16(level > 0 ? scaled + oddQuantiser : scaled - oddQuantiser);
 }
 
 // MPEG method for the AC coefficients 1..63 of an intra block (raster order, matrix in raster order), then
