@@ -60,7 +60,7 @@ void predictOneDirection(const BPredictionContext& c, const PlaneSet& ref, const
                        y / 2);
     return;
   }
-  predictLuma16(s, c.ops, sink.average, ref.y, to.planes.y, lumaStride, to.stride, x, y, frame);
+  predictLuma<16>(s, c.ops, sink.average, ref.y, to.planes.y, lumaStride, to.stride, x, y, frame);
   predictChroma8Pair(s, c.ops, sink.average, ref.u, ref.v, to.planes.u, to.planes.v, chromaStride, toChroma, x / 2,
                      y / 2, frameChroma(frame.x, s.quarterSample), frameChroma(frame.y, s.quarterSample));
 }
@@ -95,7 +95,7 @@ void predictDirectLuma(const BPredictionContext& c, const std::uint8_t* ref, con
   const int x = 16 * c.mbX, y = 16 * c.mbY, lumaStride = c.pictures.lumaStride;
   std::uint8_t* luma = sink.to.planes.y;
   if (oneVector && !s.quarterSample && halfPelLumaBlocksUnclamped(s, x, y, v[0])) {
-    predictLuma16(s, c.ops, sink.average, ref, luma, lumaStride, sink.to.stride, x, y, v[0]);
+    predictLuma<16>(s, c.ops, sink.average, ref, luma, lumaStride, sink.to.stride, x, y, v[0]);
     return;
   }
   const bool intoOutput = sink.to.stride == lumaStride;
@@ -103,7 +103,7 @@ void predictDirectLuma(const BPredictionContext& c, const std::uint8_t* ref, con
     const int bx = 8 * (b & 1), by = 8 * (b >> 1);
     // The output is addressed by the block's position, a buffer by the block's own first sample.
     std::uint8_t* block = intoOutput ? luma : luma + by * kBuffer + bx;
-    predictLuma8(s, c.ops, sink.average, ref, block, lumaStride, sink.to.stride, x + bx, y + by, v[b]);
+    predictLuma<8>(s, c.ops, sink.average, ref, block, lumaStride, sink.to.stride, x + bx, y + by, v[b]);
   }
 }
 

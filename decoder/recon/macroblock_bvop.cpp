@@ -45,7 +45,7 @@ Vector toVector(const MotionVector& v) { return {v.x, v.y}; }
 
 // The vectors of the current macroblock; the field vectors and references only in interlaced VOPs.
 BMacroblockMotion currentMotionB(const DecoderCore& c) {
-  BMacroblockMotion m;
+  BMacroblockMotion m{};  // the field members stay 0 outside interlaced VOPs
   const MotionVector* vectors = &vectorAt(c, c.motionVectors, c.mbX, c.mbY, 0);
   m.forward = m.forwardTop = toVector(vectors[4]);
   m.backward = m.backwardTop = toVector(vectors[5]);

@@ -177,14 +177,14 @@ void predictMacroblockP(const McSettings& s, const McOperations& ops, const Plan
   const int chromaStride = lumaStride / 2;
   if (m.fourVectors) {
     for (int b = 0; b < 4; ++b) {
-      predictLuma8(s, ops, false, ref.y, cur.y, lumaStride, lumaStride, x + 8 * (b & 1), y + 8 * ((b >> 1) & 1),
-                   m.blocks[b]);
+      predictLuma<8>(s, ops, false, ref.y, cur.y, lumaStride, lumaStride, x + 8 * (b & 1), y + 8 * ((b >> 1) & 1),
+                     m.blocks[b]);
     }
   } else if (m.fieldPrediction) {
     predictFieldLuma(s, ops, ref.y, lumaStride, cur.y, lumaStride, m.topFieldSelect, m.bottomFieldSelect, m.topField,
                      m.bottomField, x, y);
   } else {
-    predictLuma16(s, ops, false, ref.y, cur.y, lumaStride, lumaStride, x, y, m.blocks[0]);
+    predictLuma<16>(s, ops, false, ref.y, cur.y, lumaStride, lumaStride, x, y, m.blocks[0]);
   }
 
   int cx, cy;

@@ -81,9 +81,9 @@ void mcGrey16(const McSettings&, const std::uint8_t*, std::uint8_t*, int, int, i
 void mcGrey8(const McSettings&, const std::uint8_t*, std::uint8_t*, int, int, int, int, int, int, int, int);
 
 // ---- frame predictions in line ----------------------------------------------------------------------------------
-// The macroblock predictions call these for every frame (not field) block: a half-sample block goes straight to its
-// kernel (the clamp and the kernel choice of mcHalfPel16 and mcHalfPel8, made here), anything else through the
-// VOP's operation. `average` asks for the averaging form (only VOPs that have the averaging operations). The
+// The macroblock predictions call these for every frame (not field) block: a half- or quarter-sample block goes
+// straight to its kernel (the clamp and the kernel choice of mcHalfPel* and mcQuarterPel*, made here), anything else
+// through the VOP's operation. `average` asks for the averaging form (only VOPs that have the averaging operations). The
 // destination rule of McBlockFn applies.
 
 namespace detail {
@@ -124,25 +124,19 @@ inline void quarterPelLuma(const McSettings& s, bool average, const std::uint8_t
 
 }  // namespace detail
 
-inline void predictLuma16(const McSettings& s, const McOperations& ops, bool average, const std::uint8_t* ref,
-                          std::uint8_t* dst, int refStride, int dstStride, int x, int y, Vector v) {
+// A frame luma block of kSize x kSize (16 or 8).
+template <int kSize>
+inline void predictLuma(const McSettings& s, const McOperations& ops, bool average, const std::uint8_t* ref,
+                        std::uint8_t* dst, int refStride, int dstStride, int x, int y, Vector v) {
+  static_assert(kSize == 16 || kSize == 8);
   if (ops.kind == McKind::HalfPel) {
-    detail::halfPelLuma<16>(s, average, ref, dst, refStride, dstStride, x, y, v);
+    detail::halfPelLuma<kSize>(s, average, ref, dst, refStride, dstStride, x, y, v);
   } else if (ops.kind == McKind::QuarterPel) {
-    detail::quarterPelLuma<16>(s, average, ref, dst, refStride, dstStride, x, y, v.x, v.y);
+    detail::quarterPelLuma<kSize>(s, average, ref, dst, refStride, dstStride, x, y, v.x, v.y);
   } else {
-    (average ? ops.luma16Average : ops.luma16)(s, ref, dst, refStride, dstStride, x, y, v.x, v.y, 0, 0);
-  }
-}
-
-inline void predictLuma8(const McSettings& s, const McOperations& ops, bool average, const std::uint8_t* ref,
-                         std::uint8_t* dst, int refStride, int dstStride, int x, int y, Vector v) {
-  if (ops.kind == McKind::HalfPel) {
-    detail::halfPelLuma<8>(s, average, ref, dst, refStride, dstStride, x, y, v);
-  } else if (ops.kind == McKind::QuarterPel) {
-    detail::quarterPelLuma<8>(s, average, ref, dst, refStride, dstStride, x, y, v.x, v.y);
-  } else {
-    (average ? ops.luma8Average : ops.luma8)(s, ref, dst, refStride, dstStride, x, y, v.x, v.y, 0, 0);
+    const McBlockFn operation =
+        kSize == 16 ? (average ? ops.luma16Average : ops.luma16) : (average ? ops.luma8Average : ops.luma8);
+    operation(s, ref, dst, refStride, dstStride, x, y, v.x, v.y, 0, 0);
   }
 }
 
