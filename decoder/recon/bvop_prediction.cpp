@@ -123,6 +123,26 @@ void directVectors(Vector colocated, Vector delta, int trb, int trd, Vector& for
   one(colocated.y, delta.y, forward.y, backward.y);
 }
 
+namespace {
+
+// The four block vectors of a frame direct-mode macroblock in each direction, derived once where the co-located
+// macroblock has one vector for all four blocks (then true).
+bool frameDirectVectors(const DirectModeInput& d, Vector delta, Vector (&forward)[4], Vector (&backward)[4]) {
+  const bool oneVector = sameVectors(d.colocated);
+  directVectors(d.colocated[0], delta, d.trb, d.trd, forward[0], backward[0]);
+  for (int b = 1; b < 4; ++b) {
+    if (oneVector) {
+      forward[b] = forward[0];
+      backward[b] = backward[0];
+    } else {
+      directVectors(d.colocated[b], delta, d.trb, d.trd, forward[b], backward[b]);
+    }
+  }
+  return oneVector;
+}
+
+}  // namespace
+
 void fieldDirectVectors(Vector colocated, Vector delta, int trb, int trd, Vector& forward, Vector& backward) {
   const Vector colocatedRows{colocated.x, cut16(colocated.y >> 1)};
   directVectors(colocatedRows, delta, trb, trd, forward, backward);
@@ -175,16 +195,7 @@ void predictDirect(const BPredictionContext& c, const BMacroblockMotion& m, cons
     return;
   }
   Vector forward[4], backward[4];
-  const bool oneColocatedVector = sameVectors(d.colocated);
-  directVectors(d.colocated[0], m.forward, d.trb, d.trd, forward[0], backward[0]);
-  for (int b = 1; b < 4; ++b) {
-    if (oneColocatedVector) {
-      forward[b] = forward[0];
-      backward[b] = backward[0];
-    } else {
-      directVectors(d.colocated[b], m.forward, d.trb, d.trd, forward[b], backward[b]);
-    }
-  }
+  const bool oneColocatedVector = frameDirectVectors(d, m.forward, forward, backward);
   const bool inOutput = averagesInOutput(c, m);
   const Sink first = storeInto(inOutput ? outputTarget(c) : fwd);
   const Sink second = inOutput ? averageIntoOutput(c) : storeInto(bwd);
@@ -333,16 +344,7 @@ void predictFrameInLine(const BPredictionContext& c, int type, const BMacroblock
   switch (type) {
     case 0: {
       Vector fv[4], bv[4];
-      const bool oneVector = sameVectors(d.colocated);
-      directVectors(d.colocated[0], m.forward, d.trb, d.trd, fv[0], bv[0]);
-      for (int b = 1; b < 4; ++b) {
-        if (oneVector) {
-          fv[b] = fv[0];
-          bv[b] = bv[0];
-        } else {
-          directVectors(d.colocated[b], m.forward, d.trb, d.trd, fv[b], bv[b]);
-        }
-      }
+      const bool oneVector = frameDirectVectors(d, m.forward, fv, bv);
       directDirection(f, forward, fv, oneVector, false);
       directDirection(f, backward, bv, oneVector, true);
       break;
